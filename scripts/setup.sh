@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages lhdesk needs when any is missing, then configures and builds.
+# Usage: scripts/setup.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  cmake g++ make pkg-config          # build
+  qt6-base-dev                       # Qt Widgets, SQL, Network, Test
+  libqt6sql6-sqlite                  # the SQLite driver of Qt SQL (the database)
+  qt6-multimedia-dev                 # playback of call recordings
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # Qt Multimedia's WAV playback on Debian
+  libsodium-dev                      # Argon2id password hashes
+  fonts-noto-cjk                     # Chinese glyphs on a fresh machine
+  libgl-dev                          # Qt's Gui headers expect the OpenGL headers
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR="${1:-build}"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"

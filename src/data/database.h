@@ -1,0 +1,129 @@
+#pragma once
+
+// The one way to the database: RunSql / RunSqlRead and the result set they return.
+//
+// Values never go into the SQL text: every caller writes `?` where a value belongs and passes the
+// values in order. The message follows the program's own convention: "<first word> query successful"
+// for an action statement, the record count for a query, "查询错误: <engine text>" on failure.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+// The message of the last statement. For a query the record count is only counted when the message
+// is read, so opening a large table just to append a row never reads the table.
+class SqlMessage {
+public:
+    SqlMessage() = default;
+    SqlMessage(const QString& text) : m_text(text) {} // NOLINT: reads like the text it holds
+
+    QString text() const;
+    operator QString() const { return text(); } // NOLINT
+    bool failed() const;                         // the statement failed ("查询错误: …")
+    bool operator==(const QString& other) const { return text() == other; }
+
+    static SqlMessage pending(std::function<QString()> produce);
+
+private:
+    mutable QString m_text;
+    mutable std::function<QString()> m_pending;
+};
+
+// A lazy result set over one query: nothing is executed or fetched until a row, a field or the
+// count is asked for. Fields are read by zero-based position or by column name; a result of
+// "select * from T" can append rows to T (AddNew, set fields, Update).
+class Recordset {
+public:
+    Recordset(QSqlDatabase db, QString sql, QVariantList values);
+
+    int RecordCount();       // exact, counted on first use
+    bool isEOF(); // true when there is no current row (EOF is a C macro, hence the name)
+    void MoveNext();
+
+    QVariant field(int position);
+    QVariant field(const QString& name);
+    QString text(int position) { return variantText(field(position)); }
+    QString text(const QString& name) { return variantText(field(name)); }
+    int fieldCount();
+    QString fieldName(int position);
+
+    // Appending a row: AddNew, setField…, Update. Returns false (and sets lastError) on failure.
+    void AddNew();
+    void setField(int position, const QVariant& value);
+    void setField(const QString& name, const QVariant& value);
+    bool Update();
+
+    void Close();
+    bool isOpen() const { return !m_closed; }
+    QString lastError() const { return m_lastError; }
+    const QString& sql() const { return m_sql; }
+
+    static QString variantText(const QVariant& v);
+
+private:
+    bool ensureExecuted();
+    bool ensureTableRecord();
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    QVariantList m_values;
+    std::optional<QSqlQuery> m_query;
+    bool m_executed = false;
+    bool m_onRow = false;
+    bool m_closed = false;
+    int m_count = -1;
+    QString m_lastError;
+
+    // Appending
+    QString m_table;
+    QSqlRecord m_tableRecord;
+    bool m_tableRecordLoaded = false;
+    std::optional<QSqlRecord> m_newRow;
+    QList<bool> m_newRowSet;
+};
+
+namespace Db {
+// Opens (creating when missing) the database file. Returns false when the file cannot be opened as
+// a database; the file is never replaced. One connection per thread, reused.
+bool open(const QString& path);
+void close();
+QSqlDatabase connection();
+QString path();
+bool isOpen();
+
+// A transaction on this thread's connection: rolled back unless committed.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    bool commit();
+    bool active() const { return m_active; }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool m_active = false;
+};
+
+// The kind of statement by the first word rule: the first word (text before the first single
+// blank, upper-cased) found as a substring of "INSERT,DELETE,UPDATE" means an action statement.
+bool isActionStatement(const QString& sql, QString* firstWord = nullptr);
+} // namespace Db
+
+RecordsetPtr RunSql(const QString& sql, SqlMessage& message, const QVariantList& values = {});
+RecordsetPtr RunSqlRead(const QString& sql, SqlMessage& message, const QVariantList& values = {});
+
+// Runs one statement of any kind at once (no first-word rule) and tells whether the engine accepted
+// it; the message then holds the number of rows changed. For set-up code and for the screens that
+// must tell a failure from a success.
+bool ExecSql(const QString& sql, const QVariantList& values = {}, SqlMessage* message = nullptr);

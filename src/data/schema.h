@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The tables of LhData.db, their column order and the first content of a new database.
+namespace Schema {
+
+struct Table {
+    QString name;
+    QStringList columns; // in position order, position 0 first
+};
+
+// Every table the program knows, with its columns in the order the screens rely on.
+const QList<Table>& tables();
+
+// Creates the tables, indexes and first content on an empty database (the SetTime row with both
+// thresholds "30" and the operator "管理员" with an empty password and all rights).
+// Returns false when the database could not be set up; nothing is half-created then.
+bool createAll();
+
+// True when the open database already holds the program's tables.
+bool isInitialised();
+
+// Sample rooms, types, clients and some of today's bookings, for trying the program at once.
+bool addDemoContent();
+
+} // namespace Schema

@@ -1,0 +1,239 @@
+#include "shell/grid.h"
+
+#include "shell/windowutils.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+Grid::Grid(QWidget* parent) : QTableWidget(parent) {
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(22);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setMinimumSectionSize(0);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    applyFixedStyle();
+
+    connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) {
+        m_row = r + 1;
+        m_col = c;
+        m_mouseRow = r + 1;
+        m_mouseCol = c;
+        emit gridClicked();
+    });
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+        m_row = r + 1;
+        m_col = c;
+        m_mouseRow = r + 1;
+        m_mouseCol = c;
+        emit gridDoubleClicked();
+    });
+    // A click on the header makes row 1 current, as list grids always did.
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        m_mouseRow = 0;
+        m_mouseCol = c;
+        m_col = c;
+        if (rowCount() > 0)
+            setRow(1);
+        emit gridClicked();
+    });
+}
+
+void Grid::applyFixedStyle() {
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; border: 1px solid #a0a0a0; padding: 2px; }")
+            .arg(m_fixed.name()));
+}
+
+void Grid::setRows(int rows) {
+    setRowCount(qMax(0, rows - 1));
+    for (int r = 0; r < rowCount(); ++r)
+        if (!item(r, 0))
+            itemAt(r + 1, 0, true);
+}
+
+void Grid::setCols(int cols) {
+    const int old = columnCount();
+    setColumnCount(qMax(0, cols));
+    for (int c = old; c < cols; ++c)
+        setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+}
+
+QTableWidgetItem* Grid::itemAt(int row, int col, bool create) {
+    if (col < 0 || col >= columnCount())
+        return nullptr;
+    if (row == 0) {
+        QTableWidgetItem* h = horizontalHeaderItem(col);
+        if (!h && create) {
+            h = new QTableWidgetItem(QString());
+            setHorizontalHeaderItem(col, h);
+        }
+        return h;
+    }
+    if (row < 1 || row > rowCount())
+        return nullptr;
+    QTableWidgetItem* it = item(row - 1, col);
+    if (!it && create) {
+        it = new QTableWidgetItem(QString());
+        if (col == 0)
+            it->setBackground(m_fixed);
+        if (m_colAlign.contains(col))
+            it->setTextAlignment(m_colAlign.value(col));
+        setItem(row - 1, col, it);
+    }
+    return it;
+}
+
+QString Grid::TextMatrix(int row, int col) const {
+    if (col < 0 || col >= columnCount())
+        return QString();
+    if (row == 0) {
+        const QTableWidgetItem* h = horizontalHeaderItem(col);
+        return h ? h->text() : QString();
+    }
+    if (row < 1 || row > rowCount())
+        return QString();
+    const QTableWidgetItem* it = item(row - 1, col);
+    return it ? it->text() : QString();
+}
+
+void Grid::setTextMatrix(int row, int col, const QString& text) {
+    if (QTableWidgetItem* it = itemAt(row, col, true))
+        it->setText(text);
+}
+
+void Grid::setHeaders(const QStringList& headers) {
+    if (columnCount() < headers.size())
+        setCols(int(headers.size()));
+    for (int c = 0; c < headers.size(); ++c)
+        setTextMatrix(0, c, headers.at(c));
+}
+
+int Grid::Row() const {
+    if (rowCount() == 0)
+        return 0;
+    return qBound(1, m_row, rowCount());
+}
+
+void Grid::setRow(int row) {
+    m_row = row;
+    const int r = Row();
+    if (r >= 1) {
+        QSignalBlocker block(this);
+        setCurrentCell(r - 1, qBound(0, m_col, qMax(0, columnCount() - 1)));
+    }
+}
+
+void Grid::setColWidthTwips(int col, int twips) {
+    if (col < 0 || col >= columnCount())
+        return;
+    if (twips <= 0) {
+        setColumnHidden(col, true);
+        return;
+    }
+    setColumnHidden(col, false);
+    setColumnWidth(col, Px(twips));
+}
+
+int Grid::colWidthTwips(int col) const { return isColumnHidden(col) ? 0 : Twips(columnWidth(col)); }
+
+void Grid::setColAlignment(int col, Qt::Alignment a) {
+    m_colAlign[col] = a;
+    for (int r = 0; r < rowCount(); ++r)
+        if (QTableWidgetItem* it = item(r, col))
+            it->setTextAlignment(a);
+}
+
+void Grid::setCellAlignment(int row, int col, Qt::Alignment a) {
+    if (QTableWidgetItem* it = itemAt(row, col, true))
+        it->setTextAlignment(a);
+}
+
+void Grid::setCellBackColor(int row, int col, const QColor& c) {
+    if (row == 0)
+        return; // the header keeps the fixed colour
+    if (QTableWidgetItem* it = itemAt(row, col, true))
+        it->setBackground(c);
+}
+
+QColor Grid::cellBackColor(int row, int col) const {
+    if (row == 0)
+        return m_fixed;
+    if (row < 1 || row > rowCount() || col < 0 || col >= columnCount())
+        return QColor();
+    const QTableWidgetItem* it = item(row - 1, col);
+    if (!it || it->background().style() == Qt::NoBrush)
+        return col == 0 ? m_fixed : QColor(Qt::white);
+    return it->background().color();
+}
+
+void Grid::setCellForeColor(int row, int col, const QColor& c) {
+    if (QTableWidgetItem* it = itemAt(row, col, true))
+        it->setForeground(c);
+}
+
+void Grid::setFixedColor(const QColor& c) {
+    m_fixed = c;
+    applyFixedStyle();
+    for (int r = 0; r < rowCount(); ++r)
+        if (QTableWidgetItem* it = item(r, 0))
+            it->setBackground(c);
+}
+
+void Grid::setBackColorBkg(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, c);
+    setPalette(p);
+}
+
+void Grid::addRow(const QStringList& cells) { insertRowAt(Rows(), cells); }
+
+void Grid::insertRowAt(int row, const QStringList& cells) {
+    const int r = qBound(1, row, Rows());
+    insertRow(r - 1);
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem* it = itemAt(r, c, true);
+        it->setText(c < cells.size() ? cells.at(c) : QString());
+    }
+}
+
+void Grid::removeRowAt(int row) {
+    if (row >= 1 && row <= rowCount())
+        removeRow(row - 1);
+}
+
+void Grid::clearCells() {
+    for (int c = 0; c < columnCount(); ++c)
+        setTextMatrix(0, c, QString());
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* it = item(r, c))
+                it->setText(QString());
+}
+
+void Grid::sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less) {
+    const int n = rowCount();
+    const int cols = columnCount();
+    if (n < 2 || col < 0 || col >= cols)
+        return;
+    std::vector<std::vector<QTableWidgetItem*>> rows(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        rows[size_t(r)].resize(size_t(cols));
+        for (int c = 0; c < cols; ++c)
+            rows[size_t(r)][size_t(c)] = takeItem(r, c);
+    }
+    auto key = [col](const std::vector<QTableWidgetItem*>& row) {
+        return row[size_t(col)] ? row[size_t(col)]->text() : QString();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return ascending ? less(key(a), key(b)) : less(key(b), key(a));
+    });
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < cols; ++c)
+            setItem(r, c, rows[size_t(r)][size_t(c)]);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class TrayIcon;
+
+// A menu button of the banner: the banner picture under it, the overlay blended in for the hover
+// and selected looks, its icon at (10, 8) and its caption at (10, 65).
+class MenuButton : public QWidget {
+    Q_OBJECT
+public:
+    enum class Look { Normal, Hover, Selected };
+    MenuButton(int index, QWidget* parent);
+    int index() const { return m_index; }
+    Look look() const { return m_look; }
+    void setLook(Look look);
+    QString caption() const;
+
+signals:
+    void pressed(int index);
+    void hovered(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+
+private:
+    int m_index;
+    Look m_look = Look::Normal;
+};
+
+// The main window: banner with the five menu buttons, title strip, body, status and credit lines.
+// The working screens dock over its body as child windows.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    Form1();
+    ~Form1() override;
+
+    static QString menuCaption(int index); // "预订业务" … "基本设置"
+
+    // Shows `text` on the status line for one second (window events go on meanwhile).
+    void ShowMsg(const QString& text);
+    QString idleStatusText() const;
+
+    void imageIcon_Set(); // every menu button in its normal look
+    void showWord();      // captions on the five buttons
+    void SetRei(QWidget* w);
+
+    void Picture4_MouseDown(int index); // the menu click (also used by incoming calls)
+    void Timer1_Timer();                // recording-space line, every minute
+    void Timer2_Timer();                // today's bookings and a reminder pass, every minute
+
+    void minimiseToTray();     // "最小化"
+    void restoreFromTray();    // left click on the tray icon
+    void toggleMaximized();    // "最大化"
+    void reopenCurrentScreen();
+    void closeProgram();       // "关闭"
+    bool isHiddenToTray() const { return m_hiddenToTray; }
+
+    // Size and place as designed: 15360 × (11520 − taskbar) twips, centred.
+    void placeNormal();
+
+    // The background picture of the body and banner (composed by the skin), and the overlay picture
+    // blended over it and over a highlighted menu button.
+    void setBackground(const QImage& composed);
+    QImage background() const { return m_background; }
+    QImage overlay() const { return m_overlay; }
+    int pictureAlpha() const;
+    void repaintBanner();
+
+    // Screens of the menu. Each area adds its screen here.
+    static void loadScreen(int index);
+    static void unloadScreen(int index);
+    static bool isScreenLoaded(int index);
+
+    qint16 CurrentPage = 0;
+    bool MenuHover = false;
+    int MaximizedState = 0;
+
+    QWidget* Picture1;
+    QWidget* Picture3;
+    std::array<MenuButton*, 6> Picture4{}; // indexes 1 to 5
+    QLabel* Label16;
+    QComboBox* ComboChannel;
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Image3;
+    QLabel* Label5;
+    QLabel* lblTitle2;
+    QLabel* Label7;
+    QListWidget* List3;
+    QTimer* Timer1;
+    QTimer* Timer2;
+
+signals:
+    void shutdownRequested();
+    void skinRequested(); // "换肤" clicked
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    void Form_Resize();
+    void placeTitleStrip(int top);
+    void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse
+    void openMakerPage();
+
+    QImage m_background;
+    QImage m_overlay;
+    TrayIcon* m_tray = nullptr;
+    bool m_hiddenToTray = false;
+    int m_statusDepth = 0;
+};

@@ -1,0 +1,78 @@
+#include "shell/settingsstore.h"
+
+#include "shell/programfolder.h"
+#include "shell/state.h"
+
+#include <QSettings>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QString groupOf(RegRoot root, const QString& keyPath) {
+    Q_UNUSED(root); // only HKEY_LOCAL_MACHINE is ever used
+    QString g = keyPath;
+    g.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QStringLiteral("HKEY_LOCAL_MACHINE/") + g;
+}
+
+QSettings store() { return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat); }
+
+qsizetype ansiLength(const QString& text) {
+    QStringEncoder gbk("GBK");
+    if (!gbk.isValid())
+        return text.toUtf8().size();
+    return QByteArray(gbk(text)).size();
+}
+
+} // namespace
+
+void WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data) {
+    if (type != REG_SZ)
+        return;
+    QSettings s = store();
+    s.beginGroup(groupOf(root, keyPath));
+    s.setValue(valueName, data);
+    s.endGroup();
+    s.sync();
+}
+
+QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueName) {
+    QSettings s = store();
+    s.beginGroup(groupOf(root, keyPath));
+    const QVariant v = s.value(valueName);
+    s.endGroup();
+    if (!v.isValid())
+        return QString();
+    QString text = v.toString();
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    // The stored value had to fit a 1024-byte buffer, terminator included.
+    if (ansiLength(v.toString()) + 1 >= 1024)
+        return QString();
+    return text;
+}
+
+QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback) {
+    const QString v = ReadRegValue(root, keyPath, valueName);
+    return v.trimmed().isEmpty() ? fallback : v;
+}
+
+void LoadRecordingSettings() {
+    RecordingQuota = ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), QStringLiteral("3"));
+    RecordingKeepDays =
+        ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), QStringLiteral("30"));
+    RecordingOn = ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), QStringLiteral("0"));
+}
+
+void SaveRecordingSetting(const QString& valueName, const QString& text) {
+    WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, valueName, REG_SZ, text);
+    const QString trimmed = text.trimmed();
+    if (valueName == QLatin1String("录音空间"))
+        RecordingQuota = trimmed;
+    else if (valueName == QLatin1String("保留录音天数"))
+        RecordingKeepDays = trimmed;
+    else if (valueName == QLatin1String("是否录音"))
+        RecordingOn = trimmed;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Per-machine settings as text values under key paths, kept in the program folder's lhdesk.ini.
+// Key paths and value names are those the desk has always used (the registry's), e.g.
+// ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, "录音空间").
+
+enum class RegRoot { LocalMachine };
+
+inline constexpr int REG_SZ = 1;
+inline constexpr int REG_EXPAND_SZ = 2;
+
+inline const QString RegKeyDeliver = QStringLiteral("software\\岚衡软件\\deliver"); // recording settings
+inline const QString RegKeyBrelvo = QStringLiteral("software\\岚衡软件\\brelvo");   // skin settings
+
+// Stores `data` as the value when `type` is REG_SZ (1); any other type stores nothing. Never fails
+// towards the caller.
+void WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data);
+
+// The value's text, or empty text when the key or value is missing, unreadable, or 1024 bytes or
+// more in code page 936 (terminator included). Text after an embedded NUL is dropped.
+QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueName);
+
+// A value whose text, trimmed, is empty counts as empty and gives `fallback`; otherwise the text as
+// read (untrimmed).
+QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback);
+
+// Loads RecordingQuota ("录音空间", "3"), RecordingKeepDays ("保留录音天数", "30") and RecordingOn
+// ("是否录音", "0") into the process-wide copies.
+void LoadRecordingSettings();
+
+// Writes one recording setting and replaces its in-memory copy with the text trimmed.
+void SaveRecordingSetting(const QString& valueName, const QString& text);

@@ -1,0 +1,140 @@
+#include "shell/startup.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+#include "operators/login.h"
+#include "shell/formregistry.h"
+#include "shell/mainwindow.h"
+#include "shell/messagebox.h"
+#include "shell/programfolder.h"
+#include "shell/singleinstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QTextStream>
+
+#include <memory>
+
+StartupOptions ParseStartupOptions(const QStringList& arguments, const QString& executableDir) {
+    StartupOptions o;
+    o.home = ProgramFolder::resolve(arguments, executableDir);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--home") || a == QLatin1String("--device")) {
+            if (i + 1 >= arguments.size()) {
+                o.error = QStringLiteral("%1 needs a value").arg(a);
+                break;
+            }
+            if (a == QLatin1String("--device"))
+                o.device = arguments.at(i + 1);
+            ++i;
+        } else if (a.startsWith(QLatin1String("--home="))) {
+        } else if (a.startsWith(QLatin1String("--device="))) {
+            o.device = a.mid(9);
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            // Qt's own options (-platform, -style …) are taken by QApplication before we look.
+            o.error = QStringLiteral("unknown option %1").arg(a);
+            break;
+        }
+    }
+    if (o.error.isEmpty() && !o.device.isEmpty() && o.device != QLatin1String("none") &&
+        o.device != QLatin1String("sim"))
+        o.error = QStringLiteral("--device takes none or sim, not %1").arg(o.device);
+    return o;
+}
+
+bool OpenProgramDatabase(bool demo) {
+    const QString path = ProgramFolder::databasePath();
+    const bool existed = QFileInfo::exists(path);
+    if (!Db::open(path))
+        return false;
+    if (existed && Schema::isInitialised())
+        return true;
+    if (existed) {
+        // A file that is not ours (or an empty file): leave it alone rather than write into it.
+        QFileInfo fi(path);
+        if (fi.size() > 0)
+            return false;
+    }
+    if (!Schema::createAll())
+        return false;
+    if (demo)
+        Schema::addDemoContent();
+    return true;
+}
+
+namespace {
+const char* kUsage =
+    "usage: lhdesk [--home DIR] [--demo] [--device none|sim]\n"
+    "  --home DIR      program folder (database, recordings, backups, settings);\n"
+    "                  default: $LHDESK_HOME, else the executable's folder when writable,\n"
+    "                  else ~/.local/share/lhdesk\n"
+    "  --demo          fill a newly created database with sample rooms, clients and bookings\n"
+    "  --device KIND   caller-ID box: none (no box) or sim (the simulated box driven by lhdesk-phone)\n";
+
+void useChineseFont() {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                             QStringLiteral("WenQuanYi Micro Hei")}) {
+        if (families.contains(f)) {
+            QFont font(f);
+            font.setPixelSize(12);
+            QApplication::setFont(font);
+            return;
+        }
+    }
+}
+} // namespace
+
+int RunLhdesk(int argc, char** argv) {
+    // Without a display a widget program cannot start; say so plainly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        QTextStream(stderr) << "lhdesk needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set.\n"
+                               "Run it on the desk's desktop, or under Xvfb (xvfb-run lhdesk).\n";
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lhdesk"));
+    QApplication::setApplicationVersion(QStringLiteral(LHDESK_VERSION));
+    const StartupOptions options = ParseStartupOptions(QApplication::arguments(), QApplication::applicationDirPath());
+    if (options.help || !options.error.isEmpty()) {
+        if (!options.error.isEmpty())
+            QTextStream(stderr) << "lhdesk: " << options.error << "\n";
+        QTextStream(options.help ? stdout : stderr) << kUsage;
+        return options.help ? 0 : 2;
+    }
+    useChineseFont();
+    if (!ProgramFolder::use(options.home)) {
+        QTextStream(stderr) << "lhdesk: cannot create the program folder " << options.home << "\n";
+        return 1;
+    }
+    SingleInstance instance(ProgramFolder::path());
+    if (!instance.acquired()) {
+        MessageBox::show(QStringLiteral("程序已经被运行了！"));
+        return 1;
+    }
+    if (!OpenProgramDatabase(options.demo))
+        qWarning("lhdesk: the database %s cannot be used", qPrintable(ProgramFolder::databasePath()));
+
+    auto* login = new frmLogin;
+    login->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(login, &frmLogin::signedIn, [] {
+        auto* main = new Form1;
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->show();
+    });
+    login->show();
+    const int code = app.exec();
+    forms().unloadAll();
+    delete forms().mainWindow();
+    delete login;
+    Db::close();
+    return code;
+}
