@@ -1,0 +1,147 @@
+#include "bookings/bookinggrid.h"
+
+#include "bookings/bookingstate.h"
+#include "shell/grid.h"
+
+#include <QLabel>
+
+namespace BookingColumn {
+int phone(BookingLayout layout) { return layout == BookingLayout::Query ? 2 : 5; }
+} // namespace BookingColumn
+
+namespace {
+// The DinnerList columns shown in grid columns 1..13 of the workbench and today layouts.
+const QStringList& byNameColumns() {
+    static const QStringList cols = {QStringLiteral("姓名"),     QStringLiteral("职务"),     QStringLiteral("单位"),
+                                     QStringLiteral("地址"),     QStringLiteral("电话1"),    QStringLiteral("人数"),
+                                     QStringLiteral("房间"),     QStringLiteral("时间"),     QStringLiteral("预订备注"),
+                                     QStringLiteral("登记时间"), QStringLiteral("登记人"),   QStringLiteral("状态"),
+                                     QStringLiteral("状态备注")};
+    return cols;
+}
+} // namespace
+
+QStringList BookingHeaders(BookingLayout layout) {
+    switch (layout) {
+    case BookingLayout::Workbench:
+        return QStringList{QString()} + byNameColumns();
+    case BookingLayout::Today: {
+        QStringList h = QStringList{QString()} + byNameColumns();
+        h[7] = QStringLiteral("预订房间");
+        return h;
+    }
+    case BookingLayout::Query:
+        return {QString(),
+                QStringLiteral("姓名"),
+                QStringLiteral("电话1"),
+                QStringLiteral("地址"),
+                QStringLiteral("职务"),
+                QStringLiteral("单位"),
+                QStringLiteral("人数"),
+                QStringLiteral("房间"),
+                QStringLiteral("时间"),
+                QStringLiteral("预订备注"),
+                QStringLiteral("登记时间"),
+                QStringLiteral("登记人"),
+                QStringLiteral("状态"),
+                QStringLiteral("状态备注")};
+    }
+    return {};
+}
+
+QList<int> BookingWidths(BookingLayout layout) {
+    switch (layout) {
+    case BookingLayout::Workbench:
+        return {450, 1200, 1500, 2200, 3500, 1200, 1200, 1500, 1600, 2500, 1600, 1200, 1200, 1600};
+    case BookingLayout::Today:
+        return {450, 1200, 1500, 2200, 3500, 1200, 1200, 1500, 1600, 2200, 1600, 1200, 1200, 1600};
+    case BookingLayout::Query:
+        return {450, 1200, 1500, 4500, 1200, 1200, 1200, 1500, 1600, 2200, 1600, 1200, 1200, 2000};
+    }
+    return {};
+}
+
+void ShowTitleList(Grid* grid, BookingLayout layout) {
+    if (!grid)
+        return;
+    grid->setCols(14);
+    grid->setHeaders(BookingHeaders(layout));
+    grid->setRows(2);
+    for (int c = 0; c < 14; ++c)
+        grid->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
+    for (int c = 0; c < 14; ++c) {
+        grid->setCellAlignment(0, c, Qt::AlignCenter);
+        grid->setCellAlignment(1, c, Qt::AlignCenter);
+        grid->setTextMatrix(1, c, QString());
+    }
+    const QList<int> widths = BookingWidths(layout);
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColWidthTwips(c, widths.at(c));
+    grid->setRow(1);
+}
+
+void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
+    if (!grid)
+        return;
+    if (redrawOff)
+        grid->setRedraw(false);
+    grid->setRows(1);
+    if (rs) {
+        const bool byName = layout != BookingLayout::Query;
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            QStringList cells;
+            cells << QString::number(grid->Rows());
+            if (byName) {
+                for (const QString& name : byNameColumns())
+                    cells << rs->text(name);
+            } else {
+                const int n = rs->fieldCount();
+                for (int i = 1; i <= n && i < 14; ++i)
+                    cells << rs->text(i - 1);
+            }
+            grid->addRow(cells);
+        }
+        rs->Close();
+    }
+    if (redrawOff)
+        grid->setRedraw(true);
+}
+
+void SetGridColor(Grid* grid) {
+    if (!grid)
+        return;
+    grid->setRedraw(false);
+    grid->setBackColorBkg(Qt::white);
+    grid->setFixedColor(BookingState::FixedCellColour);
+    const QColor text = grid->palette().color(QPalette::WindowText);
+    for (int r = 1; r < grid->Rows(); ++r) {
+        const QColor colour = BookingState::colour(grid->TextMatrix(r, BookingColumn::State));
+        for (int c = 1; c < grid->Cols(); ++c) {
+            grid->setCellBackColor(r, c, colour);
+            grid->setCellForeColor(r, c, text);
+        }
+    }
+    for (int c = 0; c < grid->Cols(); ++c)
+        grid->setCellAlignment(0, c, Qt::AlignCenter);
+    grid->setRedraw(true);
+}
+
+QList<QLabel*> MakeStateLegend(QWidget* parent, int firstIndex, bool queryCaptions) {
+    const QList<QString> states = {BookingState::Reminded, BookingState::Overdue, BookingState::CheckedIn,
+                                   BookingState::Cancelled};
+    QList<QLabel*> labels;
+    for (int i = 0; i < states.size(); ++i) {
+        const QString blanks =
+            (queryCaptions && states.at(i) == BookingState::CheckedIn) ? QStringLiteral("  ") : QStringLiteral("   ");
+        auto* l = new QLabel(blanks + states.at(i), parent);
+        l->setObjectName(QStringLiteral("Label3_%1").arg(firstIndex + i));
+        l->setAutoFillBackground(true);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, BookingState::colour(states.at(i)));
+        l->setPalette(p);
+        l->setFrameShape(QFrame::Box);
+        l->setFixedSize(72, 20);
+        labels << l;
+    }
+    return labels;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QList>
+#include <QStringList>
+
+class Grid;
+class QLabel;
+class QWidget;
+
+// The bookings grid shared by the workbench's list of today's bookings, the today's-bookings screen
+// and the booking queries: fourteen columns, column 0 the row number, the state in column 12.
+enum class BookingLayout {
+    Workbench, // 姓名 职务 单位 地址 电话1 人数 房间 时间 预订备注 登记时间 登记人 状态 状态备注
+    Today,     // as the workbench, with "预订房间" over the room
+    Query,     // the table's own column order: 姓名 电话1 地址 职务 单位 …
+};
+
+namespace BookingColumn {
+// Columns shared by all three layouts.
+inline constexpr int Room = 7;
+inline constexpr int Time = 8;
+inline constexpr int Registered = 10;
+inline constexpr int State = 12;
+inline constexpr int StateRemark = 13;
+// The phone: column 5 in the workbench and today layouts, column 2 in the query layout.
+int phone(BookingLayout layout);
+} // namespace BookingColumn
+
+// Header texts (column 0 empty) and widths in twips of a layout.
+QStringList BookingHeaders(BookingLayout layout);
+QList<int> BookingWidths(BookingLayout layout);
+
+// Lays the grid out: 14 columns, the header texts, one empty data row (removed by the fill), every
+// column aligned left and top, rows 0 and 1 centred, the widths, row 1 current.
+void ShowTitleList(Grid* grid, BookingLayout layout);
+
+// Replaces the data rows by the records of `rs` in the order returned, numbering column 0 from 1;
+// closes the result. The workbench and today layouts take each value by its column name, the query
+// layout puts table column i − 1 into grid column i. `redrawOff` switches drawing off meanwhile.
+void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff);
+
+// Colours every data row by the state in its column 12 (column 0 keeps the fixed colour), white
+// outside the cells, #C0C0C0 for the fixed cells, header centred.
+void SetGridColor(Grid* grid);
+
+// The colour legend: four labels Label3_<first…first+3> with the state colours and the captions
+// "   提示", "   超时", "   入住", "   退订" (the queries write "  入住").
+QList<QLabel*> MakeStateLegend(QWidget* parent, int firstIndex, bool queryCaptions = false);
