@@ -38,7 +38,16 @@ frmExit::frmExit(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWind
     CentreWindow(this);
 }
 
+namespace {
+QStringList g_flashed;
+}
+
+const QStringList& FlashedTexts() { return g_flashed; }
+
+void ClearFlashedTexts() { g_flashed.clear(); }
+
 void FlashMessage(const QString& text, double seconds) {
+    g_flashed.append(text);
     QPointer<frmExit> w = new frmExit;
     w->setAttribute(Qt::WA_DeleteOnClose);
     RoundWindow(w);

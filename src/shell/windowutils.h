@@ -23,6 +23,9 @@ public:
 
 // Shows `text` in frmExit for `seconds` (the window keeps running meanwhile), then removes it.
 void FlashMessage(const QString& text, double seconds);
+// Every text FlashMessage showed since the last clear, oldest first (tests read it).
+const QStringList& FlashedTexts();
+void ClearFlashedTexts();
 
 void RoundWindow(QWidget* w, int cornerPx = 24); // rounded corners (corner ellipse of cornerPx)
 void DragWindow(QWidget* w);                      // starts moving a caption-less window with the mouse

@@ -8,6 +8,7 @@
 #include "shell/programfolder.h"
 #include "shell/startup.h"
 #include "shell/state.h"
+#include "shell/windowutils.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +39,7 @@ void ResetForTest(const QDateTime& now, double waitFactor) {
     SetWaitFactor(waitFactor);
     MessageBox::setTestMode(true);
     MessageBox::clearShown();
+    ClearFlashedTexts();
 }
 
 void Exec(const QString& sql, const QVariantList& values) {
