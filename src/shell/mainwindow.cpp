@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "clients/clientlist.h"
 #include "operators/purview.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
@@ -516,11 +517,31 @@ void Form1::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- the menu's screens
 
-void Form1::loadScreen(int index) { Q_UNUSED(index); }
+void Form1::loadScreen(int index) {
+    switch (index) {
+    case 3:
+        forms().get<Form5>()->show();
+        break;
+    default:
+        break;
+    }
+}
 
-void Form1::unloadScreen(int index) { Q_UNUSED(index); }
+void Form1::unloadScreen(int index) {
+    switch (index) {
+    case 3:
+        forms().unload<Form5>();
+        break;
+    default:
+        break;
+    }
+}
 
 bool Form1::isScreenLoaded(int index) {
-    Q_UNUSED(index);
-    return false;
+    switch (index) {
+    case 3:
+        return forms().isLoaded<Form5>();
+    default:
+        return false;
+    }
 }

@@ -1,0 +1,163 @@
+#include "clients/amendclient.h"
+
+#include "clients/clientlist.h"
+#include "clients/clienttypelist.h"
+#include "clients/phonekeys.h"
+#include "data/database.h"
+#include "shell/formregistry.h"
+#include "shell/messagebox.h"
+#include "shell/windowutils.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent, int x, int y) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setGeometry(x, y, 70, 26);
+    return l;
+}
+
+// The character a key press types, as the phone filter judges it; a null character for keys that
+// type nothing (arrows, Delete, function keys), which leave the box as it is.
+QChar typedChar(const QKeyEvent* ke) {
+    if (ke->key() == Qt::Key_Backspace)
+        return QChar(8);
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+        return QChar(13);
+    const QString t = ke->text();
+    return t.isEmpty() ? QChar() : t.at(0);
+}
+
+} // namespace
+
+frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
+    setObjectName(QStringLiteral("frmClientAmand"));
+    setWindowTitle(QStringLiteral("客户资料"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(560, 350);
+
+    Label21 = new QLabel(QStringLiteral("客 户 资 料 "), this);
+    Label21->setObjectName(QStringLiteral("Label21"));
+    Label21->setAlignment(Qt::AlignCenter);
+    Label21->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 18px; font-weight: bold;"));
+    Label21->setGeometry(0, 10, width(), 32);
+
+    for (int i : {0, 1, 2, 3, 4, 5, 8, 9}) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtClient_%1").arg(i));
+        // Enter moves on to the next control; the box still sees the key (the phone filter does).
+        InstallEnterAsTab(box, false);
+        box->installEventFilter(this);
+        txtClient[size_t(i)] = box;
+    }
+    cboClientType = new QComboBox(this);
+    cboClientType->setObjectName(QStringLiteral("cboClientType"));
+    cboClientType->setEditable(true);
+    cboClientType->setInsertPolicy(QComboBox::NoInsert);
+
+    makeLabel(QStringLiteral("编 号"), QStringLiteral("Label23"), this, 20, 60);
+    txtClient[9]->setGeometry(100, 60, 170, 26);
+    makeLabel(QStringLiteral("姓 名"), QStringLiteral("Label12"), this, 290, 60);
+    txtClient[0]->setGeometry(370, 60, 170, 26);
+    makeLabel(QStringLiteral("职 务"), QStringLiteral("Label11"), this, 20, 100);
+    cboClientType->setGeometry(100, 100, 170, 26);
+    makeLabel(QStringLiteral("单 位"), QStringLiteral("Label14"), this, 290, 100);
+    txtClient[5]->setGeometry(370, 100, 170, 26);
+    makeLabel(QStringLiteral("地 址"), QStringLiteral("Label13"), this, 20, 140);
+    txtClient[1]->setGeometry(100, 140, 440, 26);
+    makeLabel(QStringLiteral("电 话"), QStringLiteral("Label15_0"), this, 20, 180);
+    txtClient[2]->setGeometry(100, 180, 170, 26);
+    makeLabel(QStringLiteral("电话2"), QStringLiteral("Label15_1"), this, 290, 180);
+    txtClient[3]->setGeometry(370, 180, 170, 26);
+    makeLabel(QStringLiteral("备  注"), QStringLiteral("Label15_5"), this, 20, 220);
+    txtClient[8]->setGeometry(100, 220, 440, 26);
+    makeLabel(QStringLiteral("登记时间"), QStringLiteral("Label15_2"), this, 20, 260);
+    txtClient[4]->setGeometry(100, 260, 170, 26);
+    txtClient[4]->setEnabled(false);
+
+    cmdOK = new QPushButton(QStringLiteral("修  改"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(410, 300, 130, 34);
+    cmdOK->setVisible(false); // shown once the list has filled the window
+    connect(cmdOK, &QPushButton::clicked, this, &frmClientAmand::cmdOK_Click);
+
+    setTabOrder(txtClient[9], txtClient[0]);
+    setTabOrder(txtClient[0], cboClientType);
+    setTabOrder(cboClientType, txtClient[5]);
+    setTabOrder(txtClient[5], txtClient[1]);
+    setTabOrder(txtClient[1], txtClient[2]);
+    setTabOrder(txtClient[2], txtClient[3]);
+    setTabOrder(txtClient[3], txtClient[8]);
+    setTabOrder(txtClient[8], txtClient[4]);
+    setTabOrder(txtClient[4], cmdOK);
+
+    CentreWindow(this);
+    LoadClientTypes(cboClientType);
+}
+
+bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box)
+        return QWidget::eventFilter(watched, e);
+    if (e->type() == QEvent::FocusIn) {
+        // The whole text is selected, so typing replaces it; after the box's own focus handling,
+        // which would otherwise place the caret.
+        QPointer<QLineEdit> target(box);
+        QMetaObject::invokeMethod(
+            this, [target] { if (target && target->hasFocus()) target->selectAll(); }, Qt::QueuedConnection);
+        return false;
+    }
+    const bool phoneBox = box == txtClient[2] || box == txtClient[3];
+    if (!phoneBox)
+        return false;
+    if (e->type() == QEvent::KeyPress) {
+        const QChar ch = typedChar(static_cast<QKeyEvent*>(e));
+        // The box keeps the state the last typed character gave it.
+        if (!ch.isNull())
+            box->setReadOnly(!PhoneKeyAllowed(box->text(), ch));
+    } else if (e->type() == QEvent::InputMethod) {
+        // Characters composed by an input method are judged like typed ones.
+        const QString commit = static_cast<QInputMethodEvent*>(e)->commitString();
+        for (QChar ch : commit) {
+            if (!PhoneKeyAllowed(box->text(), ch)) {
+                box->setReadOnly(true);
+                return true;
+            }
+        }
+        if (!commit.isEmpty())
+            box->setReadOnly(false);
+    }
+    return false;
+}
+
+void frmClientAmand::cmdOK_Click() {
+    const QString numberText = txtClient[9]->text().trimmed();
+    if (numberText.isEmpty())
+        return;
+    bool isNumber = false;
+    const qlonglong number = numberText.toLongLong(&isNumber);
+    if (!isNumber)
+        return;
+
+    // The client is found again by its number alone: registration times are shared by clients
+    // entered in the same second (or, from the workbench, the same minute).
+    SqlMessage msg;
+    RunSql(QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"), msg,
+           {txtClient[0]->text(), txtClient[1]->text(), txtClient[5]->text(), cboClientType->currentText(),
+            txtClient[2]->text(), txtClient[3]->text(), txtClient[8]->text(), number});
+    if (msg.failed()) {
+        // Nothing changed: the window stays open with the operator's edits.
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    QPointer<frmClientAmand> self(this);
+    FlashMessage(QStringLiteral("修改成功！"), 0.6);
+    ReloadClientList();
+    if (self)
+        close();
+}

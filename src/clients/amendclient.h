@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+
+// "客户资料": one stored client, filled by the client list, saved back by its client number.
+// Boxes: txtClient 0 name, 1 address, 2 phone, 3 second phone, 4 registration time (shown only),
+// 5 work unit, 8 remark, 9 client number. Indexes 6 and 7 do not exist.
+class frmClientAmand : public QWidget {
+    Q_OBJECT
+public:
+    frmClientAmand();
+
+    void cmdOK_Click(); // "修  改"
+
+    std::array<QLineEdit*, 10> txtClient{};
+    QComboBox* cboClientType;
+    QPushButton* cmdOK;
+    QLabel* Label21;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};

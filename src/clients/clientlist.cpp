@@ -1,0 +1,224 @@
+#include "clients/clientlist.h"
+
+#include "clients/amendclient.h"
+#include "clients/clientsearch.h"
+#include "clients/newclient.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QPointer>
+
+namespace {
+
+struct ColumnSpec {
+    const char* header;
+    int twips;
+};
+
+// Header and width of columns 0 to 9; the client number travels hidden in column 1.
+const ColumnSpec kColumns[ClientColumn::Count] = {
+    {"", 450},        {"客户编号", 0}, {"姓名", 1500},   {"职务", 1500},     {"单位", 2200},
+    {"地址", 4500},   {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000},     {"登记时间", 2000},
+};
+
+// Table columns written into grid columns 1 to 9.
+const char* const kFields[] = {"客户编号", "姓名", "职务", "单位", "地址", "电话1", "电话2", "备注", "登记时间"};
+
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent, int x, int y) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(x, y, 96, 32);
+    return b;
+}
+
+} // namespace
+
+Form5::Form5() {
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("客户管理"));
+    // Designed at the size of the main window's body.
+    resize(1024, 613);
+
+    Label36 = new QLabel(QStringLiteral("客 户 资 料 一 览 表"), this);
+    Label36->setObjectName(QStringLiteral("Label36"));
+    Label36->setAlignment(Qt::AlignCenter);
+    Label36->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 20px; font-weight: bold;"));
+    Label36->setGeometry(0, 8, 1024, 36);
+
+    Frame12 = new QFrame(this);
+    Frame12->setObjectName(QStringLiteral("Frame12"));
+    Frame12->setFrameShape(QFrame::StyledPanel);
+    Frame12->setGeometry(10, 50, 1004, 500);
+
+    msgClient = new Grid(Frame12);
+    msgClient->setObjectName(QStringLiteral("msgClient"));
+    msgClient->setGeometry(4, 4, 996, 492);
+    msgClient->setToolTip(QStringLiteral("显示最近登记的20个客户资料，全部资料请 刷新"));
+    connect(msgClient, &Grid::gridClicked, this, &Form5::msgClient_Click);
+
+    const int y = 564;
+    int x = (1024 - 5 * 96 - 4 * 24) / 2;
+    cmdRes = makeButton(QStringLiteral("刷  新"), "cmdRes", this, x, y);
+    x += 120;
+    cmdNewClient = makeButton(QStringLiteral(" 新 建 "), "cmdNewClient", this, x, y);
+    x += 120;
+    cmdSearchCli = makeButton(QStringLiteral("查  询"), "cmdSearchCli", this, x, y);
+    x += 120;
+    cmdClientAmond = makeButton(QStringLiteral("修  改"), "cmdClientAmond", this, x, y);
+    x += 120;
+    cmdClientDel = makeButton(QStringLiteral("删  除"), "cmdClientDel", this, x, y);
+    connect(cmdRes, &QPushButton::clicked, this, &Form5::cmdRes_Click);
+    connect(cmdNewClient, &QPushButton::clicked, this, &Form5::cmdNewClient_Click);
+    connect(cmdSearchCli, &QPushButton::clicked, this, &Form5::cmdSearchCli_Click);
+    connect(cmdClientAmond, &QPushButton::clicked, this, &Form5::cmdClientAmond_Click);
+    connect(cmdClientDel, &QPushButton::clicked, this, &Form5::cmdClientDel_Click);
+
+    // The list follows the main window's body even while the layout is held.
+    setResizeIgnoresHold(true);
+    if (!finishLoad())
+        return;
+    ShowTitleClient();
+    ShowDataClient1();
+}
+
+void Form5::ShowTitleClient() {
+    msgClient->setCols(ClientColumn::Count);
+    QStringList headers;
+    for (const ColumnSpec& c : kColumns)
+        headers << QString::fromUtf8(c.header);
+    msgClient->setHeaders(headers);
+    msgClient->setRows(2);
+    for (int c = 0; c < ClientColumn::Count; ++c)
+        msgClient->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
+    for (int c = 0; c < ClientColumn::Count; ++c) {
+        msgClient->setCellAlignment(0, c, Qt::AlignCenter);
+        msgClient->setCellAlignment(1, c, Qt::AlignCenter);
+    }
+    for (int c = 0; c < ClientColumn::Count; ++c)
+        msgClient->setColWidthTwips(c, kColumns[c].twips);
+    msgClient->setRow(1);
+}
+
+void Form5::ShowDataClient1() {
+    msgClient->setRedraw(false);
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client order by 登记时间 desc LIMIT 1000"), msg);
+    // A failed query leaves the list empty under its header.
+    msgClient->setRows(1);
+    FillClientRows(rs);
+    msgClient->setRedraw(true);
+}
+
+void Form5::FillClientRows(const RecordsetPtr& rs) {
+    msgClient->setRows(1);
+    if (!rs)
+        return;
+    QStringList cells;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        cells.clear();
+        cells << QString::number(msgClient->Rows());
+        for (const char* f : kFields)
+            cells << rs->text(QString::fromUtf8(f));
+        msgClient->addRow(cells);
+    }
+    rs->Close();
+    msgClient->setRow(1);
+}
+
+int Form5::currentDataRow() const {
+    if (msgClient->Rows() <= 1)
+        return 0;
+    return msgClient->Row();
+}
+
+void Form5::msgClient_Click() {
+    SelectedRow = qint16(msgClient->Row());
+    if (msgClient->Row() == 1)
+        HeaderSort(msgClient);
+}
+
+void Form5::cmdRes_Click() {
+    ShowTitleClient();
+    ShowDataClient1();
+}
+
+void Form5::cmdNewClient_Click() {
+    auto* w = forms().get<frmNewClient>();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void Form5::cmdSearchCli_Click() {
+    auto* w = forms().get<frmClientSearch>();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void Form5::cmdClientDel_Click() {
+    const int row = currentDataRow();
+    if (row < 1)
+        return;
+    SelectedRow = qint16(row);
+    const QString numberText = msgClient->TextMatrix(row, ClientColumn::Number).trimmed();
+    bool isNumber = false;
+    const qlonglong number = numberText.toLongLong(&isNumber);
+    QPointer<Form5> self(this);
+    SqlMessage msg;
+    RunSql(QStringLiteral("delete from Client where 客户编号=?"), msg,
+           {isNumber ? QVariant(number) : QVariant(numberText)});
+    if (msg.failed())
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+    else
+        FlashMessage(QStringLiteral("删除成功！"), 0.6);
+    // The notice waits in an event loop; the list may have been closed meanwhile.
+    if (!self)
+        return;
+    ShowTitleClient();
+    ShowDataClient1();
+}
+
+void Form5::cmdClientAmond_Click() {
+    const int row = currentDataRow();
+    if (row < 1)
+        return;
+    SelectedRow = qint16(row);
+    const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
+
+    forms().unload<frmClientAmand>();
+    auto* w = forms().get<frmClientAmand>();
+    w->show();
+    w->raise();
+    w->activateWindow();
+
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where 电话1=?"), msg, {phone});
+    // The first client with that phone; none found leaves every box empty.
+    if (rs && !rs->isEOF()) {
+        w->txtClient[0]->setText(rs->text(QStringLiteral("姓名")));
+        w->txtClient[1]->setText(rs->text(QStringLiteral("地址")));
+        w->txtClient[2]->setText(rs->text(QStringLiteral("电话1")));
+        w->txtClient[3]->setText(rs->text(QStringLiteral("电话2")));
+        w->txtClient[5]->setText(rs->text(QStringLiteral("单位")));
+        w->cboClientType->setEditText(rs->text(QStringLiteral("职务")));
+        w->txtClient[8]->setText(rs->text(QStringLiteral("备注")));
+        w->txtClient[9]->setText(rs->text(QStringLiteral("客户编号")));
+        w->txtClient[4]->setText(rs->text(QStringLiteral("登记时间")));
+    }
+    if (rs)
+        rs->Close();
+    w->cmdOK->setVisible(true);
+    w->txtClient[9]->setEnabled(false);
+}
+
+void ReloadClientList() {
+    if (Form5* list = forms().peek<Form5>()) {
+        list->ShowTitleClient();
+        list->ShowDataClient1();
+    }
+}

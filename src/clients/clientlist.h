@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/database.h"
+#include "shell/dockedscreen.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+class Grid;
+
+// Columns of the client grid msgClient (column 0 is the row number, column 1 the hidden number).
+namespace ClientColumn {
+inline constexpr int Number = 1;
+inline constexpr int Name = 2;
+inline constexpr int Type = 3;
+inline constexpr int Company = 4;
+inline constexpr int Address = 5;
+inline constexpr int Phone1 = 6;
+inline constexpr int Phone2 = 7;
+inline constexpr int Remark = 8;
+inline constexpr int Registered = 9;
+inline constexpr int Count = 10;
+} // namespace ClientColumn
+
+// The client directory, third screen of the menu: the newest clients, and the buttons that add,
+// find, change and delete clients. Its grid also shows the results of the client search.
+class Form5 : public DockedScreen {
+    Q_OBJECT
+public:
+    Form5();
+
+    void ShowTitleClient(); // lays the grid out: ten columns, one empty data row
+    void ShowDataClient1(); // the newest 1000 clients by registration time
+
+    // Replaces the data rows by the clients of `rs` in the order returned, numbered from 1, and
+    // closes the result. A missing result leaves the header alone.
+    void FillClientRows(const RecordsetPtr& rs);
+
+    void msgClient_Click();
+    void cmdRes_Click();
+    void cmdNewClient_Click();
+    void cmdSearchCli_Click();
+    void cmdClientAmond_Click();
+    void cmdClientDel_Click();
+
+    QLabel* Label36;
+    QFrame* Frame12;
+    Grid* msgClient;
+    QPushButton* cmdRes;
+    QPushButton* cmdNewClient;
+    QPushButton* cmdSearchCli;
+    QPushButton* cmdClientAmond;
+    QPushButton* cmdClientDel;
+
+private:
+    // The grid's current data row, or 0 when the list has none.
+    int currentDataRow() const;
+};
+
+// Lays out and reloads the client list when it is open (after a save elsewhere).
+void ReloadClientList();

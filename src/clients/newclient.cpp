@@ -1,0 +1,127 @@
+#include "clients/newclient.h"
+
+#include "clients/clientlist.h"
+#include "clients/clienttypelist.h"
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/formregistry.h"
+#include "shell/messagebox.h"
+#include "shell/textrules.h"
+#include "shell/windowutils.h"
+
+#include <QPointer>
+
+namespace {
+
+QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent, int x, int y, int w = 70) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setGeometry(x, y, w, 26);
+    return l;
+}
+
+} // namespace
+
+frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
+    setObjectName(QStringLiteral("frmNewClient"));
+    setWindowTitle(QStringLiteral("新客户"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(560, 320);
+
+    Label21 = new QLabel(QStringLiteral("客 户 资 料 表"), this);
+    Label21->setObjectName(QStringLiteral("Label21"));
+    Label21->setAlignment(Qt::AlignCenter);
+    Label21->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 18px; font-weight: bold;"));
+    Label21->setGeometry(0, 10, width(), 32);
+
+    for (int i = 0; i < int(txtClient.size()); ++i) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtClient_%1").arg(i));
+        // Enter moves on to the next box and goes no further.
+        InstallEnterAsTab(box, true);
+        txtClient[size_t(i)] = box;
+    }
+    cboClientType = new QComboBox(this);
+    cboClientType->setObjectName(QStringLiteral("cboClientType"));
+    cboClientType->setEditable(true);
+    cboClientType->setInsertPolicy(QComboBox::NoInsert);
+
+    makeLabel(QStringLiteral("姓 名"), QStringLiteral("Label12"), this, 20, 60);
+    txtClient[0]->setGeometry(100, 60, 170, 26);
+    makeLabel(QStringLiteral("职务"), QStringLiteral("Label11"), this, 290, 60);
+    cboClientType->setGeometry(370, 60, 170, 26);
+    makeLabel(QStringLiteral("单位"), QStringLiteral("Label14"), this, 20, 100);
+    txtClient[5]->setGeometry(100, 100, 440, 26);
+    makeLabel(QStringLiteral("地 址"), QStringLiteral("Label13"), this, 20, 140);
+    txtClient[2]->setGeometry(100, 140, 440, 26);
+    makeLabel(QStringLiteral("电话号码"), QStringLiteral("Label15_0"), this, 20, 180);
+    txtClient[1]->setGeometry(100, 180, 170, 26);
+    txtClient[1]->setMaxLength(100);
+    makeLabel(QStringLiteral("电话号码2"), QStringLiteral("Label15_1"), this, 290, 180);
+    txtClient[3]->setGeometry(370, 180, 170, 26);
+    makeLabel(QStringLiteral("备 注"), QStringLiteral("Label15_5"), this, 20, 220);
+    txtClient[4]->setGeometry(100, 220, 440, 26);
+    txtClient[4]->setMaxLength(100);
+
+    cmdOK = new QPushButton(QStringLiteral("保存客户资料"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(410, 268, 130, 34);
+    connect(cmdOK, &QPushButton::clicked, this, &frmNewClient::cmdOK_Click);
+
+    setTabOrder(txtClient[0], cboClientType);
+    setTabOrder(cboClientType, txtClient[5]);
+    setTabOrder(txtClient[5], txtClient[2]);
+    setTabOrder(txtClient[2], txtClient[1]);
+    setTabOrder(txtClient[1], txtClient[3]);
+    setTabOrder(txtClient[3], txtClient[4]);
+    setTabOrder(txtClient[4], cmdOK);
+
+    // A fixed place on the screen, as designed; the change window is the one that centres itself.
+    move(180, 160);
+    LoadClientTypes(cboClientType);
+    txtClient[0]->setFocus();
+}
+
+void frmNewClient::cmdOK_Click() {
+    QLineEdit* phoneBox = txtClient[1];
+    if (!phoneBox->text().isEmpty() && !IsNumeric(phoneBox->text())) {
+        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok, this);
+        phoneBox->clear();
+        phoneBox->setFocus();
+        return;
+    }
+
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client"), msg);
+    bool saved = false;
+    if (rs) {
+        rs->AddNew();
+        rs->setField(1, txtClient[0]->text().trimmed());
+        rs->setField(2, phoneBox->text().trimmed());
+        rs->setField(3, txtClient[2]->text().trimmed());
+        rs->setField(4, cboClientType->currentText()); // type and work unit are kept as typed
+        rs->setField(5, txtClient[5]->text());
+        rs->setField(6, txtClient[3]->text().trimmed());
+        rs->setField(7, txtClient[4]->text().trimmed());
+        rs->setField(8, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        saved = rs->Update();
+        rs->Close();
+    }
+    if (!saved) {
+        // Nothing was stored: the typed client stays in the boxes for another try.
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+
+    QPointer<frmNewClient> self(this);
+    FlashMessage(QStringLiteral("添加成功！"), 0.6);
+    ReloadClientList();
+    if (!self)
+        return;
+    for (int i = 0; i <= 4; ++i)
+        txtClient[size_t(i)]->clear();
+    cboClientType->setEditText(QString());
+    txtClient[5]->clear();
+    txtClient[0]->setFocus();
+}
