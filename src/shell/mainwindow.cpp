@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include "clients/clientlist.h"
+#include "bookings/queries.h"
+#include "bookings/today.h"
 #include "operators/purview.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
@@ -385,7 +387,19 @@ void Form1::Picture4_MouseDown(int index) {
 
 void Form1::Timer1_Timer() {}
 
-void Form1::Timer2_Timer() { LayoutHold = QStringLiteral("0"); }
+void Form1::Timer2_Timer() {
+    LayoutHold = QStringLiteral("0");
+    // Today's list and its reminders keep going while another screen is in front; using the
+    // screen loads it (hidden) when it is not loaded.
+    Form4* today = forms().get<Form4>();
+    today->ShowTitleList();
+    today->ShowTitleData();
+    today->SetGridColor(today->msgList);
+    today->Timer1_Timer();
+    SqlMessage msg;
+    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg))
+        rs->Close();
+}
 
 void Form1::reopenCurrentScreen() {
     if (CurrentPage < 1 || CurrentPage > 5)
@@ -522,6 +536,12 @@ void Form1::loadScreen(int index) {
     case 3:
         forms().get<Form5>()->show();
         break;
+    case 2:
+        forms().get<Form4>()->show();
+        break;
+    case 4:
+        forms().get<Form6>()->show();
+        break;
     default:
         break;
     }
@@ -532,6 +552,12 @@ void Form1::unloadScreen(int index) {
     case 3:
         forms().unload<Form5>();
         break;
+    case 2:
+        forms().unload<Form4>();
+        break;
+    case 4:
+        forms().unload<Form6>();
+        break;
     default:
         break;
     }
@@ -541,6 +567,10 @@ bool Form1::isScreenLoaded(int index) {
     switch (index) {
     case 3:
         return forms().isLoaded<Form5>();
+    case 2:
+        return forms().isLoaded<Form4>();
+    case 4:
+        return forms().isLoaded<Form6>();
     default:
         return false;
     }

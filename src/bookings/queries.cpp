@@ -1,0 +1,257 @@
+#include "bookings/queries.h"
+
+#include "bookings/bookinggrid.h"
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "shell/state.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString kMinuteForm = QStringLiteral("yyyy-MM-dd HH:mm");
+const QString kDateForm = QStringLiteral("yyyy-MM-dd");
+
+QLabel* makeLabel(const QString& text, const QString& name, const QRect& g, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(g);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QDateTimeEdit* makePicker(const QString& name, const QRect& g, QWidget* parent) {
+    auto* d = new QDateTimeEdit(parent);
+    d->setObjectName(name);
+    d->setGeometry(g);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(kDateForm);
+    d->setDate(Clock::today());
+    return d;
+}
+
+QPushButton* makeButton(const QString& caption, const QString& name, const QRect& g, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    return b;
+}
+
+QFrame* makeFrame(const QString& name, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setGeometry(176, 14, 818, 88);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+// The arrival-time bounds are written as the times are stored, so text order is time order and
+// both ends are included.
+QString bound(const QDateTimeEdit* picker) { return picker->dateTime().toString(kMinuteForm); }
+
+// A contains search: % and _ in the text keep their wildcard meaning.
+QString contains(const QString& text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+
+} // namespace
+
+Form6::Form6() {
+    setObjectName(QStringLiteral("Form6"));
+    resize(1024, 612);
+
+    Label35 = new QLabel(QStringLiteral("预订房间查询表"), this);
+    Label35->setObjectName(QStringLiteral("Label35"));
+    Label35->setGeometry(0, 6, 1024, 28);
+    Label35->setAlignment(Qt::AlignCenter);
+    Label35->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #0B3C66;"));
+
+    Frame5 = new QGroupBox(this);
+    Frame5->setObjectName(QStringLiteral("Frame5"));
+    Frame5->setGeometry(10, 36, 1004, 110);
+
+    auto option = [this](const QString& caption, const QString& name, int y) {
+        auto* o = new QRadioButton(caption, Frame5);
+        o->setObjectName(name);
+        o->setGeometry(14, y, 150, 22);
+        return o;
+    };
+    Option1 = option(QStringLiteral("按预订时间查询"), QStringLiteral("Option1"), 10);
+    Option2 = option(QStringLiteral("按入住时间查询"), QStringLiteral("Option2"), 34);
+    Option3 = option(QStringLiteral("按客户方式查询"), QStringLiteral("Option3"), 58);
+    Option7 = option(QStringLiteral("按预定房间查询"), QStringLiteral("Option7"), 82);
+    Option1->setChecked(true);
+
+    // Taken on (dates only).
+    Frame1 = makeFrame(QStringLiteral("Frame1"), Frame5);
+    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart1"), {16, 32, 60, 24}, Frame1);
+    dtpStart1 = makePicker(QStringLiteral("dtpStart1"), {80, 32, 130, 24}, Frame1);
+    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd1"), {232, 32, 60, 24}, Frame1);
+    dtpEnd1 = makePicker(QStringLiteral("dtpEnd1"), {296, 32, 130, 24}, Frame1);
+    cmdAll = makeButton(QStringLiteral("确定"), QStringLiteral("cmdAll"), {460, 29, 84, 30}, Frame1);
+
+    // Arrival time.
+    Frame2 = makeFrame(QStringLiteral("Frame2"), Frame5);
+    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart2"), {16, 32, 60, 24}, Frame2);
+    dtpStart2 = makePicker(QStringLiteral("dtpStart2"), {80, 32, 150, 24}, Frame2);
+    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd2"), {252, 32, 60, 24}, Frame2);
+    dtpEnd2 = makePicker(QStringLiteral("dtpEnd2"), {316, 32, 150, 24}, Frame2);
+    Command1 = makeButton(QStringLiteral("确定"), QStringLiteral("Command1"), {500, 29, 84, 30}, Frame2);
+
+    // A client's phone, name or address within an arrival period.
+    Frame3 = makeFrame(QStringLiteral("Frame3"), Frame5);
+    Option4 = new QRadioButton(QStringLiteral("电话"), Frame3);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option4->setGeometry(16, 10, 60, 24);
+    Option5 = new QRadioButton(QStringLiteral("姓名"), Frame3);
+    Option5->setObjectName(QStringLiteral("Option5"));
+    Option5->setGeometry(80, 10, 60, 24);
+    Option6 = new QRadioButton(QStringLiteral("地址"), Frame3);
+    Option6->setObjectName(QStringLiteral("Option6"));
+    Option6->setGeometry(144, 10, 60, 24);
+    Option4->setChecked(true);
+    makeLabel(QStringLiteral("请录入"), QStringLiteral("lblInput"), {226, 10, 50, 24}, Frame3);
+    txtText = new QLineEdit(Frame3);
+    txtText->setObjectName(QStringLiteral("txtText"));
+    txtText->setGeometry(278, 10, 188, 24);
+    makeLabel(QStringLiteral("可进行模糊查询"), QStringLiteral("lblFuzzy"), {474, 10, 120, 24}, Frame3);
+    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart3"), {16, 50, 60, 24}, Frame3);
+    dtpStart3 = makePicker(QStringLiteral("dtpStart3"), {80, 50, 150, 24}, Frame3);
+    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd3"), {252, 50, 60, 24}, Frame3);
+    dtpEnd3 = makePicker(QStringLiteral("dtpEnd3"), {316, 50, 150, 24}, Frame3);
+    Command2 = makeButton(QStringLiteral("确定"), QStringLiteral("Command2"), {500, 47, 84, 30}, Frame3);
+
+    // Room within an arrival period.
+    Frame4 = makeFrame(QStringLiteral("Frame4"), Frame5);
+    makeLabel(QStringLiteral("位 置"), QStringLiteral("lblDesk"), {16, 32, 40, 24}, Frame4);
+    cboDesk = new QComboBox(Frame4);
+    cboDesk->setObjectName(QStringLiteral("cboDesk"));
+    cboDesk->setEditable(true);
+    cboDesk->setInsertPolicy(QComboBox::NoInsert);
+    cboDesk->setGeometry(58, 32, 140, 24);
+    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart4"), {218, 32, 60, 24}, Frame4);
+    dtpStart4 = makePicker(QStringLiteral("dtpStart4"), {282, 32, 150, 24}, Frame4);
+    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd4"), {452, 32, 60, 24}, Frame4);
+    dtpEnd4 = makePicker(QStringLiteral("dtpEnd4"), {516, 32, 150, 24}, Frame4);
+    Command3 = makeButton(QStringLiteral("确定"), QStringLiteral("Command3"), {700, 29, 84, 30}, Frame4);
+
+    Frame2->hide();
+    Frame3->hide();
+    Frame4->hide();
+
+    msgList = new Grid(this);
+    msgList->setObjectName(QStringLiteral("msgList"));
+    msgList->setGeometry(10, 154, 1004, 410);
+
+    const QList<QLabel*> legend = MakeStateLegend(this, 0, true);
+    for (int i = 0; i < legend.size(); ++i)
+        legend.at(i)->move(10 + i * 84, 576);
+
+    connect(Option1, &QRadioButton::clicked, this, [this] { chooseMode(1); });
+    connect(Option2, &QRadioButton::clicked, this, [this] { chooseMode(2); });
+    connect(Option3, &QRadioButton::clicked, this, [this] { chooseMode(3); });
+    connect(Option7, &QRadioButton::clicked, this, [this] { chooseMode(7); });
+    connect(cmdAll, &QPushButton::clicked, this, [this] { runQuery(&Form6::ShowTitleData1); });
+    connect(Command1, &QPushButton::clicked, this, [this] { runQuery(&Form6::ShowTitleData2); });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        runQuery(Option5->isChecked() ? &Form6::aboutName : Option6->isChecked() ? &Form6::aboutAdd : &Form6::aboutPhone);
+    });
+    connect(Command3, &QPushButton::clicked, this, [this] { runQuery(&Form6::aboutDesk); });
+    connect(msgList, &Grid::gridClicked, this, &Form6::msgList_Click);
+
+    if (!finishLoad())
+        return;
+    ShowTitleList();
+    dtpStart1->setDate(Clock::today());
+    dtpEnd1->setDate(Clock::today());
+    cboDesk->clear();
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Desk order by 名称"), msg);
+    if (rs) {
+        for (; !rs->isEOF(); rs->MoveNext())
+            cboDesk->addItem(rs->text(0).trimmed());
+        rs->Close();
+    }
+    // An editable combo shows its first entry; the room box starts empty, so a search at once
+    // lists every room.
+    cboDesk->setCurrentIndex(-1);
+    cboDesk->setEditText(QString());
+}
+
+void Form6::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Query); }
+
+void Form6::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+
+void Form6::chooseMode(int option) {
+    Frame1->setVisible(option == 1);
+    Frame2->setVisible(option == 2);
+    Frame3->setVisible(option == 3);
+    Frame4->setVisible(option == 7);
+    if (option == 1) {
+        dtpStart1->setDate(Clock::today());
+        dtpEnd1->setDate(Clock::today());
+    } else {
+        QDateTimeEdit* start = option == 2 ? dtpStart2 : option == 3 ? dtpStart3 : dtpStart4;
+        QDateTimeEdit* end = option == 2 ? dtpEnd2 : option == 3 ? dtpEnd3 : dtpEnd4;
+        const QDateTime now = Clock::now();
+        start->setDisplayFormat(kMinuteForm);
+        end->setDisplayFormat(kMinuteForm);
+        start->setDateTime(QDateTime(now.date(), QTime(0, 0)));
+        end->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
+    }
+    msgList->clearCells();
+    ShowTitleList();
+}
+
+void Form6::runQuery(void (Form6::*query)()) {
+    ShowTitleList();
+    (this->*query)();
+    SetGridColor(msgList);
+}
+
+void Form6::fill(const QString& sql, const QVariantList& values) {
+    SqlMessage msg;
+    FillBookingGrid(msgList, BookingLayout::Query, RunSql(sql, msg, values), false);
+}
+
+void Form6::ShowTitleData1() {
+    // Whole days, both ends included, on the time the booking was taken.
+    fill(QStringLiteral("select * from DinnerList where  登记时间 >=? and 登记时间 <=? order by 登记时间 "),
+         {dtpStart1->date().toString(kDateForm) + QStringLiteral(" 00:00"),
+          dtpEnd1->date().toString(kDateForm) + QStringLiteral(" 23:59")});
+}
+
+void Form6::ShowTitleData2() {
+    fill(QStringLiteral("select * from DinnerList where  时间 >=? and 时间 <=? order by 时间 "),
+         {bound(dtpStart2), bound(dtpEnd2)});
+}
+
+void Form6::aboutField(const QString& column) {
+    // `column` is one of the program's own column names, never typed text.
+    fill(QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
+         {contains(txtText->text().trimmed()), bound(dtpStart3), bound(dtpEnd3)});
+}
+
+void Form6::aboutPhone() { aboutField(QStringLiteral("电话1")); }
+
+void Form6::aboutName() { aboutField(QStringLiteral("姓名")); }
+
+void Form6::aboutAdd() { aboutField(QStringLiteral("地址")); }
+
+void Form6::aboutDesk() {
+    // The room text as typed or picked, not trimmed.
+    fill(QStringLiteral("select * from DinnerList where 房间 like ? and  (时间 >=? and 时间 <=?) order by 时间"),
+         {contains(cboDesk->currentText()), bound(dtpStart4), bound(dtpEnd4)});
+}
+
+void Form6::msgList_Click() {
+    SelectedRow = qint16(msgList->Row());
+    if (SelectedRow == 1)
+        HeaderSort(msgList);
+}

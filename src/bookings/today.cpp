@@ -1,0 +1,219 @@
+#include "bookings/today.h"
+
+#include "bookings/bookinggrid.h"
+#include "bookings/bookingstate.h"
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查后重新输入！");
+
+QLabel* makeLabel(const QString& text, const QString& name, const QRect& g, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(g);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QPushButton* makeButton(const QString& caption, const QString& name, const QRect& g, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    return b;
+}
+
+QLineEdit* makeThresholdBox(const QString& name, const QRect& g, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(g);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+} // namespace
+
+Form4::Form4() {
+    setObjectName(QStringLiteral("Form4"));
+    // Controls at the designed size of the main window's body; the docking scales them from here.
+    resize(1024, 612);
+
+    Label35 = new QLabel(QStringLiteral("今日预订房间一览表"), this);
+    Label35->setObjectName(QStringLiteral("Label35"));
+    Label35->setGeometry(0, 6, 1024, 28);
+    Label35->setAlignment(Qt::AlignCenter);
+    Label35->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #0B3C66;"));
+
+    msgList = new Grid(this);
+    msgList->setObjectName(QStringLiteral("msgList"));
+    msgList->setGeometry(10, 40, 1004, 474);
+
+    Label1[0] = makeLabel(QStringLiteral("距房间保留时间小于"), QStringLiteral("Label1_0"), {14, 528, 132, 22}, this);
+    txtTime1 = makeThresholdBox(QStringLiteral("txtTime1"), {148, 528, 48, 22}, this);
+    Label2[0] = makeLabel(QStringLiteral("分钟自动提示。"), QStringLiteral("Label2_0"), {202, 528, 110, 22}, this);
+    Label1[1] = makeLabel(QStringLiteral("距房间保留时间大于"), QStringLiteral("Label1_1"), {14, 564, 132, 22}, this);
+    txtTime2 = makeThresholdBox(QStringLiteral("txtTime2"), {148, 564, 48, 22}, this);
+    Label2[1] = makeLabel(QStringLiteral("分钟自动超时。"), QStringLiteral("Label2_1"), {202, 564, 110, 22}, this);
+
+    // The legend in two lines of two: 提示 超时 / 入住 退订.
+    const QList<QLabel*> legend = MakeStateLegend(this, 0);
+    for (int i = 0; i < legend.size(); ++i)
+        legend.at(i)->move(330 + (i % 2) * 84, 529 + (i / 2) * 36);
+
+    Command4 = makeButton(QStringLiteral("刷 新"), QStringLiteral("Command4"), {600, 538, 90, 34}, this);
+    Command1 = makeButton(QStringLiteral("入 住"), QStringLiteral("Command1"), {704, 538, 90, 34}, this);
+    Command2 = makeButton(QStringLiteral("退 订"), QStringLiteral("Command2"), {808, 538, 90, 34}, this);
+    Command3 = makeButton(QStringLiteral("恢 复"), QStringLiteral("Command3"), {912, 538, 90, 34}, this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(60000); // off until the thresholds have been read
+
+    connect(Timer1, &QTimer::timeout, this, &Form4::Timer1_Timer);
+    connect(txtTime1, &QLineEdit::textChanged, this, &Form4::txtTime1_Change);
+    connect(txtTime2, &QLineEdit::textChanged, this, &Form4::txtTime2_Change);
+    connect(msgList, &Grid::gridClicked, this, &Form4::msgList_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { setRowState(BookingState::CheckedIn, QStringLiteral("客人已经来到,登记完毕  ！"), true); });
+    connect(Command2, &QPushButton::clicked, this,
+            [this] { setRowState(BookingState::Cancelled, QStringLiteral("退定完毕  ！"), false); });
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        setRowState(BookingState::Booked, QStringLiteral("该记录恢复到预订状态,登记完毕  ！"), false);
+    });
+
+    // While the main window is on its way to or from the tray nothing is loaded.
+    if (!finishLoad())
+        return;
+    ShowTitleList();
+    ShowTitleData();
+    SetGridColor(msgList);
+    loadThresholds();
+}
+
+void Form4::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Today); }
+
+void Form4::ShowTitleData() {
+    // Strictly after today's 00:00 and up to 23:59, compared as text.
+    const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间 "), msg,
+                             {day + QStringLiteral(" 00:00"), day + QStringLiteral(" 23:59")});
+    FillBookingGrid(msgList, BookingLayout::Today, rs, false);
+}
+
+void Form4::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+
+void Form4::Timer1_Timer() {
+    if (msgList->Rows() <= 1)
+        return;
+    const int phoneCol = BookingColumn::phone(BookingLayout::Today);
+    QList<ReminderRow> rows;
+    for (int r = 1; r < msgList->Rows(); ++r)
+        rows.append({msgList->TextMatrix(r, phoneCol), msgList->TextMatrix(r, BookingColumn::Room),
+                     msgList->TextMatrix(r, BookingColumn::Time), msgList->TextMatrix(r, BookingColumn::Registered),
+                     msgList->TextMatrix(r, BookingColumn::State)});
+    const QList<ReminderChange> changes = RunReminderPass(rows, Clock::now(), m_thresholds);
+    // Only the state cell changes here; the marking time shows with the next reload.
+    for (const ReminderChange& c : changes)
+        msgList->setTextMatrix(c.row + 1, BookingColumn::State, c.state);
+    if (!changes.isEmpty())
+        SetGridColor(msgList);
+}
+
+void Form4::loadThresholds() {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg);
+    // A missing row or a value that is no usable number keeps the threshold in use; showing it
+    // writes it back, so the table holds a readable pair again.
+    if (rs && !rs->isEOF()) {
+        qint16 rounded = 0;
+        const QString remind = rs->text(0);
+        if (ReadThreshold(remind, &rounded)) {
+            m_remindText = remind;
+            m_thresholds.remindMinutes = remind.trimmed().toDouble();
+        }
+        if (ReadThreshold(rs->text(1), &rounded))
+            m_thresholds.timeoutMinutes = rounded;
+    }
+    if (rs)
+        rs->Close();
+    txtTime1->setText(m_remindText);
+    txtTime2->setText(QString::number(m_thresholds.timeoutMinutes));
+    Timer1->start();
+    Timer1_Timer();
+}
+
+void Form4::txtTime1_Change() {
+    const QString text = txtTime1->text();
+    if (text.isEmpty())
+        return;
+    qint16 rounded = 0;
+    if (!ReadThreshold(text, &rounded)) {
+        MessageBox::show(kNotNumeric, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    m_remindText = text;
+    m_thresholds.remindMinutes = text.trimmed().toDouble();
+    SqlMessage msg;
+    RunSql(QStringLiteral("update SetTime set 提醒=?"), msg, {text});
+}
+
+void Form4::txtTime2_Change() {
+    const QString text = txtTime2->text();
+    if (text.isEmpty())
+        return;
+    qint16 rounded = 0;
+    if (!ReadThreshold(text, &rounded)) {
+        MessageBox::show(kNotNumeric, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    m_thresholds.timeoutMinutes = rounded;
+    SqlMessage msg;
+    RunSql(QStringLiteral("update SetTime set 超时=?"), msg, {text});
+}
+
+void Form4::setRowState(const QString& state, const QString& flash, bool stampCheckIn) {
+    // The buttons act on the row last clicked, and only when it is a data row of this list
+    // (a click on another screen's list or a shorter reload leaves other numbers behind).
+    const int r = SelectedRow;
+    if (r < 1 || r >= msgList->Rows())
+        return;
+    const QString remark =
+        stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    msgList->setTextMatrix(r, BookingColumn::State, state);
+    msgList->setTextMatrix(r, BookingColumn::StateRemark, remark);
+    SetGridColor(msgList);
+    const QString phone = msgList->TextMatrix(r, BookingColumn::phone(BookingLayout::Today)).trimmed();
+    const QString room = msgList->TextMatrix(r, BookingColumn::Room).trimmed();
+    const QString time = msgList->TextMatrix(r, BookingColumn::Time).trimmed();
+    SqlMessage msg;
+    RunSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 电话1=? and 房间=? and 时间=?"), msg,
+           {state, remark, phone, room, time});
+    FlashMessage(flash, 1);
+}
+
+void Form4::Command4_Click() {
+    ShowTitleList();
+    ShowTitleData();
+    SetGridColor(msgList);
+    loadThresholds();
+    FlashMessage(QStringLiteral("刷新完毕  ！"), 1);
+}
+
+void Form4::msgList_Click() {
+    SelectedRow = qint16(msgList->Row());
+    if (SelectedRow == 1)
+        HeaderSort(msgList);
+}
