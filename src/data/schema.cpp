@@ -40,7 +40,7 @@ namespace {
 QString createStatement(const Table& t) {
     QStringList cols;
     for (const QString& c : t.columns) {
-        if (t.name == QLatin1String("Client") && c == QLatin1String("客户编号"))
+        if (t.name == QLatin1String("Client") && c == QStringLiteral("客户编号"))
             cols << QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(c);
         else
             cols << QStringLiteral("%1 TEXT DEFAULT ''").arg(c);
@@ -164,7 +164,7 @@ bool addDemoContent() {
         const DemoClient& c = clients[b.client];
         const QString state = QString::fromUtf8(b.state);
         const QString stateRemark =
-            state == QLatin1String("入住") ? now.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+            state == QStringLiteral("入住") ? now.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
         if (!ExecSql(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
                                     "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      {QString::fromUtf8(c.name), QString::fromUtf8(c.phone), QString::fromUtf8(c.address),

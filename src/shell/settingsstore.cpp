@@ -69,10 +69,10 @@ void LoadRecordingSettings() {
 void SaveRecordingSetting(const QString& valueName, const QString& text) {
     WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, valueName, REG_SZ, text);
     const QString trimmed = text.trimmed();
-    if (valueName == QLatin1String("录音空间"))
+    if (valueName == QStringLiteral("录音空间"))
         RecordingQuota = trimmed;
-    else if (valueName == QLatin1String("保留录音天数"))
+    else if (valueName == QStringLiteral("保留录音天数"))
         RecordingKeepDays = trimmed;
-    else if (valueName == QLatin1String("是否录音"))
+    else if (valueName == QStringLiteral("是否录音"))
         RecordingOn = trimmed;
 }

@@ -1,0 +1,175 @@
+#include "operators/purview.h"
+#include "shell/formregistry.h"
+#include "shell/mainwindow.h"
+#include "shell/programfolder.h"
+#include "shell/singleinstance.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        ResetForTest();
+    }
+    void cleanup() {
+        delete forms().mainWindow();
+        m_home.reset();
+    }
+
+    void hasPurview_data();
+    void hasPurview();
+    void loadState();
+    void menuRefusal();
+    void maximiseTwiceRestoresTheDesignedSize();
+    void minimiseHoldsTheLayout();
+    void singleInstance();
+    void programFolderChoice();
+    void noDisplaySaysSo();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestMainWindow::hasPurview_data() {
+    QTest::addColumn<QString>("purview");
+    QTest::addColumn<QString>("allowed"); // one character per menu entry 1..5
+    QTest::newRow("all") << "11111" << "11111";
+    QTest::newRow("none") << "00000" << "00000";
+    QTest::newRow("each position") << "10101" << "10101";
+    QTest::newRow("short string") << "01" << "01000";
+    QTest::newRow("empty") << "" << "00000";
+    QTest::newRow("other digits allow") << "29000" << "11000";
+    QTest::newRow("letters refuse") << "a1b1c" << "01010";
+}
+
+void TestMainWindow::hasPurview() {
+    QFETCH(QString, purview);
+    QFETCH(QString, allowed);
+    const OperatorRecord op = MakeOperatorRecord(QStringLiteral("x"), purview);
+    for (int k = 1; k <= 5; ++k) {
+        QCOMPARE(HasPurview(op, k), allowed.at(k - 1) == QLatin1Char('1'));
+        QCOMPARE(HasPurview(purview, k), allowed.at(k - 1) == QLatin1Char('1'));
+    }
+    QVERIFY(!HasPurview(op, 0));
+    QVERIFY(!HasPurview(op, 6));
+}
+
+void TestMainWindow::loadState() {
+    CallLogPending = 0;
+    auto* w = new Form1;
+    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(LayoutHold, QStringLiteral("1"));
+    QCOMPARE(w->CurrentPage, qint16(0));
+    QCOMPARE(RecordingQuota, QStringLiteral("3"));
+    // No box attached: no channels and no recording-space refresh.
+    QCOMPARE(w->ComboChannel->count(), 0);
+    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(w->Timer2->isActive());
+    QCOMPARE(w->width(), Px(15360));
+    QCOMPARE(w->height(), Px(11520) - Px(TaskbarHeight()));
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(w->Picture4[size_t(i)]->caption(), Form1::menuCaption(i));
+    QCOMPARE(Form1::menuCaption(1), QStringLiteral("预订业务"));
+    QCOMPARE(w->Label5->text(), QStringLiteral("岚衡--酒店宾馆客房预订管理软件  V2.0"));
+    QVERIFY(QDir(ProgramFolder::recordFolder()).exists());
+}
+
+void TestMainWindow::menuRefusal() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("小王"), QStringLiteral("01111"));
+    auto* w = new Form1;
+    w->CurrentPage = 4;
+    w->Picture4_MouseDown(1);
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
+    QCOMPARE(w->CurrentPage, qint16(4));
+    QCOMPARE(LayoutHold, QStringLiteral("1"));
+    QCOMPARE(w->Picture4[1]->look(), MenuButton::Look::Normal);
+
+    w->Picture4_MouseDown(2);
+    QCOMPARE(FlashedTexts().size(), 1);
+    QCOMPARE(w->CurrentPage, qint16(2));
+    QCOMPARE(LayoutHold, QStringLiteral("0"));
+    QCOMPARE(w->Picture4[2]->look(), MenuButton::Look::Selected);
+    // Menu button 2 switches the minute refresh off, the others on.
+    QVERIFY(!w->Timer2->isActive());
+    w->Picture4_MouseDown(3);
+    QVERIFY(w->Timer2->isActive());
+}
+
+void TestMainWindow::maximiseTwiceRestoresTheDesignedSize() {
+    auto* w = new Form1;
+    w->show();
+    const QRect designed = w->geometry();
+    w->toggleMaximized();
+    QCOMPARE(w->MaximizedState, 1);
+    QCOMPARE(w->Image1->property("picture").toString(), QStringLiteral("button5.gif"));
+    w->toggleMaximized();
+    QCOMPARE(w->MaximizedState, 0);
+    QCOMPARE(w->geometry(), designed);
+    QCOMPARE(w->Image1->property("picture").toString(), QStringLiteral("button0.gif"));
+}
+
+void TestMainWindow::minimiseHoldsTheLayout() {
+    auto* w = new Form1;
+    w->show();
+    LayoutHold = QStringLiteral("0");
+    w->minimiseToTray();
+    QCOMPARE(LayoutHold, QStringLiteral("1"));
+    QVERIFY(w->isHiddenToTray());
+    QVERIFY(!w->isVisible() || w->isMinimized());
+    w->restoreFromTray();
+    QCOMPARE(LayoutHold, QStringLiteral("0"));
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isHiddenToTray());
+}
+
+void TestMainWindow::singleInstance() {
+    QTemporaryDir dir;
+    {
+        SingleInstance first(dir.path());
+        QVERIFY(first.acquired());
+        SingleInstance second(dir.path());
+        QVERIFY(!second.acquired());
+    }
+    SingleInstance again(dir.path());
+    QVERIFY(again.acquired());
+}
+
+void TestMainWindow::programFolderChoice() {
+    QTemporaryDir exeDir;
+    const QString exe = exeDir.path();
+    qunsetenv("LHDESK_HOME");
+    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk"), QStringLiteral("--home"), QStringLiteral("/tmp/x")}, exe),
+             QStringLiteral("/tmp/x"));
+    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, exe), QDir(exe).absolutePath());
+    qputenv("LHDESK_HOME", "/tmp/from-env");
+    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, exe), QStringLiteral("/tmp/from-env"));
+    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk"), QStringLiteral("--home=/tmp/y")}, exe),
+             QStringLiteral("/tmp/y"));
+    qunsetenv("LHDESK_HOME");
+    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, QStringLiteral("/proc")),
+             QDir::homePath() + QStringLiteral("/.local/share/lhdesk"));
+}
+
+void TestMainWindow::noDisplaySaysSo() {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    QTemporaryDir home;
+    p.start(QStringLiteral(LHDESK_BIN), {QStringLiteral("--home"), home.path()});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("needs a graphical display")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
