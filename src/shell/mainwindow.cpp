@@ -9,6 +9,10 @@
 #include "shell/messagebox.h"
 #include "shell/programfolder.h"
 #include "shell/settingsstore.h"
+#include "shell/shutdown.h"
+#include "shell/skin.h"
+#include "shell/skindialog.h"
+#include "shell/skinrules.h"
 #include "shell/state.h"
 #include "shell/tray.h"
 #include "shell/windowutils.h"
@@ -205,6 +209,13 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         m_overlay.fill(QColor(255, 255, 255, 170));
     }
 
+    connect(this, &Form1::skinRequested, this, [] {
+        Form2* skin = forms().get<Form2>();
+        skin->show();
+        skin->raise();
+        skin->activateWindow();
+    });
+
     // Load, in the designed order.
     placeNormal();
     lblTitle2->setText(idleStatusText());
@@ -292,13 +303,13 @@ void Form1::Form_Resize() {
     Label16->move(Px(240 + 1200 * 5 + 300), Px(420) + Px(1200) - ComboChannel->height() - Label16->height() - 2);
     ComboChannel->move(Label16->x(), Label16->y() + Label16->height() + 2);
     SetRei(this);
-    SetWindowAlpha(this, SkinWindowAlpha.toInt());
+    SetWindowAlpha(this, Skin::windowAlpha(SkinWindowAlpha));
     update();
 }
 
 void Form1::resizeEvent(QResizeEvent*) {
-    if (m_background.isNull() || m_background.size() != size())
-        setBackground(QImage());
+    // The skin composes the background for the new size and hands it over (setBackground).
+    forms().get<frmBack>()->SetBack();
     Form_Resize();
 }
 
@@ -332,10 +343,7 @@ void Form1::paintEvent(QPaintEvent*) {
     if (!m_background.isNull())
         p.drawImage(QPoint(0, 0), m_background);
     // The body carries the overlay blended with the picture alpha; the banner shows the picture.
-    const QRect body(0, Px(1815), width(), height() - Px(1815) - Px(500));
-    p.setOpacity(pictureAlpha() / 255.0 * 0.35);
-    p.drawImage(body, m_overlay);
-    p.setOpacity(1.0);
+    PaintBody(p, BodyRect(size()), m_overlay, pictureAlpha());
     p.fillRect(QRect(0, height() - Px(500), width(), Px(500)), QColor(0xDD, 0xE8, 0xF2));
     p.setPen(QColor(0x9F, 0xB8, 0xCF));
     p.drawLine(0, height() - Px(500), width(), height() - Px(500));
@@ -451,10 +459,14 @@ void Form1::toggleMaximized() {
 }
 
 void Form1::closeProgram() {
+    if (ShutdownSequence::of(this))
+        return;
     emit shutdownRequested();
-    if (m_tray)
-        m_tray->remove();
-    QCoreApplication::quit();
+    RunShutdown(this, [this] {
+        if (m_tray)
+            m_tray->remove();
+        QCoreApplication::exit(0);
+    });
 }
 
 void Form1::openMakerPage() { QDesktopServices::openUrl(QUrl(kMakerPage)); }

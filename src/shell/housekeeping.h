@@ -1,0 +1,34 @@
+#pragma once
+
+// What the shutdown does to the data before the program ends: pruning the call records, emptying
+// the work table and backing up the database file. No windows here; the shutdown window shows the
+// steps (shell/shutdown.h).
+
+#include <QDateTime>
+#include <QString>
+
+// Call records are kept this many days; the shutdown deletes older ones.
+inline constexpr int CallRecordKeepDays = 180;
+
+// Midnight at the start of the day CallRecordKeepDays before `now`, as "yyyy-MM-dd 00:00:00".
+// Call records whose time text sorts before it are pruned.
+QString CallRecordLimit(const QDateTime& now);
+
+// The notice while recordings are pruned: "正在保留" + days + "天录音记录...".
+QString RecordingKeepNotice(const QString& keepDays);
+
+// Empties DeliverGroupPnt, then deletes the call records older than CallRecordLimit(now). Each
+// statement runs whatever became of the one before.
+void PruneCallRecords(const QDateTime& now);
+
+enum class BackupResult {
+    Done,     // the folder now holds a fresh copy
+    NoFolder, // there is no backup folder: nothing copied, by design
+    Failed,   // the copy could not be made; the previous copy (if any) is untouched
+};
+
+// Copies the database file `databasePath` into `backupFolder` under the file's own name. The copy
+// is taken through SQLite on a connection of its own, so it is a consistent snapshot even while
+// the program's connection holds open result sets, and it goes to a temporary file that replaces
+// the previous copy only once it is complete and on disk. `error` receives the reason of a failure.
+BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error = nullptr);

@@ -1,0 +1,266 @@
+#include "data/database.h"
+#include "shell/formregistry.h"
+#include "shell/housekeeping.h"
+#include "shell/mainwindow.h"
+#include "shell/programfolder.h"
+#include "shell/settingsstore.h"
+#include "shell/shutdown.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 30), QTime(18, 30, 0));
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every row of every table, as text, read through its own connection.
+QStringList dump(const QString& databasePath) {
+    QStringList out;
+    const QString name = QStringLiteral("dump");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery tables(QStringLiteral("select name from sqlite_master where type='table' order by name"), db);
+            QStringList names;
+            while (tables.next())
+                names << tables.value(0).toString();
+            for (const QString& t : names) {
+                QSqlQuery rows(QStringLiteral("select * from %1 order by rowid").arg(t), db);
+                while (rows.next()) {
+                    QStringList cells;
+                    for (int c = 0; c < rows.record().count(); ++c)
+                        cells << rows.value(c).toString();
+                    out << t + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+void addCall(const QString& time, const QString& phone) {
+    Exec(QStringLiteral("insert into hisTel (来电时间, 电话号码, 姓名) values (?, ?, ?)"),
+         {time, phone, QStringLiteral("O'Brien 王")});
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestShutdown : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        ResetForTest(kNow);
+    }
+    void cleanup() {
+        delete forms().mainWindow();
+        m_home.reset();
+    }
+
+    void callRecordLimit_data();
+    void callRecordLimit();
+    void pruneKeepsTheLastHundredAndEightyDays();
+    void backupIsAConsistentCopy();
+    void failedBackupKeepsThePreviousCopy();
+    void noBackupFolderMeansNoBackup();
+    void sequenceShowsEachStepInOrder();
+    void sequenceSaysWhenTheBackupFailed();
+    void secondCloseDuringTheSequenceIsIgnored();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestShutdown::callRecordLimit_data() {
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("mid-year") << kNow << "2024-01-02 00:00:00";
+    QTest::newRow("new year's day, back over the year") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1))
+                                                        << "2024-07-05 00:00:00";
+    QTest::newRow("across a leap day") << QDateTime(QDate(2024, 8, 28), QTime(23, 59, 59)) << "2024-03-01 00:00:00";
+}
+
+void TestShutdown::callRecordLimit() {
+    QFETCH(QDateTime, now);
+    QFETCH(QString, limit);
+    QCOMPARE(CallRecordLimit(now), limit);
+}
+
+void TestShutdown::pruneKeepsTheLastHundredAndEightyDays() {
+    addCall(QStringLiteral("2023-12-31 09:00:00"), QStringLiteral("1"));
+    addCall(QStringLiteral("2024-01-01 23:59:59"), QStringLiteral("2"));
+    addCall(QStringLiteral("2024-01-02 00:00:00"), QStringLiteral("3"));
+    addCall(QStringLiteral("2024-06-30 18:00:00"), QStringLiteral("4"));
+    Exec(QStringLiteral("insert into DeliverGroupPnt (名称, 备注) values (?, ?)"), {QStringLiteral("a"), QString()});
+
+    PruneCallRecords(kNow);
+
+    QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
+    QCOMPARE(Scalar(QStringLiteral("select group_concat(电话号码) from (select 电话号码 from hisTel order by 来电时间)")),
+             QStringLiteral("3,4"));
+}
+
+void TestShutdown::backupIsAConsistentCopy() {
+    addCall(QStringLiteral("2024-06-01 08:00:00"), QStringLiteral("13800138000"));
+    addCall(QStringLiteral("2024-06-02 08:00:00"), QStringLiteral("13900139000"));
+    const QString folder = ProgramFolder::backupFolder();
+    writeFile(folder + QStringLiteral("/LhData.db"), "the copy of an earlier day");
+    // A copy left behind by a backup that was cut off, and a result set still being read.
+    writeFile(folder + QStringLiteral("/.LhData.db-1-abc.part"), "half");
+    SqlMessage msg;
+    RecordsetPtr open = RunSql(QStringLiteral("select * from hisTel"), msg);
+    QVERIFY(!open->isEOF());
+
+    QString error;
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder, &error), BackupResult::Done);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QStringList copy = dump(folder + QStringLiteral("/LhData.db"));
+    QVERIFY(copy.contains(QStringLiteral("hisTel|2024-06-02 08:00:00|13900139000|O'Brien 王||")));
+    QCOMPARE(copy, dump(ProgramFolder::databasePath()));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData.db")});
+}
+
+void TestShutdown::failedBackupKeepsThePreviousCopy() {
+    const QString folder = ProgramFolder::backupFolder();
+    QVERIFY(BackupDatabase(ProgramFolder::databasePath(), folder) == BackupResult::Done);
+    const QByteArray good = readAll(folder + QStringLiteral("/LhData.db"));
+    QVERIFY(!good.isEmpty());
+
+    // A database file that SQLite cannot read: the copy fails part way.
+    const QString broken = m_home->file(QStringLiteral("broken/LhData.db"));
+    QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
+    writeFile(broken, QByteArray(8192, 'x'));
+    QString error;
+    QCOMPARE(BackupDatabase(broken, folder, &error), BackupResult::Failed);
+    QVERIFY(!error.isEmpty());
+    // A database that is not there is not backed up as an empty one either.
+    QCOMPARE(BackupDatabase(m_home->file(QStringLiteral("gone/LhData.db")), folder), BackupResult::Failed);
+    QVERIFY(!QFileInfo::exists(m_home->file(QStringLiteral("gone/LhData.db"))));
+
+    QCOMPARE(readAll(folder + QStringLiteral("/LhData.db")), good);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData.db")});
+}
+
+void TestShutdown::noBackupFolderMeansNoBackup() {
+    const QString folder = ProgramFolder::backupFolder();
+    QVERIFY(QDir(folder).removeRecursively());
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::NoFolder);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestShutdown::sequenceShowsEachStepInOrder() {
+    WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), REG_SZ, QStringLiteral("7"));
+    addCall(QStringLiteral("2024-01-01 23:59:59"), QStringLiteral("old"));
+    addCall(QStringLiteral("2024-06-30 09:00:00"), QStringLiteral("new"));
+    Exec(QStringLiteral("insert into DeliverGroupPnt (名称) values (?)"), {QStringLiteral("a")});
+    auto* main = new Form1;
+    main->show();
+
+    auto* sequence = new ShutdownSequence(main);
+    QStringList notices;
+    QStringList backupAtNotice;
+    int oldCallsAtBackupNotice = -1;
+    connect(sequence, &ShutdownSequence::noticeShown, this, [&](const QString& text) {
+        notices << text;
+        QVERIFY(sequence->notice() && sequence->notice()->Label1->text() == text);
+        if (text.startsWith(QStringLiteral("备份数据")))
+            oldCallsAtBackupNotice = Count(QStringLiteral("select count(*) from hisTel where 电话号码='old'"));
+        backupAtNotice << (QFileInfo::exists(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db"))
+                               ? QStringLiteral("copy")
+                               : QStringLiteral("none"));
+    });
+    int ended = 0;
+    bool noticeGoneAtEnd = false;
+    sequence->run([&] {
+        ++ended;
+        noticeGoneAtEnd = sequence->notice() == nullptr;
+    });
+
+    QCOMPARE(notices, (QStringList{QStringLiteral("正在关闭录音设备..."), QStringLiteral("正在保留7天录音记录..."),
+                                   QStringLiteral("正在保留180天来电记录..."),
+                                   QStringLiteral("备份数据") + QDir::toNativeSeparators(m_home->file("DataBak")),
+                                   QStringLiteral("数据备份完成 ！")}));
+    QCOMPARE(oldCallsAtBackupNotice, 0);
+    QCOMPARE(backupAtNotice.last(), QStringLiteral("copy"));
+    QCOMPARE(backupAtNotice.at(3), QStringLiteral("none"));
+    QCOMPARE(ended, 1);
+    QVERIFY(noticeGoneAtEnd);
+    QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
+    QCOMPARE(dump(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db")), dump(ProgramFolder::databasePath()));
+    // The main window stays until the program ends.
+    QVERIFY(main->isVisible());
+}
+
+void TestShutdown::sequenceSaysWhenTheBackupFailed() {
+    // The previous copy is in the way and cannot be replaced.
+    const QString target = ProgramFolder::backupFolder() + QStringLiteral("/LhData.db");
+    QVERIFY(QDir().mkpath(target));
+    writeFile(target + QStringLiteral("/keep"), "x");
+    auto* main = new Form1;
+    auto* sequence = new ShutdownSequence(main);
+    QStringList notices;
+    connect(sequence, &ShutdownSequence::noticeShown, this, [&](const QString& t) { notices << t; });
+    int ended = 0;
+    sequence->run([&] { ++ended; });
+    QCOMPARE(notices.last(), QStringLiteral("数据备份失败 ！"));
+    QCOMPARE(ended, 1);
+    QCOMPARE(readAll(target + QStringLiteral("/keep")), QByteArray("x"));
+    delete main;
+
+    // Without the folder the run ends as it always did.
+    QVERIFY(QDir(ProgramFolder::backupFolder()).removeRecursively());
+    auto* again = new ShutdownSequence(new Form1);
+    QStringList second;
+    connect(again, &ShutdownSequence::noticeShown, this, [&](const QString& t) { second << t; });
+    again->run([&] { ++ended; });
+    delete again->parent();
+    QCOMPARE(second.last(), QStringLiteral("数据备份完成 ！"));
+    QCOMPARE(ended, 2);
+    QVERIFY(!QFileInfo::exists(ProgramFolder::backupFolder()));
+}
+
+void TestShutdown::secondCloseDuringTheSequenceIsIgnored() {
+    auto* main = new Form1;
+    int ended = 0;
+    // "关闭" clicked again while the notice waits.
+    QTimer::singleShot(0, main, [main] { main->closeProgram(); });
+    RunShutdown(main, [&] { ++ended; });
+    ShutdownSequence* sequence = ShutdownSequence::of(main);
+    QVERIFY(sequence);
+    QCOMPARE(ended, 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<frmExit*>(w));
+    QCOMPARE(main->findChildren<ShutdownSequence*>().size(), 1);
+}
+
+QTEST_MAIN(TestShutdown)
+#include "test_shutdown.moc"
