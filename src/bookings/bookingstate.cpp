@@ -15,4 +15,9 @@ QColor colour(const QString& state) {
     return QColor(0xFF, 0xFF, 0xFF);
 }
 
+bool MarksRoom(const QString& bookedTime, const QString& state, const QString& now) {
+    const QString s = state.trimmed();
+    return bookedTime.trimmed() > now && (s == Booked || s == Reminded);
+}
+
 } // namespace BookingState

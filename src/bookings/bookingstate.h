@@ -15,4 +15,9 @@ inline const QString Cancelled = QStringLiteral("退订"); // cancelled
 QColor colour(const QString& state);
 
 inline const QColor FixedCellColour{0xC0, 0xC0, 0xC0};
+
+// The workbench marks a room while it has an arrival still to come today: a booking in state 预订
+// or 提示 whose time (text "yyyy-MM-dd HH:mm") is strictly later than `now` in the same format.
+// Checked-in, overdue and cancelled bookings, and bookings whose time has come, mark nothing.
+bool MarksRoom(const QString& bookedTime, const QString& state, const QString& now);
 } // namespace BookingState

@@ -34,6 +34,20 @@ public:
         }
     }
 
+    // Unloads a window from inside one of its own handlers: it is forgotten at once (the next get()
+    // loads a fresh one) and deleted once the handler has returned.
+    template <class T> void unloadLater() {
+        auto it = m_forms.find(std::type_index(typeid(T)));
+        if (it == m_forms.end())
+            return;
+        QPointer<QWidget> w = *it;
+        m_forms.erase(it);
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
+
     // The main window, parent of the docked screens (null before login and in most tests).
     QWidget* mainWindow() const { return m_main; }
     void setMainWindow(QWidget* w) { m_main = w; }

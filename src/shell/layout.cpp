@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -21,6 +22,10 @@ QList<QWidget*> controlsOf(QWidget* window) {
     for (QWidget* w : all) {
         const QString name = w->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->isWindow())
+            continue;
+        // A widget placed by its parent's Qt layout (a tab page, say) is left to that layout.
+        QWidget* parent = w->parentWidget();
+        if (parent && parent->layout() && parent->layout()->indexOf(w) >= 0)
             continue;
         out << w;
     }
@@ -66,6 +71,8 @@ void SaveLayout(QWidget* window) {
         return;
     BaseScaleWidth = int(std::lround(double(Twips(window->width()))));
     BaseScaleHeight = int(std::lround(double(Twips(window->height()))));
+    window->setProperty("LayoutBaseWidth", BaseScaleWidth);
+    window->setProperty("LayoutBaseHeight", BaseScaleHeight);
     for (QWidget* c : controlsOf(window)) {
         const QRect g = c->geometry();
         c->setProperty("Tag", LayoutTag(Twips(g.x()), Twips(g.y()), Twips(g.width()), Twips(g.height())));
@@ -88,6 +95,17 @@ void ResizeControls(QWidget* window) {
         // A combo box keeps its height.
         const int height = qobject_cast<QComboBox*>(c) ? c->height() : Px(n[3] * y);
         c->setGeometry(left, top, qMax(0, width), qMax(0, height));
+    }
+}
+
+void RestoreLayoutBase(QWidget* window) {
+    if (!window)
+        return;
+    const QVariant w = window->property("LayoutBaseWidth");
+    const QVariant h = window->property("LayoutBaseHeight");
+    if (w.isValid() && h.isValid()) {
+        BaseScaleWidth = w.toInt();
+        BaseScaleHeight = h.toInt();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "bookings/workbench.h"
 #include "clients/clientlist.h"
 #include "bookings/queries.h"
 #include "bookings/today.h"
@@ -384,10 +385,16 @@ void Form1::Picture4_MouseDown(int index) {
         Timer2->stop();
     else
         Timer2->start();
+    // The workbench stays loaded behind the other screens, out of their way.
+    if (index != 1)
+        if (Form3* bench = forms().peek<Form3>())
+            bench->hide();
     unloadScreen(index);
     loadScreen(index);
     if (index == 1) {
         Timer2_Timer();
+        if (Form3* bench = forms().peek<Form3>())
+            bench->Timer1_Timer();
     } else if (index >= 3) {
         Timer2_Timer();
     }
@@ -418,6 +425,9 @@ void Form1::reopenCurrentScreen() {
 
 void Form1::minimiseToTray() {
     LayoutHold = QStringLiteral("1");
+    // The workbench stays loaded (an incoming call lands in it) but goes out of sight.
+    if (Form3* bench = forms().peek<Form3>())
+        bench->hide();
     for (int i = 2; i <= 5; ++i)
         unloadScreen(i);
     if (m_tray && m_tray->available()) {
@@ -545,6 +555,9 @@ void Form1::closeEvent(QCloseEvent* e) {
 
 void Form1::loadScreen(int index) {
     switch (index) {
+    case 1:
+        forms().get<Form3>()->openFromMenu();
+        break;
     case 3:
         forms().get<Form5>()->show();
         break;
@@ -561,6 +574,8 @@ void Form1::loadScreen(int index) {
 
 void Form1::unloadScreen(int index) {
     switch (index) {
+    case 1:
+        break; // the workbench stays loaded while the program runs
     case 3:
         forms().unload<Form5>();
         break;
@@ -577,6 +592,8 @@ void Form1::unloadScreen(int index) {
 
 bool Form1::isScreenLoaded(int index) {
     switch (index) {
+    case 1:
+        return forms().isLoaded<Form3>();
     case 3:
         return forms().isLoaded<Form5>();
     case 2:

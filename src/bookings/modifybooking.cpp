@@ -1,0 +1,194 @@
+#include "bookings/modifybooking.h"
+
+#include "bookings/bookinggrid.h"
+#include "bookings/roomlist.h"
+#include "bookings/workbench.h"
+#include "data/database.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/textrules.h"
+#include "shell/windowutils.h"
+
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+
+QLabel* caption(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(g);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLabel* valueLabel(QWidget* parent, int index, const QRect& g) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("lab_%1").arg(index));
+    l->setGeometry(g);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setStyleSheet(QStringLiteral("background: #F7F9FB; padding-left: 3px;"));
+    return l;
+}
+
+} // namespace
+
+Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("Form10"));
+    setWindowTitle(QStringLiteral("修改预订"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(540, 500);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::StyledPanel);
+    Frame1->setGeometry(10, 10, 520, 226);
+    Label21 = new QLabel(QStringLiteral("客 户 资 料 "), Frame1);
+    Label21->setObjectName(QStringLiteral("Label21"));
+    Label21->setGeometry(10, 4, 200, 22);
+    Label21->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+
+    const int h = 24, capW = 64;
+    const int x1 = 6, v1 = x1 + capW + 4, x2 = 262, v2 = x2 + capW + 4, w = 174;
+    caption(Frame1, QStringLiteral("姓名"), QStringLiteral("Label1"), QRect(x1, 32, capW, h));
+    lab[0] = valueLabel(Frame1, 0, QRect(v1, 32, w, h));
+    caption(Frame1, QStringLiteral("职务 "), QStringLiteral("Label2"), QRect(x2, 32, capW, h));
+    lab[1] = valueLabel(Frame1, 1, QRect(v2, 32, w, h));
+    caption(Frame1, QStringLiteral("单位"), QStringLiteral("Label3"), QRect(x1, 62, capW, h));
+    lab[2] = valueLabel(Frame1, 2, QRect(v1, 62, w, h));
+    caption(Frame1, QStringLiteral("电话"), QStringLiteral("Label5"), QRect(x2, 62, capW, h));
+    lab[4] = valueLabel(Frame1, 4, QRect(v2, 62, w, h));
+    caption(Frame1, QStringLiteral("地址"), QStringLiteral("Label4"), QRect(x1, 92, capW, h));
+    lab[3] = valueLabel(Frame1, 3, QRect(v1, 92, v2 + w - v1, h));
+
+    caption(Frame1, QStringLiteral("就餐人数"), QStringLiteral("Label6"), QRect(x1, 126, capW, h));
+    txt[0] = new QLineEdit(Frame1);
+    txt[0]->setGeometry(v1, 126, w, h);
+    caption(Frame1, QStringLiteral("入住时间"), QStringLiteral("Label8"), QRect(x2, 126, capW, h));
+    dtpStartTime = new QDateTimeEdit(Frame1);
+    dtpStartTime->setObjectName(QStringLiteral("dtpStartTime"));
+    dtpStartTime->setDisplayFormat(kMinuteFormat);
+    dtpStartTime->setCalendarPopup(true);
+    dtpStartTime->setGeometry(v2, 126, w, h);
+
+    caption(Frame1, QStringLiteral("预订位置"), QStringLiteral("Label7"), QRect(x1, 158, capW, h));
+    lab[5] = valueLabel(Frame1, 5, QRect(v1, 158, 50, h));
+    txt[1] = new QLineEdit(Frame1);
+    txt[1]->setGeometry(v1 + 54, 158, 70, h);
+    Command1 = new QPushButton(QStringLiteral("<<==="), Frame1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(v1 + 128, 158, w - 128, h);
+    Command1->setAutoDefault(false);
+    caption(Frame1, QStringLiteral("登记时间"), QStringLiteral("Label10"), QRect(x2, 158, capW, h));
+    lab[6] = valueLabel(Frame1, 6, QRect(v2, 158, w, h));
+
+    caption(Frame1, QStringLiteral("就餐备注"), QStringLiteral("Label9"), QRect(x1, 190, capW, h));
+    txt[2] = new QLineEdit(Frame1);
+    txt[2]->setGeometry(v1, 190, v2 + w - v1, h);
+    for (int i = 0; i < 3; ++i)
+        txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
+
+    auto* pick = new QLabel(QStringLiteral("选择房间"), this);
+    pick->setObjectName(QStringLiteral("Label11"));
+    pick->setGeometry(14, 242, 120, 22);
+    msgTitle = new Grid(this);
+    msgTitle->setObjectName(QStringLiteral("msgTitle"));
+    msgTitle->setGeometry(10, 266, 520, 180);
+
+    cmdOK = new QPushButton(QStringLiteral("修  改"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(318, 456, 100, 32);
+    cmdOK->setAutoDefault(false);
+    cmdClose = new QPushButton(QStringLiteral("关  闭"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(430, 456, 100, 32);
+    cmdClose->setAutoDefault(false);
+
+    connect(txt[0], &QLineEdit::textEdited, this, &Form10::txt0_Edited);
+    connect(msgTitle, &Grid::gridClicked, this, &Form10::msgTitle_Click);
+    connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
+        SelectedRow = qint16(msgTitle->Row());
+        m_roomPicked = true;
+        Command1_Click();
+    });
+    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &Form10::cmdOK_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &Form10::cmdClose_Click);
+
+    ShowTitle();
+    ShowData();
+}
+
+void Form10::ShowTitle() { ShowRoomTitle(msgTitle); }
+
+void Form10::ShowData() { FillRoomList(msgTitle); }
+
+void Form10::openWithRow(int r) {
+    Form3* bench = forms().peek<Form3>();
+    if (!bench)
+        return;
+    Grid* list = bench->msgList;
+    auto cell = [list, r](int c) { return list->TextMatrix(r, c); };
+    lab[0]->setText(cell(1));
+    lab[1]->setText(cell(2));
+    lab[2]->setText(cell(3));
+    lab[3]->setText(cell(4));
+    lab[4]->setText(cell(BookingColumn::phone(BookingLayout::Workbench)));
+    lab[6]->setText(cell(BookingColumn::Registered));
+    txt[0]->setText(cell(6));
+    lab[5]->setText(cell(BookingColumn::Room));
+    txt[1]->setText(cell(BookingColumn::Room));
+    txt[2]->setText(cell(9));
+    const QDateTime t = QDateTime::fromString(cell(BookingColumn::Time).trimmed(), kMinuteFormat);
+    if (t.isValid())
+        dtpStartTime->setDateTime(t);
+    m_roomPicked = false;
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form10::txt0_Edited() {
+    const QString t = txt[0]->text();
+    if (!t.isEmpty() && !IsNumeric(t))
+        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok, this);
+}
+
+void Form10::msgTitle_Click() {
+    SelectedRow = qint16(msgTitle->Row());
+    m_roomPicked = true;
+    if (SelectedRow == 1)
+        HeaderSort(msgTitle);
+}
+
+void Form10::Command1_Click() {
+    // Only a room picked in this list is taken; a row number left over from another list is not.
+    if (!m_roomPicked || SelectedRow < 1 || SelectedRow >= msgTitle->Rows())
+        return;
+    txt[1]->setText(msgTitle->TextMatrix(SelectedRow, 1));
+}
+
+void Form10::cmdOK_Click() {
+    const bool ok = ExecSql(
+        QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 电话1=? and 房间=? and 登记时间=?"),
+        {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(),
+         lab[4]->text(), lab[5]->text(), lab[6]->text()});
+    if (Form3* bench = forms().peek<Form3>()) {
+        bench->ShowTitleList();
+        bench->ShowTitleData();
+        bench->SetGridColor(bench->msgList);
+    }
+    FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
+    forms().unloadLater<Form10>();
+}
+
+void Form10::cmdClose_Click() { forms().unloadLater<Form10>(); }

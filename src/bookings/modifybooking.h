@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class Grid;
+class QDateTimeEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Changes one booking of today's list: persons, room, booked time and a remark. The client details
+// are shown for reference. The booking is found by the phone, room and taking time it had when the
+// window was opened, so only the room shown changes, even when the booking holds several rooms.
+// An ordinary window beside the workbench, not docked and not blocking.
+class Form10 : public QWidget {
+    Q_OBJECT
+public:
+    Form10();
+
+    // Fills the window from row r of the workbench's list of today's bookings and shows it.
+    void openWithRow(int r);
+
+    QFrame* Frame1;
+    QLabel* Label21;
+    // 0 姓名, 1 职务, 2 单位, 3 地址, 4 电话1, 5 current room, 6 登记时间
+    std::array<QLabel*, 7> lab{};
+    // 0 persons, 1 room to change to, 2 remark (stored in 状态备注)
+    std::array<QLineEdit*, 3> txt{};
+    QDateTimeEdit* dtpStartTime;
+    QPushButton* Command1; // <<===
+    Grid* msgTitle;        // all rooms
+    QPushButton* cmdOK;    // 修  改
+    QPushButton* cmdClose; // 关  闭
+
+    void ShowTitle();
+    void ShowData();
+    void cmdOK_Click();
+    void cmdClose_Click();
+    void Command1_Click();
+
+private:
+    void txt0_Edited();
+    void msgTitle_Click();
+
+    bool m_roomPicked = false; // a row of the room list was clicked since the window was filled
+};

@@ -1,0 +1,707 @@
+#include "bookings/workbench.h"
+
+#include "bookings/bookinggrid.h"
+#include "bookings/bookingstate.h"
+#include "bookings/modifybooking.h"
+#include "bookings/roomlist.h"
+#include "shell/clock.h"
+#include "shell/delay.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "shell/layout.h"
+#include "shell/mainwindow.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+
+QLabel* caption(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(g);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A client's columns as the look-ups put them into the boxes.
+struct ClientValues {
+    QString name, phone, address, type, organisation, phone2, remark;
+};
+
+ClientValues readClient(const RecordsetPtr& rs) {
+    ClientValues v;
+    v.name = rs->text(QStringLiteral("姓名"));
+    v.phone = rs->text(QStringLiteral("电话1"));
+    v.address = rs->text(QStringLiteral("地址"));
+    v.type = rs->text(QStringLiteral("职务"));
+    v.organisation = rs->text(QStringLiteral("单位"));
+    v.phone2 = rs->text(QStringLiteral("电话2"));
+    v.remark = rs->text(QStringLiteral("备注"));
+    return v;
+}
+
+} // namespace
+
+Form3::Form3() {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("预订业务"));
+    resize(1024, 612);
+    buildControls();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
+    Timer1->start();
+
+    if (!finishLoad())
+        return; // loaded while the screens hold their layout: the menu completes the load later
+    loadContent();
+}
+
+void Form3::buildControls() {
+    // ---- upper frame: the booking entry
+    Frame13 = new QFrame(this);
+    Frame13->setObjectName(QStringLiteral("Frame13"));
+    Frame13->setFrameShape(QFrame::StyledPanel);
+    Frame13->setGeometry(6, 4, 1012, 270);
+
+    Label21 = new QLabel(QStringLiteral("预 订 管 理"), Frame13);
+    Label21->setObjectName(QStringLiteral("Label21"));
+    Label21->setGeometry(12, 4, 200, 22);
+    Label21->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+
+    for (int i = 0; i < 7; ++i) {
+        txtClient[size_t(i)] = new QLineEdit(Frame13);
+        txtClient[size_t(i)]->setObjectName(QStringLiteral("txtClient_%1").arg(i));
+    }
+    for (int i : {1, 2, 4, 5, 6})
+        txtClient[size_t(i)]->setMaxLength(100);
+
+    cboClientType = new QComboBox(Frame13);
+    cboClientType->setObjectName(QStringLiteral("cboClientType"));
+    cboClientType->setEditable(true);
+    cboClientType->setInsertPolicy(QComboBox::NoInsert);
+
+    cboNum = new QComboBox(Frame13);
+    cboNum->setObjectName(QStringLiteral("cboNum"));
+    cboNum->setEditable(true);
+    cboNum->setInsertPolicy(QComboBox::NoInsert);
+    for (int n = 1; n <= 15; ++n)
+        cboNum->addItem(QString::number(n));
+    cboNum->setCurrentIndex(-1);
+    cboNum->setEditText(QString());
+
+    dtpStartTime = new QDateTimeEdit(Frame13);
+    dtpStartTime->setObjectName(QStringLiteral("dtpStartTime"));
+    dtpStartTime->setDisplayFormat(kMinuteFormat);
+    dtpStartTime->setCalendarPopup(true);
+
+    // Row 1: name, client type, organisation, phone, second phone.
+    const int y1 = 32, y2 = 64, h = 24;
+    caption(Frame13, QStringLiteral("姓 名"), QStringLiteral("Label1"), QRect(4, y1, 46, h));
+    txtClient[0]->setGeometry(54, y1, 112, h);
+    caption(Frame13, QStringLiteral("职 务"), QStringLiteral("Label2"), QRect(170, y1, 46, h));
+    cboClientType->setGeometry(220, y1, 112, h);
+    caption(Frame13, QStringLiteral("单 位"), QStringLiteral("Label4"), QRect(336, y1, 46, h));
+    txtClient[6]->setGeometry(386, y1, 212, h);
+    caption(Frame13, QStringLiteral("电  话"), QStringLiteral("Label5"), QRect(602, y1, 50, h));
+    txtClient[1]->setGeometry(656, y1, 150, h);
+    caption(Frame13, QStringLiteral("电 话 2"), QStringLiteral("Label6"), QRect(810, y1, 56, h));
+    txtClient[3]->setGeometry(870, y1, 132, h);
+
+    // Row 2: address, client remark, persons, time, booking remark.
+    caption(Frame13, QStringLiteral("地 址"), QStringLiteral("Label7"), QRect(4, y2, 46, h));
+    txtClient[2]->setGeometry(54, y2, 228, h);
+    caption(Frame13, QStringLiteral("备 注"), QStringLiteral("Label8"), QRect(286, y2, 46, h));
+    txtClient[4]->setGeometry(336, y2, 150, h);
+    caption(Frame13, QStringLiteral("预计人数"), QStringLiteral("Label9"), QRect(490, y2, 60, h));
+    cboNum->setGeometry(554, y2, 60, h);
+    caption(Frame13, QStringLiteral("预定时间"), QStringLiteral("Label10"), QRect(618, y2, 60, h));
+    dtpStartTime->setGeometry(682, y2, 144, h);
+    caption(Frame13, QStringLiteral("预定备注"), QStringLiteral("Label11"), QRect(830, y2, 60, h));
+    txtClient[5]->setGeometry(894, y2, 108, h);
+
+    // Row 3: the room chooser.
+    const int y3 = 98, listH = 164;
+    caption(Frame13, QStringLiteral("选  择 "), QStringLiteral("Label12"), QRect(4, y3, 46, h));
+    msgTitle = new Grid(Frame13);
+    msgTitle->setObjectName(QStringLiteral("msgTitle"));
+    msgTitle->setGeometry(54, y3, 350, listH);
+    Command2 = button(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(412, y3 + 40, 96, 30));
+    Command3 = button(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(412, y3 + 90, 96, 30));
+    caption(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 44, h));
+    msgTitle1 = new Grid(Frame13);
+    msgTitle1->setObjectName(QStringLiteral("msgTitle1"));
+    msgTitle1->setGeometry(558, y3, 350, listH);
+    cmdWait = button(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(914, y3 + 40, 90, 30));
+    cmdWait->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
+    cmdWait->hide();
+    cmdOK = button(Frame13, QStringLiteral("  预 订  "), QStringLiteral("cmdOK"), QRect(914, y3 + 90, 90, 40));
+    cmdOK->setToolTip(QStringLiteral("新客户自动保存至客户管理列表"));
+    cmdOK->setStyleSheet(QStringLiteral("font-weight: bold;"));
+
+    // The candidates of a name search lie over the second row and below while they are shown.
+    msgClientOfAccept = new Grid(Frame13);
+    msgClientOfAccept->setObjectName(QStringLiteral("msgClientOfAccept"));
+    msgClientOfAccept->setGeometry(54, y2, 948, 198);
+    msgClientOfAccept->hide();
+
+    // Tab order: phone first, then as the operator fills a booking.
+    QWidget* order[] = {txtClient[1], txtClient[0], txtClient[2], cboClientType, txtClient[3], txtClient[4],
+                        cboNum,       dtpStartTime, txtClient[5], txtClient[6], cmdOK};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    // ---- tab box: today's bookings and the call records
+    sstData = new QTabWidget(this);
+    sstData->setObjectName(QStringLiteral("sstData"));
+    sstData->setGeometry(6, 280, 1012, 326);
+    auto* todayPage = new QWidget;
+    sstData->addTab(todayPage, QStringLiteral(" 今日预订表  "));
+    callTabPage = new QWidget;
+    sstData->addTab(callTabPage, QStringLiteral("  来电记录  "));
+
+    Frame22 = new QFrame(todayPage);
+    Frame22->setObjectName(QStringLiteral("Frame22"));
+    Frame22->setGeometry(0, 0, 1006, 296);
+    Label35 = new QLabel(QStringLiteral("今日预订房间一览表"), Frame22);
+    Label35->setObjectName(QStringLiteral("Label35"));
+    Label35->setGeometry(8, 2, 300, 22);
+    Label35->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+    msgList = new Grid(Frame22);
+    msgList->setObjectName(QStringLiteral("msgList"));
+    msgList->setGeometry(8, 26, 990, 226);
+
+    // Legend in one line below the list: 入住, 退订, 提示, 超时.
+    Label3 = MakeStateLegend(Frame22, 1);
+    const int legendOrder[] = {2, 3, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        Label3.at(legendOrder[i])->setGeometry(8 + i * 78, 262, 72, 22);
+
+    LabRecord = new QLabel(QStringLiteral("录音盒驱动安装"), Frame22);
+    LabRecord->setObjectName(QStringLiteral("LabRecord"));
+    LabRecord->setGeometry(330, 262, 380, 22);
+    LabRecord->setStyleSheet(QStringLiteral("color: #005FA2; text-decoration: underline;"));
+    LabRecord->setCursor(Qt::PointingHandCursor);
+    LabRecord->installEventFilter(this);
+
+    Command4 = button(Frame22, QStringLiteral("刷 新"), QStringLiteral("Command4"), QRect(742, 258, 80, 30));
+    Command1 = button(Frame22, QStringLiteral("修 改"), QStringLiteral("Command1"), QRect(830, 258, 80, 30));
+    Command6 = button(Frame22, QStringLiteral("删 除"), QStringLiteral("Command6"), QRect(918, 258, 80, 30));
+
+    // ---- events
+    connect(txtClient[1], &QLineEdit::textChanged, this, &Form3::txtClient1_Change);
+    connect(txtClient[0], &QLineEdit::textChanged, this, &Form3::txtClient0_Change);
+    txtClient[0]->installEventFilter(this);
+    connect(dtpStartTime, &QDateTimeEdit::dateTimeChanged, this,
+            [](const QDateTime& v) { LastBookingTime = v.toString(kMinuteFormat); });
+
+    connect(msgTitle, &Grid::gridClicked, this, [this] {
+        SelectedRow = qint16(msgTitle->Row());
+        LastRoomGrid = 1;
+    });
+    connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
+        SelectedRow = qint16(msgTitle->Row());
+        LastRoomGrid = 1;
+        Command2_Click();
+    });
+    connect(msgTitle1, &Grid::gridClicked, this, [this] {
+        SelectedRow = qint16(msgTitle1->Row());
+        LastRoomGrid = 2;
+    });
+    connect(msgTitle1, &Grid::gridDoubleClicked, this, [this] {
+        SelectedRow = qint16(msgTitle1->Row());
+        LastRoomGrid = 2;
+        Command3_Click();
+    });
+    connect(msgClientOfAccept, &Grid::gridClicked, this, &Form3::msgClientOfAccept_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &Form3::cmdOK_Click);
+
+    connect(msgList, &Grid::gridClicked, this, &Form3::msgList_Click);
+    connect(msgList, &Grid::gridDoubleClicked, this, &Form3::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form3::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form3::Command6_Click);
+    connect(sstData, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index == 0)
+            refreshTodayList();
+    });
+}
+
+// ---------------------------------------------------------------- load and re-open
+
+void Form3::loadContent() {
+    fillClientTypes();
+    {
+        // Setting the start value is not a pick: LastBookingTime only follows the operator.
+        QSignalBlocker block(dtpStartTime);
+        QDateTime start = QDateTime::fromString(LastBookingTime, kMinuteFormat);
+        if (LastBookingTime.isEmpty() || !start.isValid()) {
+            const QDateTime now = Clock::now();
+            start = QDateTime(now.date(), QTime(now.time().hour(), 0));
+        }
+        dtpStartTime->setDateTime(start);
+    }
+    ShowTitle();
+    ShowData();
+    ShowTitle1();
+    refreshTodayList();
+}
+
+void Form3::reloadLists() {
+    fillClientTypes();
+    ShowTitle();
+    ShowData();
+    refreshTodayList();
+}
+
+void Form3::openFromMenu() {
+    if (!loadedLive()) {
+        // Loaded earlier while the screens held their layout (an incoming call in the tray).
+        if (finishLoad())
+            loadContent();
+    } else if (!m_freshLoad) {
+        RestoreLayoutBase(this);
+        DockToMain(this);
+        reloadLists();
+    }
+    m_freshLoad = false;
+    show();
+    raise();
+}
+
+bool Form3::isMinimisedToTray() const {
+    auto* main = qobject_cast<Form1*>(forms().mainWindow());
+    return main && main->isHiddenToTray();
+}
+
+void Form3::resizeEvent(QResizeEvent* e) {
+    // Other screens record their own layout meanwhile; this one lays out from its own recording.
+    if (loadedLive())
+        RestoreLayoutBase(this);
+    DockedScreen::resizeEvent(e);
+}
+
+void Form3::fillClientTypes() {
+    const QString typed = cboClientType->currentText();
+    QSignalBlocker block(cboClientType);
+    cboClientType->clear();
+    SqlMessage msg;
+    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from ClientType order by 职务"), msg)) {
+        for (; !rs->isEOF(); rs->MoveNext())
+            cboClientType->addItem(rs->text(QStringLiteral("职务")).trimmed());
+        rs->Close();
+    }
+    cboClientType->setCurrentIndex(-1);
+    cboClientType->setEditText(typed);
+}
+
+// ---------------------------------------------------------------- client boxes and look-ups
+
+void Form3::clearClientBoxes() {
+    for (int i : {0, 1, 2, 3, 4})
+        txtClient[size_t(i)]->setText(QString());
+    cboClientType->setEditText(QString());
+    txtClient[6]->setText(QString());
+}
+
+void Form3::fillFromClientRecord(const RecordsetPtr& rs) {
+    // Every value is read before any box changes: setting the phone box runs the look-up again.
+    const ClientValues v = readClient(rs);
+    rs->Close();
+    // A column without a value leaves its box as it was (an empty name would also clear the boxes).
+    auto put = [](QLineEdit* box, const QString& value) {
+        if (!value.isEmpty())
+            box->setText(value);
+    };
+    put(txtClient[0], v.name);
+    put(txtClient[1], v.phone);
+    put(txtClient[2], v.address);
+    if (!v.type.isEmpty())
+        cboClientType->setEditText(v.type);
+    put(txtClient[6], v.organisation);
+    put(txtClient[3], v.phone2);
+    put(txtClient[4], v.remark);
+}
+
+void Form3::PickUpData() {
+    const QString p = txtClient[1]->text().trimmed();
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where  电话1=? or 电话2=?"), msg, {p, p});
+    if (!rs)
+        return;
+    if (rs->RecordCount() != 1) {
+        rs->Close();
+        return;
+    }
+    fillFromClientRecord(rs);
+}
+
+void Form3::txtClient1_Change() {
+    if (txtClient[1]->text().isEmpty()) {
+        clearClientBoxes();
+        return;
+    }
+    PickUpData();
+    if (CallLogPending == 1) {
+        const QDateTime now = Clock::now();
+        CurrentCallDate = now.toString(QStringLiteral("yyyy-MM-dd"));
+        CurrentCallTime = now.toString(QStringLiteral("hh:mm:ss"));
+        SqlMessage msg;
+        if (RecordsetPtr rs = RunSql(QStringLiteral("select * from hisTel"), msg)) {
+            rs->AddNew();
+            rs->setField(0, CurrentCallDate + QLatin1Char(' ') + CurrentCallTime);
+            rs->setField(1, txtClient[1]->text());
+            rs->setField(2, txtClient[0]->text());
+            rs->setField(3, txtClient[2]->text());
+            rs->setField(4, cboClientType->currentText());
+            msgClientOfAccept->hide();
+            rs->Update();
+            rs->Close();
+        }
+    }
+    CallLogPending = 2;
+}
+
+void Form3::txtClient0_Change() {
+    if (!txtClient[0]->text().isEmpty())
+        return;
+    clearClientBoxes();
+    msgClientOfAccept->hide();
+}
+
+void Form3::ShowTitleTicketClient_OnAccept() {
+    Grid* g = msgClientOfAccept;
+    g->setCols(10);
+    g->setHeaders({QString(), QStringLiteral("客户编号"), QStringLiteral("姓名"), QStringLiteral("电话"),
+                   QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("电话2"),
+                   QStringLiteral("备注"), QStringLiteral("登记时间")});
+    g->setRows(1);
+    const int widths[] = {450, 1000, 800, 1200, 4000, 1200, 1200, 1200, 1200, 1600};
+    for (int c = 0; c < 10; ++c) {
+        g->setColWidthTwips(c, widths[c]);
+        g->setCellAlignment(0, c, Qt::AlignCenter);
+    }
+}
+
+void Form3::nameSearch() {
+    if (txtClient[0]->text().isEmpty()) {
+        clearClientBoxes();
+        return;
+    }
+    const QString n = txtClient[0]->text().trimmed();
+    const QString sql = QStringLiteral("select * from Client where 姓名  like  ?");
+    const QVariantList values{QStringLiteral("%") + n + QStringLiteral("%")};
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(sql, msg, values);
+    if (!rs)
+        return;
+    const int count = rs->RecordCount();
+    if (count == 1) {
+        fillFromClientRecord(rs);
+        msgClientOfAccept->hide();
+        return;
+    }
+    rs->Close();
+    if (count < 2)
+        return;
+    msgClientOfAccept->show();
+    msgClientOfAccept->raise();
+    ShowTitleTicketClient_OnAccept();
+    rs = RunSql(sql, msg, values);
+    if (!rs)
+        return;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        QStringList cells{QString::number(msgClientOfAccept->Rows())};
+        for (int c = 0; c < 9; ++c)
+            cells << rs->text(c);
+        msgClientOfAccept->addRow(cells);
+    }
+    rs->Close();
+}
+
+void Form3::msgClientOfAccept_Click() {
+    Grid* g = msgClientOfAccept;
+    if (g->Rows() < 2)
+        return;
+    const int r = g->Row();
+    SelectedRow = qint16(r);
+    QStringList cells;
+    for (int c = 0; c < g->Cols(); ++c)
+        cells << g->TextMatrix(r, c).trimmed();
+    txtClient[0]->setText(cells.value(2));
+    txtClient[1]->setText(cells.value(3));
+    txtClient[2]->setText(cells.value(4));
+    cboClientType->setEditText(cells.value(5));
+    txtClient[6]->setText(cells.value(6));
+    txtClient[3]->setText(cells.value(7));
+    txtClient[4]->setText(cells.value(8));
+    g->hide();
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == txtClient[0] && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            nameSearch();
+            return true;
+        }
+    } else if (watched == LabRecord && e->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+               LabRecord->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+        emit labRecordClicked();
+        return true;
+    }
+    return DockedScreen::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- rooms
+
+void Form3::ShowTitle() { ShowRoomTitle(msgTitle); }
+
+void Form3::ShowData() { FillRoomList(msgTitle); }
+
+void Form3::ShowTitle1() { ShowRoomTitle(msgTitle1); }
+
+void Form3::renumberChosen() { RenumberRows(msgTitle1); }
+
+void Form3::Command2_Click() {
+    const int rows = msgTitle->Rows();
+    if (rows < 2 || LastRoomGrid == 2 || SelectedRow < 1 || SelectedRow >= rows)
+        return;
+    const int r = SelectedRow;
+    msgTitle1->insertRowAt(1, {QString(), msgTitle->TextMatrix(r, 1), msgTitle->TextMatrix(r, 2),
+                               msgTitle->TextMatrix(r, 3), msgTitle->TextMatrix(r, 4)});
+    renumberChosen();
+    // The selection is used up before the pause, so a second press meanwhile adds nothing.
+    SelectedRow = 0;
+    Delay(0.3);
+}
+
+void Form3::Command3_Click() {
+    if (LastRoomGrid == 1 || SelectedRow == 0)
+        return;
+    const int r = SelectedRow;
+    SelectedRow = 0;
+    const int rows = msgTitle1->Rows();
+    if (r < 1 || r >= rows)
+        return; // the selection is not a row of the chosen list
+    if (rows == 2 && r == 1) {
+        ShowTitle1();
+    } else {
+        msgTitle1->removeRowAt(r);
+        renumberChosen();
+    }
+}
+
+void Form3::SetGridColor1(Grid* grid, int row) {
+    if (!grid)
+        return;
+    grid->setRedraw(false);
+    grid->setBackColorBkg(Qt::white);
+    grid->setFixedColor(BookingState::FixedCellColour);
+    grid->setCellBackColor(row, 1, BookingState::colour(BookingState::Overdue));
+    for (int c = 0; c < grid->Cols(); ++c)
+        grid->setCellAlignment(0, c, Qt::AlignCenter);
+    grid->setRedraw(true);
+}
+
+void Form3::Timer1_Timer() {
+    const QString now = Clock::now().toString(kMinuteFormat);
+    for (int r = 1; r < msgTitle->Rows(); ++r) {
+        const QString room = msgTitle->TextMatrix(r, 1).trimmed();
+        for (int i = 1; i < msgList->Rows(); ++i) {
+            if (msgList->TextMatrix(i, BookingColumn::Room).trimmed() != room)
+                continue;
+            if (BookingState::MarksRoom(msgList->TextMatrix(i, BookingColumn::Time),
+                                        msgList->TextMatrix(i, BookingColumn::State), now))
+                SetGridColor1(msgTitle, r);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- save
+
+void Form3::cmdOK_Click() {
+    if (m_saving)
+        return; // a second press while the save waits
+    if (msgTitle1->Rows() < 2) {
+        FlashMessage(QStringLiteral("预订房间不能为空 ！"), 2);
+        return;
+    }
+    m_saving = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_saving};
+
+    // What the operator entered, as it stands when 预订 is pressed.
+    const QString name = txtClient[0]->text().trimmed();
+    const QString phone = txtClient[1]->text().trimmed();
+    const QString address = txtClient[2]->text().trimmed();
+    const QString type = cboClientType->currentText();
+    const QString organisation = txtClient[6]->text();
+    const QString phone2 = txtClient[3]->text().trimmed();
+    const QString clientRemark = txtClient[4]->text().trimmed();
+    const QString persons = cboNum->currentText();
+    const QString time = dtpStartTime->dateTime().toString(kMinuteFormat);
+    const QString bookingRemark = txtClient[5]->text().trimmed();
+    QStringList rooms;
+    for (int r = 1; r < msgTitle1->Rows(); ++r)
+        rooms << msgTitle1->TextMatrix(r, 1);
+
+    SqlMessage msg;
+    RecordsetPtr known = RunSql(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), msg, {phone, phone});
+    const bool lookedUp = known != nullptr;
+    const bool newClient = lookedUp && known->RecordCount() == 0;
+    if (known)
+        known->Close();
+
+    QCoreApplication::processEvents();
+
+    // The new client and every room of the booking are stored together or not at all.
+    bool stored = false;
+    if (lookedUp) {
+        Db::Transaction tx;
+        bool ok = tx.active();
+        if (ok && newClient) {
+            RecordsetPtr rs = RunSql(QStringLiteral("select * from Client"), msg);
+            ok = rs != nullptr;
+            if (ok) {
+                rs->AddNew();
+                rs->setField(1, name);
+                rs->setField(2, phone);
+                rs->setField(3, address);
+                rs->setField(4, type);
+                rs->setField(5, organisation);
+                rs->setField(6, phone2);
+                rs->setField(7, clientRemark);
+                rs->setField(8, Clock::now().toString(kMinuteFormat));
+                ok = rs->Update();
+                rs->Close();
+            }
+        }
+        if (ok) {
+            RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList"), msg);
+            ok = rs != nullptr;
+            for (int i = 0; ok && i < rooms.size(); ++i) {
+                rs->AddNew();
+                rs->setField(0, name);
+                rs->setField(1, phone);
+                rs->setField(2, address);
+                rs->setField(3, type);
+                rs->setField(4, organisation);
+                rs->setField(5, persons);
+                rs->setField(6, rooms.at(i));
+                rs->setField(7, time);
+                rs->setField(8, bookingRemark);
+                rs->setField(9, Clock::now().toString(kMinuteFormat));
+                rs->setField(10, CurrentOperator.UserName);
+                rs->setField(11, BookingState::Booked);
+                rs->setField(12, QString(QLatin1String("")));
+                ok = rs->Update();
+            }
+            if (rs)
+                rs->Close();
+        }
+        stored = ok && tx.commit();
+    }
+    if (!stored) {
+        // Nothing was kept: the entry stays on screen for another try.
+        FlashMessage(QStringLiteral("数据库操作失败 ！"), 1.5);
+        return;
+    }
+
+    Delay(0.5);
+    ShowTitleList();
+    ShowTitleData();
+    FlashMessage(QStringLiteral("添加成功！"), 1.5);
+    ShowTitle();
+    ShowData();
+    ShowTitle1();
+    refreshTodayList();
+    Timer1_Timer();
+    for (int i : {0, 1, 2, 3, 4, 5})
+        txtClient[size_t(i)]->setText(QString());
+    cboClientType->setEditText(QString());
+    txtClient[6]->setText(QString());
+    cboNum->setEditText(QString());
+    txtClient[1]->setFocus();
+}
+
+// ---------------------------------------------------------------- today's list
+
+void Form3::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Workbench); }
+
+void Form3::ShowTitleData() {
+    const QDateTime now = Clock::now();
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
+                             {now.toString(QStringLiteral("yyyy-MM-dd 00:00")),
+                              now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
+    FillBookingGrid(msgList, BookingLayout::Workbench, rs, true);
+}
+
+void Form3::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+
+void Form3::refreshTodayList() {
+    ShowTitleList();
+    ShowTitleData();
+    SetGridColor(msgList);
+}
+
+void Form3::msgList_Click() {
+    SelectedRow = qint16(msgList->Row());
+    if (SelectedRow == 1)
+        HeaderSort(msgList);
+}
+
+void Form3::Command4_Click() { refreshTodayList(); }
+
+void Form3::Command1_Click() {
+    if (msgList->Rows() < 2 || SelectedRow == 0)
+        return;
+    const int r = msgList->Row();
+    SelectedRow = qint16(r);
+    forms().get<Form10>()->openWithRow(r);
+}
+
+void Form3::Command6_Click() {
+    if (msgList->Rows() < 2)
+        return;
+    const int r = msgList->Row();
+    SelectedRow = qint16(r);
+    const bool ok = ExecSql(QStringLiteral("delete from DinnerList where 登记时间=? and 电话1=? and 房间=?"),
+                            {msgList->TextMatrix(r, BookingColumn::Registered).trimmed(),
+                             msgList->TextMatrix(r, BookingColumn::phone(BookingLayout::Workbench)).trimmed(),
+                             msgList->TextMatrix(r, BookingColumn::Room).trimmed()});
+    FlashMessage(ok ? QStringLiteral("删除成功！") : QStringLiteral("数据库操作失败 ！"), 0.6);
+    refreshTodayList();
+}
