@@ -109,7 +109,12 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
         // which would otherwise place the caret.
         QPointer<QLineEdit> target(box);
         QMetaObject::invokeMethod(
-            this, [target] { if (target && target->hasFocus()) target->selectAll(); }, Qt::QueuedConnection);
+            this,
+            [target] {
+                if (target && target->hasFocus())
+                    target->selectAll();
+            },
+            Qt::QueuedConnection);
         return false;
     }
     const bool phoneBox = box == txtClient[2] || box == txtClient[3];
@@ -147,9 +152,11 @@ void frmClientAmand::cmdOK_Click() {
     // The client is found again by its number alone: registration times are shared by clients
     // entered in the same second (or, from the workbench, the same minute).
     SqlMessage msg;
-    RunSql(QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"), msg,
-           {txtClient[0]->text(), txtClient[1]->text(), txtClient[5]->text(), cboClientType->currentText(),
-            txtClient[2]->text(), txtClient[3]->text(), txtClient[8]->text(), number});
+    RunSql(
+        QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"),
+        msg,
+        {txtClient[0]->text(), txtClient[1]->text(), txtClient[5]->text(), cboClientType->currentText(),
+         txtClient[2]->text(), txtClient[3]->text(), txtClient[8]->text(), number});
     if (msg.failed()) {
         // Nothing changed: the window stays open with the operator's edits.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);

@@ -21,8 +21,8 @@ struct ColumnSpec {
 
 // Header and width of columns 0 to 9; the client number travels hidden in column 1.
 const ColumnSpec kColumns[ClientColumn::Count] = {
-    {"", 450},        {"客户编号", 0}, {"姓名", 1500},   {"职务", 1500},     {"单位", 2200},
-    {"地址", 4500},   {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000},     {"登记时间", 2000},
+    {"", 450},      {"客户编号", 0}, {"姓名", 1500},   {"职务", 1500}, {"单位", 2200},
+    {"地址", 4500}, {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000}, {"登记时间", 2000},
 };
 
 // Table columns written into grid columns 1 to 9.

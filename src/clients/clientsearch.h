@@ -19,10 +19,10 @@ public:
 
     void aboutPhone(); // either phone
     void aboutName();
-    void aboutAdd();   // address
-    void aboutType();  // client type
-    void aboutArea();  // work unit
-    void aboutTime();  // registration date
+    void aboutAdd();  // address
+    void aboutType(); // client type
+    void aboutArea(); // work unit
+    void aboutTime(); // registration date
 
     QRadioButton* Option2; // 姓名
     QRadioButton* Option3; // 地址

@@ -86,7 +86,8 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
 void frmNewClient::cmdOK_Click() {
     QLineEdit* phoneBox = txtClient[1];
     if (!phoneBox->text().isEmpty() && !IsNumeric(phoneBox->text())) {
-        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok, this);
+        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok,
+                         this);
         phoneBox->clear();
         phoneBox->setFocus();
         return;

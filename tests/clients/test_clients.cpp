@@ -1,0 +1,668 @@
+#include "clients/amendclient.h"
+#include "clients/clientlist.h"
+#include "clients/clientsearch.h"
+#include "clients/newclient.h"
+#include "data/database.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 3), QTime(10, 15, 42));
+
+struct ClientRow {
+    QString name, phone1, address, type, company, phone2, remark, registered;
+};
+
+int addClient(const ClientRow& c) {
+    Exec(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                        "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+         {c.name, c.phone1, c.address, c.type, c.company, c.phone2, c.remark, c.registered});
+    return Count(QStringLiteral("select max(客户编号) from Client"));
+}
+
+QStringList columnTexts(Grid* g, int col) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, col);
+    return out;
+}
+
+int rowOfName(Grid* g, const QString& name) {
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, ClientColumn::Name) == name)
+            return r;
+    return 0;
+}
+
+// Clicks a data cell the way the operator does, which makes its row current.
+void clickCell(Grid* g, int row, int col) {
+    QTableWidgetItem* it = g->item(row - 1, col);
+    QVERIFY(it);
+    g->scrollToItem(it);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+    QCOMPARE(g->Row(), row);
+}
+
+// Picks a search option by its round button, where a click selects it.
+void chooseOption(QRadioButton* option) {
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+    QVERIFY(option->isChecked());
+}
+
+Form5* openList() {
+    Form5* list = forms().get<Form5>();
+    list->show();
+    return list;
+}
+
+// Opens the change window for the client shown in `row` of the list.
+frmClientAmand* openChange(Form5* list, int row) {
+    clickCell(list->msgClient, row, ClientColumn::Name);
+    QTest::mouseClick(list->cmdClientAmond, Qt::LeftButton);
+    return forms().peek<frmClientAmand>();
+}
+
+QString clientField(int number, const QString& column) {
+    return Scalar(QStringLiteral("select %1 from Client where 客户编号=?").arg(column), {number});
+}
+
+} // namespace
+
+class TestClients : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        ResetForTest(kNow);
+    }
+    void cleanup() {
+        forms().unloadAll();
+        m_home.reset();
+    }
+
+    void listShowsNewestThousand();
+    void headerClickSorts();
+    void emptyListButtonsDoNothing();
+    void deleteRemovesOnlyThatClient();
+    void failedStatementIsReported_data();
+    void failedStatementIsReported();
+    void changeOpensFirstClientWithThatPhone();
+    void changeOfUnknownPhoneDoesNothing();
+    void changeSavesOnlyThatClient();
+    void phoneKeyFilter_data();
+    void phoneKeyFilter();
+    void enterMovesToNextControl_data();
+    void enterMovesToNextControl();
+    void changeBoxSelectsAllOnFocus();
+    void newClientPhoneTest_data();
+    void newClientPhoneTest();
+    void newClientSavedAndCleared();
+    void search_data();
+    void search();
+    void leavingDateSearchEmptiesText();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestClients::listShowsNewestThousand() {
+    // 1003 clients registered a minute apart, newest first, with the workbench's shorter time form
+    // among them.
+    {
+        Db::Transaction tx;
+        const QDateTime base(QDate(2023, 12, 31), QTime(22, 0));
+        for (int i = 0; i < 1003; ++i) {
+            const QDateTime at = base.addSecs(60 * (1002 - i));
+            const QString format = i % 2 ? QStringLiteral("yyyy-MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+            addClient({QStringLiteral("客户%1").arg(i),
+                       QString::number(13000000000LL + i),
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       at.toString(format)});
+        }
+        QVERIFY(tx.commit());
+    }
+    Form5* list = openList();
+    Grid* g = list->msgClient;
+    QCOMPARE(g->Rows(), 1001);
+    QCOMPARE(g->TextMatrix(1, ClientColumn::Name), QStringLiteral("客户0"));
+    QCOMPARE(g->TextMatrix(1, ClientColumn::Registered), QStringLiteral("2024-01-01 14:42:00"));
+    QCOMPARE(g->TextMatrix(2, ClientColumn::Registered), QStringLiteral("2024-01-01 14:41"));
+    QCOMPARE(g->TextMatrix(1000, ClientColumn::Name), QStringLiteral("客户999"));
+    QCOMPARE(g->TextMatrix(1000, 0), QStringLiteral("1000"));
+    QCOMPARE(g->TextMatrix(1, ClientColumn::Number), QStringLiteral("1"));
+    QVERIFY(g->isColumnHidden(ClientColumn::Number));
+    QVERIFY(!rowOfName(g, QStringLiteral("客户1000")));
+
+    // A NULL stored by another writer shows as empty text, like every empty column.
+    Exec(QStringLiteral("update Client set 备注=NULL, 职务='会员' where 姓名='客户0'"));
+    QTest::mouseClick(list->cmdRes, Qt::LeftButton);
+    QCOMPARE(g->TextMatrix(1, ClientColumn::Remark), QString());
+    QCOMPARE(g->TextMatrix(1, ClientColumn::Type), QStringLiteral("会员"));
+}
+
+void TestClients::headerClickSorts() {
+    addClient({QStringLiteral("乙"), QStringLiteral("10"), {}, {}, {}, {}, {}, QStringLiteral("2024-05-01 10:00:00")});
+    addClient({QStringLiteral("甲"), QStringLiteral("9"), {}, {}, {}, {}, {}, QStringLiteral("2024-05-02 10:00:00")});
+    Grid* g = openList()->msgClient;
+    QCOMPARE(columnTexts(g, ClientColumn::Phone1), (QStringList{QStringLiteral("9"), QStringLiteral("10")}));
+    QHeaderView* h = g->horizontalHeader();
+    const QPoint phoneHeader(h->sectionViewportPosition(ClientColumn::Phone1) + 10, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, phoneHeader);
+    QCOMPARE(g->TextMatrix(0, ClientColumn::Phone1), QStringLiteral("电话1▲"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, phoneHeader);
+    QCOMPARE(columnTexts(g, ClientColumn::Phone1), (QStringList{QStringLiteral("10"), QStringLiteral("9")}));
+    QCOMPARE(g->TextMatrix(0, ClientColumn::Phone1), QStringLiteral("电话1▼"));
+    // Row numbers travel with their rows.
+    QCOMPARE(columnTexts(g, 0), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+}
+
+void TestClients::emptyListButtonsDoNothing() {
+    Form5* list = openList();
+    QCOMPARE(list->msgClient->Rows(), 1);
+    QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
+    QTest::mouseClick(list->cmdClientAmond, Qt::LeftButton);
+    QVERIFY(FlashedTexts().isEmpty());
+    QVERIFY(!forms().isLoaded<frmClientAmand>());
+    QCOMPARE(list->msgClient->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
+}
+
+void TestClients::deleteRemovesOnlyThatClient() {
+    addClient({QStringLiteral("张伟"),
+               QStringLiteral("13800138000"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               QStringLiteral("2024-05-01 10:00:00")});
+    const int wang = addClient({QStringLiteral("王芳"),
+                                QStringLiteral("13912345678"),
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                QStringLiteral("2024-05-02 10:00")});
+    addClient({QStringLiteral("李娜"),
+               QStringLiteral("13912345678"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               QStringLiteral("2024-05-02 10:00")});
+    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 房间, 时间, 状态) values (?, ?, ?, ?, ?)"),
+         {QStringLiteral("王芳"), QStringLiteral("13912345678"), QStringLiteral("101"),
+          QStringLiteral("2024-05-03 18:00"), QStringLiteral("预订")});
+    Form5* list = openList();
+    const int row = rowOfName(list->msgClient, QStringLiteral("王芳"));
+    clickCell(list->msgClient, row, ClientColumn::Address);
+    QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
+
+    QCOMPARE(SelectedRow, qint16(row));
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client where 客户编号=?"), {wang}), 0);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 2);
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList where 姓名='王芳'")), 1);
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("删除成功！")});
+    QCOMPARE(list->msgClient->Rows(), 3);
+    QVERIFY(!rowOfName(list->msgClient, QStringLiteral("王芳")));
+}
+
+void TestClients::failedStatementIsReported_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("update") << "update";
+}
+
+void TestClients::failedStatementIsReported() {
+    QFETCH(QString, action);
+    const int id = addClient({QStringLiteral("张伟"),
+                              QStringLiteral("13800138000"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {},
+                              QStringLiteral("2024-05-01 10:00:00")});
+    // The engine refuses the statement (as a locked or full database would).
+    Exec(QStringLiteral("create trigger refuse before %1 on Client begin select raise(abort, 'refused'); end")
+             .arg(action));
+    Form5* list = openList();
+    if (action == QLatin1String("delete")) {
+        clickCell(list->msgClient, 1, ClientColumn::Name);
+        QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
+    } else {
+        frmClientAmand* w = openChange(list, 1);
+        QVERIFY(w);
+        w->txtClient[0]->setText(QStringLiteral("张三"));
+        QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+        QVERIFY(forms().isLoaded<frmClientAmand>()); // the edits are not lost
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    QVERIFY(FlashedTexts().isEmpty());
+    QCOMPARE(clientField(id, QStringLiteral("姓名")), QStringLiteral("张伟"));
+}
+
+void TestClients::changeOpensFirstClientWithThatPhone() {
+    const int first = addClient({QStringLiteral("张伟"), QStringLiteral("13800138000"), QStringLiteral("北京"),
+                                 QStringLiteral("经理"), QStringLiteral("华信"), QStringLiteral("010-1"),
+                                 QStringLiteral("常客"), QStringLiteral("2024-05-01 10:00:00")});
+    addClient({QStringLiteral("张伟的同事"),
+               QStringLiteral("13800138000"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               QStringLiteral("2024-05-02 10:00:00")});
+    Form5* list = openList();
+    // The colleague is the newer client, listed first; the lookup by phone finds the first client.
+    QCOMPARE(list->msgClient->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟的同事"));
+    frmClientAmand* w = openChange(list, 1);
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->txtClient[9]->text(), QString::number(first));
+    QCOMPARE(w->txtClient[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(w->txtClient[1]->text(), QStringLiteral("北京"));
+    QCOMPARE(w->txtClient[2]->text(), QStringLiteral("13800138000"));
+    QCOMPARE(w->txtClient[3]->text(), QStringLiteral("010-1"));
+    QCOMPARE(w->txtClient[5]->text(), QStringLiteral("华信"));
+    QCOMPARE(w->cboClientType->currentText(), QStringLiteral("经理"));
+    QCOMPARE(w->txtClient[8]->text(), QStringLiteral("常客"));
+    QCOMPARE(w->txtClient[4]->text(), QStringLiteral("2024-05-01 10:00:00"));
+    QVERIFY(!w->txtClient[9]->isEnabled());
+    QVERIFY(!w->txtClient[4]->isEnabled());
+    QVERIFY(w->cmdOK->isVisible());
+
+    // Opening it again replaces the window rather than stacking a second one.
+    QPointer<frmClientAmand> before(w);
+    frmClientAmand* again = openChange(list, 2);
+    QVERIFY(again && again != before.data());
+    QVERIFY(!before);
+    QCOMPARE(again->txtClient[9]->text(), QString::number(first));
+}
+
+void TestClients::changeOfUnknownPhoneDoesNothing() {
+    const int id = addClient({QStringLiteral("张伟"),
+                              QStringLiteral("13800138000"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {},
+                              QStringLiteral("2024-05-01 10:00:00")});
+    Form5* list = openList();
+    // The stored phone changed after the list was loaded: the lookup finds nobody.
+    Exec(QStringLiteral("update Client set 电话1='13900000000'"));
+    frmClientAmand* w = openChange(list, 1);
+    QVERIFY(w);
+    for (int i : {0, 1, 2, 3, 4, 5, 8, 9})
+        QCOMPARE(w->txtClient[size_t(i)]->text(), QString());
+    QVERIFY(w->cmdOK->isVisible());
+    w->txtClient[0]->setText(QStringLiteral("谁"));
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(FlashedTexts().isEmpty());
+    QVERIFY(forms().isLoaded<frmClientAmand>());
+    QCOMPARE(clientField(id, QStringLiteral("姓名")), QStringLiteral("张伟"));
+}
+
+void TestClients::changeSavesOnlyThatClient() {
+    // Two callers saved by the workbench in the same minute share their registration time.
+    const QString minute = QStringLiteral("2024-05-01 18:30");
+    const int other = addClient({QStringLiteral("李四"),
+                                 QStringLiteral("13911112222"),
+                                 QStringLiteral("上海"),
+                                 QStringLiteral("散客"),
+                                 {},
+                                 {},
+                                 {},
+                                 minute});
+    const int shown = addClient({QStringLiteral("张三"),
+                                 QStringLiteral("13800001111"),
+                                 QStringLiteral("北京"),
+                                 QStringLiteral("经理"),
+                                 {},
+                                 {},
+                                 {},
+                                 minute});
+    Form5* list = openList();
+    frmClientAmand* w = openChange(list, rowOfName(list->msgClient, QStringLiteral("张三")));
+    QVERIFY(w);
+    QCOMPARE(w->txtClient[9]->text(), QString::number(shown));
+    w->txtClient[0]->setText(QStringLiteral("O'Brien "));
+    w->txtClient[1]->setText(QStringLiteral(" 北京市'东城区 "));
+    w->txtClient[5]->setText(QStringLiteral("华信"));
+    w->cboClientType->setEditText(QStringLiteral("新类型"));
+    w->txtClient[2]->setText(QStringLiteral("138-0000-1111"));
+    w->txtClient[3]->setText(QStringLiteral("0101"));
+    w->txtClient[8]->setText(QStringLiteral("备注"));
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功！")});
+    QTRY_VERIFY(!forms().isLoaded<frmClientAmand>());
+    const QStringList columns = {QStringLiteral("姓名"), QStringLiteral("地址"),    QStringLiteral("单位"),
+                                 QStringLiteral("职务"), QStringLiteral("电话1"),   QStringLiteral("电话2"),
+                                 QStringLiteral("备注"), QStringLiteral("登记时间")};
+    const QStringList saved = {QStringLiteral("O'Brien "),      QStringLiteral(" 北京市'东城区 "),
+                               QStringLiteral("华信"),          QStringLiteral("新类型"),
+                               QStringLiteral("138-0000-1111"), QStringLiteral("0101"),
+                               QStringLiteral("备注"),          minute};
+    const QStringList untouched = {QStringLiteral("李四"),
+                                   QStringLiteral("上海"),
+                                   QString(),
+                                   QStringLiteral("散客"),
+                                   QStringLiteral("13911112222"),
+                                   QString(),
+                                   QString(),
+                                   minute};
+    for (int i = 0; i < columns.size(); ++i) {
+        QCOMPARE(clientField(shown, columns.at(i)), saved.at(i));
+        QCOMPARE(clientField(other, columns.at(i)), untouched.at(i));
+    }
+    QVERIFY(rowOfName(list->msgClient, QStringLiteral("O'Brien ")));
+}
+
+void TestClients::phoneKeyFilter_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("digits and dash") << 2 << ""
+                                     << "010-6688"
+                                     << "010-6688";
+    QTest::newRow("point never first") << 2 << ""
+                                       << ".5"
+                                       << "5";
+    QTest::newRow("point not after blanks only") << 3 << "  "
+                                                 << "."
+                                                 << "  ";
+    QTest::newRow("one point only") << 2 << "12"
+                                    << ".5."
+                                    << "12.5";
+    QTest::newRow("point already stored") << 3 << "1.5"
+                                          << "."
+                                          << "1.5";
+    QTest::newRow("letters swallowed") << 2 << "12"
+                                       << "a#b"
+                                       << "12";
+    QTest::newRow("next digit goes in again") << 3 << "12"
+                                              << "x3"
+                                              << "123";
+    QTest::newRow("backspace") << 2 << "123"
+                               << "\b"
+                               << "12";
+    QTest::newRow("backspace after a letter") << 2 << "123"
+                                              << "z\b"
+                                              << "12";
+    QTest::newRow("enter then digit") << 2 << "12"
+                                      << "\r4"
+                                      << "124";
+    QTest::newRow("other boxes unfiltered") << 1 << ""
+                                            << "No.5 a-b"
+                                            << "No.5 a-b";
+    QTest::newRow("second phone unfiltered by the first") << 8 << ""
+                                                          << "x.y"
+                                                          << "x.y";
+}
+
+void TestClients::phoneKeyFilter() {
+    QFETCH(int, box);
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    auto* w = forms().get<frmClientAmand>();
+    w->show();
+    QCoreApplication::processEvents();
+    QLineEdit* e = w->txtClient[size_t(box)];
+    e->setText(before);
+    e->setCursorPosition(int(before.size()));
+    QTest::keyClicks(e, keys);
+    QCOMPARE(e->text(), after);
+}
+
+void TestClients::enterMovesToNextControl_data() {
+    QTest::addColumn<bool>("changeWindow");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("new: name to type") << false << "txtClient_0"
+                                       << "cboClientType";
+    QTest::newRow("new: unit to address") << false << "txtClient_5"
+                                          << "txtClient_2";
+    QTest::newRow("new: address to phone") << false << "txtClient_2"
+                                           << "txtClient_1";
+    QTest::newRow("new: phone to phone 2") << false << "txtClient_1"
+                                           << "txtClient_3";
+    QTest::newRow("new: phone 2 to remark") << false << "txtClient_3"
+                                            << "txtClient_4";
+    QTest::newRow("new: remark to save") << false << "txtClient_4"
+                                         << "cmdOK";
+    QTest::newRow("change: name to type") << true << "txtClient_0"
+                                          << "cboClientType";
+    QTest::newRow("change: unit to address") << true << "txtClient_5"
+                                             << "txtClient_1";
+    QTest::newRow("change: address to phone") << true << "txtClient_1"
+                                              << "txtClient_2";
+    QTest::newRow("change: phone 2 to remark") << true << "txtClient_3"
+                                               << "txtClient_8";
+    QTest::newRow("change: remark past the time") << true << "txtClient_8"
+                                                  << "cmdOK";
+}
+
+void TestClients::enterMovesToNextControl() {
+    QFETCH(bool, changeWindow);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QWidget* w = changeWindow ? static_cast<QWidget*>(forms().get<frmClientAmand>())
+                              : static_cast<QWidget*>(forms().get<frmNewClient>());
+    if (auto* change = qobject_cast<frmClientAmand*>(w))
+        change->cmdOK->show();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* start = w->findChild<QLineEdit*>(from);
+    QVERIFY(start);
+    start->setFocus();
+    QTRY_VERIFY(start->hasFocus());
+    start->setText(QStringLiteral("12"));
+    QTest::keyClick(start, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), to);
+    QCOMPARE(start->text(), QStringLiteral("12"));
+}
+
+void TestClients::changeBoxSelectsAllOnFocus() {
+    auto* w = forms().get<frmClientAmand>();
+    w->txtClient[0]->setText(QStringLiteral("张伟"));
+    w->txtClient[8]->setText(QStringLiteral("常客"));
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->txtClient[8]->setFocus();
+    QTRY_COMPARE(w->txtClient[8]->selectedText(), QStringLiteral("常客"));
+    // A click into the box selects the whole text as well.
+    QTest::mouseClick(w->txtClient[0], Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_COMPARE(w->txtClient[0]->selectedText(), QStringLiteral("张伟"));
+}
+
+void TestClients::newClientPhoneTest_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("stored"); // empty with refused
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("digits") << "13800138000"
+                            << "13800138000" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("blanks around") << " 0571 "
+                                   << "0571" << false;
+    QTest::newRow("with a dash") << "010-66881234"
+                                 << "" << true;
+    QTest::newRow("letters") << "12a"
+                             << "" << true;
+    QTest::newRow("blank only") << " "
+                                << "" << true;
+}
+
+void TestClients::newClientPhoneTest() {
+    QFETCH(QString, phone);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    auto* w = forms().get<frmNewClient>();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->txtClient[0]->setText(QStringLiteral("张伟"));
+    w->txtClient[1]->setText(phone);
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    if (refused) {
+        QCOMPARE(MessageBox::lastText(), QStringLiteral(" 包含非数值字符，请检查后重新输入！"));
+        QCOMPARE(w->txtClient[1]->text(), QString());
+        QTRY_VERIFY(w->txtClient[1]->hasFocus());
+        QCOMPARE(w->txtClient[0]->text(), QStringLiteral("张伟"));
+        QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 0);
+        QVERIFY(FlashedTexts().isEmpty());
+    } else {
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 1);
+        QCOMPARE(Scalar(QStringLiteral("select 电话1 from Client")), stored);
+        QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
+    }
+}
+
+void TestClients::newClientSavedAndCleared() {
+    Exec(QStringLiteral("insert into ClientType (职务) values (?)"), {QStringLiteral(" 会员 ")});
+    Exec(QStringLiteral("insert into ClientType (职务) values (?)"), {QStringLiteral("经理")});
+    addClient(
+        {QStringLiteral("老客户"), QStringLiteral("1"), {}, {}, {}, {}, {}, QStringLiteral("2024-01-01 00:00:00")});
+    Form5* list = openList();
+    auto* w = forms().get<frmNewClient>();
+    w->show();
+    // The stored types, blanks removed, in sort order; the box starts empty.
+    QCOMPARE(w->cboClientType->count(), 2);
+    QCOMPARE(w->cboClientType->itemText(0), QStringLiteral("会员"));
+    QCOMPARE(w->cboClientType->currentText(), QString());
+
+    w->txtClient[0]->setText(QStringLiteral(" 张伟 "));
+    w->cboClientType->setEditText(QStringLiteral(" 贵宾 "));
+    w->txtClient[5]->setText(QStringLiteral(" 华信 "));
+    w->txtClient[2]->setText(QStringLiteral(" 北京市'朝阳区 "));
+    w->txtClient[1]->setText(QStringLiteral("13800138000"));
+    w->txtClient[3]->setText(QStringLiteral(" 010-1 "));
+    w->txtClient[4]->setText(QStringLiteral(" 常客 "));
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+
+    const QStringList columns = {QStringLiteral("姓名"), QStringLiteral("电话1"),   QStringLiteral("地址"),
+                                 QStringLiteral("职务"), QStringLiteral("单位"),    QStringLiteral("电话2"),
+                                 QStringLiteral("备注"), QStringLiteral("登记时间")};
+    const QStringList expected = {QStringLiteral("张伟"),          QStringLiteral("13800138000"),
+                                  QStringLiteral("北京市'朝阳区"), QStringLiteral(" 贵宾 "),
+                                  QStringLiteral(" 华信 "),        QStringLiteral("010-1"),
+                                  QStringLiteral("常客"),          QStringLiteral("2024-05-03 10:15:42")};
+    const int id = Count(QStringLiteral("select max(客户编号) from Client"));
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(clientField(id, columns.at(i)), expected.at(i));
+
+    // The list shows the new client on top; the window stays open, every box empty.
+    QCOMPARE(list->msgClient->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟"));
+    QVERIFY(forms().isLoaded<frmNewClient>());
+    for (QLineEdit* e : w->txtClient)
+        QCOMPARE(e->text(), QString());
+    QCOMPARE(w->cboClientType->currentText(), QString());
+
+    // An empty client is stored too: only its number and registration time are filled.
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client where 姓名='' and 电话1='' and 职务='' and "
+                                  "登记时间='2024-05-03 10:15:42'")),
+             1);
+}
+
+void TestClients::search_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all = {"张三", "李四", "王五", "赵六", "O'Brien"};
+    QTest::newRow("phone, first or second") << "Option6"
+                                            << " 1380000 " << QStringList{"张三", "李四"};
+    QTest::newRow("name") << "Option2"
+                          << "王" << QStringList{"王五"};
+    QTest::newRow("name with a quote") << "Option2"
+                                       << "O'B" << QStringList{"O'Brien"};
+    QTest::newRow("address") << "Option3"
+                             << "北京" << QStringList{"张三", "王五"};
+    QTest::newRow("type") << "Option5"
+                          << "经理" << QStringList{"张三", "赵六"};
+    QTest::newRow("work unit") << "Option4"
+                               << "华信" << QStringList{"张三", "王五"};
+    QTest::newRow("registration date, both forms") << "Option7"
+                                                   << "2024-05-01" << QStringList{"张三", "李四"};
+    QTest::newRow("nothing found") << "Option2"
+                                   << "钱七" << QStringList{};
+    QTest::newRow("empty text, by number") << "Option2"
+                                           << "" << all;
+}
+
+void TestClients::search() {
+    QFETCH(QString, option);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    addClient({"张三", "13800001111", "北京市朝阳区", "经理", "华信", "", "", "2024-05-01 09:00:00"});
+    addClient({"李四", "02160000000", "上海市", "散客", "东方旅行社", "13800002222", "", "2024-05-01 18:30"});
+    addClient({"王五", "13900003333", "北京市海淀区", "会员", "华信科技", "", "", "2024-05-02 10:00:00"});
+    addClient({"赵六", "", "", "经理", "", "", "", "2024-04-30 23:59:59"});
+    addClient({"O'Brien", "1", "", "", "", "", "", "2024-05-03 08:00:00"});
+    Form5* list = openList();
+    QTest::mouseClick(list->cmdSearchCli, Qt::LeftButton);
+    auto* w = forms().peek<frmClientSearch>();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(w->Option6->isChecked());
+    auto* chosen = w->findChild<QRadioButton*>(option);
+    QVERIFY(chosen);
+    chooseOption(chosen);
+    if (option == QLatin1String("Option7")) {
+        QVERIFY(w->dtpTime->isVisible() && !w->txtText->isVisible());
+        w->dtpTime->setDate(QDate::fromString(text, Qt::ISODate));
+    } else {
+        w->txtText->setText(text);
+    }
+    QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+
+    QTRY_VERIFY(!forms().isLoaded<frmClientSearch>());
+    QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name), names);
+    QCOMPARE(list->msgClient->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
+    if (!names.isEmpty())
+        QCOMPARE(list->msgClient->TextMatrix(1, 0), QStringLiteral("1"));
+
+    // "刷  新" brings back the newest clients.
+    QTest::mouseClick(list->cmdRes, Qt::LeftButton);
+    QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name).first(), QStringLiteral("O'Brien"));
+    QCOMPARE(list->msgClient->Rows(), 6);
+}
+
+void TestClients::leavingDateSearchEmptiesText() {
+    auto* w = forms().get<frmClientSearch>();
+    w->show();
+    QCOMPARE(w->dtpTime->date(), kNow.date());
+    QVERIFY(!w->dtpTime->isVisible());
+    w->txtText->setText(QStringLiteral("张"));
+    chooseOption(w->Option7);
+    QVERIFY(w->dtpTime->isVisible());
+    QVERIFY(!w->txtText->isVisible());
+    QCOMPARE(w->txtText->text(), QStringLiteral("张"));
+    chooseOption(w->Option3);
+    QVERIFY(w->txtText->isVisible() && !w->dtpTime->isVisible());
+    QCOMPARE(w->txtText->text(), QString());
+}
+
+QTEST_MAIN(TestClients)
+#include "test_clients.moc"
