@@ -102,8 +102,11 @@ protected:
                         w->parentWidget()->focusProxy() == w)
                         target = w->parentWidget();
                     QWidget* next = target->nextInFocusChain();
+                    // The inner parts of the control (an editable combo box's line edit) are not
+                    // the next control.
                     while (next && next != target &&
-                           (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible()))
+                           (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible() ||
+                            target->isAncestorOf(next)))
                         next = next->nextInFocusChain();
                     if (next && next != target)
                         next->setFocus(Qt::TabFocusReason);
