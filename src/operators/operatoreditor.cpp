@@ -1,0 +1,261 @@
+#include "operators/operatoreditor.h"
+
+#include "data/database.h"
+#include "operators/operators.h"
+#include "operators/password.h"
+#include "operators/purview.h"
+#include "shell/formregistry.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+namespace {
+const QString kAdministrator = QStringLiteral("管理员");
+
+void reloadList() {
+    if (frmCenterMa* list = forms().peek<frmCenterMa>()) {
+        list->ShowTitleSysUser();
+        list->ShowDataSysUser();
+    }
+}
+} // namespace
+
+frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
+    setObjectName(QStringLiteral("frmUser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("操作员管理"));
+    setFixedSize(330, 440);
+
+    QLabel** labels[] = {&Label1, &Label2, &Label3};
+    const QStringList captions = {QStringLiteral("请输入用户名"), QStringLiteral("请输入密码"),
+                                  QStringLiteral("请确认密码")};
+    for (int i = 0; i < 4; ++i) {
+        Text1[size_t(i)] = new QLineEdit(this);
+        Text1[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        Text1[size_t(i)]->setMaxLength(i == 3 ? 50 : 10);
+    }
+    for (int i = 0; i < 3; ++i) {
+        *labels[i] = new QLabel(captions.at(i), this);
+        (*labels[i])->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        (*labels[i])->setGeometry(20, 18 + i * 36, 100, 26);
+        Text1[size_t(i)]->setGeometry(124, 18 + i * 36, 180, 26);
+    }
+    Text1[1]->setEchoMode(QLineEdit::Password);
+    Text1[2]->setEchoMode(QLineEdit::Password);
+
+    Frame2 = new QGroupBox(QStringLiteral("权限设置"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(20, 124, 284, 176);
+    const QStringList rights = {QStringLiteral("预定业务"), QStringLiteral("预定操作"), QStringLiteral("客户管理"),
+                                QStringLiteral("查询管理"), QStringLiteral("基本设置")};
+    for (int i = 0; i < 5; ++i) {
+        auto* c = new QCheckBox(rights.at(i), Frame2);
+        c->setObjectName(QStringLiteral("chkPurview_%1").arg(i));
+        c->setGeometry(24, 24 + i * 29, 200, 24);
+        c->setChecked(true);
+        chkPurview[size_t(i)] = c;
+    }
+
+    Label4 = new QLabel(QStringLiteral("描述"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(20, 314, 100, 26);
+    Text1[3]->setGeometry(124, 314, 180, 26);
+
+    cmdOk = new QPushButton(QStringLiteral("确  定"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setGeometry(64, 374, 90, 32);
+    cmdExit = new QPushButton(QStringLiteral("退 出"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setGeometry(176, 374, 90, 32);
+    connect(cmdOk, &QPushButton::clicked, this, &frmUser::cmdOk_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmUser::cmdExit_Click);
+
+    QWidget* order[] = {Text1[0],      Text1[1],      Text1[2],      chkPurview[0], chkPurview[1],
+                        chkPurview[2], chkPurview[3], chkPurview[4], Text1[3],      cmdOk};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QLineEdit* t : Text1)
+        InstallEnterAsTab(t);
+    for (QCheckBox* c : chkPurview)
+        InstallEnterAsTab(c);
+
+    if (EditorMode == 1) {
+        Text1[0]->setEnabled(true);
+        for (QCheckBox* c : chkPurview)
+            c->setEnabled(true);
+    } else {
+        Text1[0]->setEnabled(false);
+        for (QCheckBox* c : chkPurview)
+            c->setEnabled(true);
+        loadOperator();
+        if (Text1[0]->text() == kAdministrator)
+            for (QCheckBox* c : chkPurview)
+                c->setEnabled(false);
+    }
+    CentreWindow(this);
+}
+
+void frmUser::loadOperator() {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser where  用户名=?"), msg, {EditorUserName});
+    if (!rs)
+        return;
+    if (!rs->isEOF()) {
+        Text1[0]->setText(rs->text(0).trimmed());
+        // The stored password is a hash: the boxes stay empty, which keeps it on saving.
+        Text1[1]->clear();
+        Text1[2]->clear();
+        const QString purview = rs->text(2).trimmed();
+        for (int i = 0; i < 5; ++i)
+            chkPurview[size_t(i)]->setChecked(HasPurview(purview, i + 1));
+        Text1[3]->setText(rs->text(3));
+    }
+    rs->Close();
+}
+
+QString frmUser::permissionString() const {
+    QString s;
+    for (QCheckBox* c : chkPurview)
+        s += c->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+void frmUser::clearFields() {
+    for (QLineEdit* t : Text1)
+        t->clear();
+    for (QCheckBox* c : chkPurview)
+        c->setChecked(false);
+}
+
+bool frmUser::passwordsDiffer() {
+    if (Text1[2]->text().trimmed() == Text1[1]->text().trimmed())
+        return false;
+    MessageBox::show(QStringLiteral("两次输入密码不一样，请确认！"), QString(), MessageBox::Buttons::Ok, this);
+    Text1[1]->setFocus();
+    Text1[1]->clear();
+    Text1[2]->clear();
+    return true;
+}
+
+void frmUser::cmdOk_Click() {
+    bool any = false;
+    for (QCheckBox* c : chkPurview)
+        any = any || c->isChecked();
+    if (!any) {
+        MessageBox::show(QStringLiteral("请对该操作员最少设置一个权限！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    // Built here only: the signed-in operator's own rights stay as read at his login.
+    const QString purview = permissionString();
+    if (EditorMode == 1)
+        addOperator(purview);
+    else if (EditorMode == 0)
+        changeOperator(purview);
+}
+
+void frmUser::addOperator(const QString& purview) {
+    const QString name = Text1[0]->text().trimmed();
+    if (name.isEmpty()) {
+        MessageBox::show(QStringLiteral("请输入用户名称！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser "), msg);
+    if (!rs) {
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        if (rs->text(0).trimmed() == name) {
+            rs->Close();
+            MessageBox::show(QStringLiteral("用户已经存在，请重新输入用户名！"), QString(), MessageBox::Buttons::Ok,
+                             this);
+            Text1[0]->setFocus();
+            Text1[0]->clear();
+            Text1[1]->clear();
+            Text1[2]->clear();
+            return;
+        }
+    }
+    if (passwordsDiffer()) {
+        rs->Close();
+        return;
+    }
+    if (Text1[3]->text().isEmpty())
+        Text1[3]->setText(QStringLiteral("无"));
+    rs->AddNew();
+    rs->setField(0, name);
+    rs->setField(1, Password::hash(Text1[1]->text().trimmed()));
+    rs->setField(2, purview);
+    rs->setField(3, Text1[3]->text().trimmed());
+    const bool stored = rs->Update();
+    rs->Close();
+    if (!stored) {
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    MessageBox::show(QStringLiteral("添加用户成功！"), QString(), MessageBox::Buttons::Ok, this);
+    clearFields();
+    Text1[0]->setFocus();
+    reloadList();
+}
+
+void frmUser::changeOperator(const QString& purview) {
+    const QString name = Text1[0]->text().trimmed();
+    if (name.isEmpty()) {
+        MessageBox::show(QStringLiteral("请输入用户名称！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    if (passwordsDiffer())
+        return;
+    if (Text1[3]->text().isEmpty())
+        Text1[3]->setText(QStringLiteral("无"));
+
+    const QString typed = Text1[1]->text().trimmed();
+    bool stored = false;
+    {
+        // The row is replaced (delete, then add) in one transaction, so a failure never loses the
+        // operator.
+        Db::Transaction tx;
+        SqlMessage msg;
+        QString passwordHash;
+        QString rights = purview;
+        RecordsetPtr cur = RunSql(QStringLiteral("select * from sysUser where 用户名=?"), msg, {name});
+        if (cur) {
+            if (!cur->isEOF()) {
+                if (typed.isEmpty())
+                    passwordHash = cur->text(1);
+                // The administrator keeps his rights whatever the boxes show.
+                if (name == kAdministrator)
+                    rights = cur->text(2).trimmed();
+            }
+            cur->Close();
+        }
+        if (passwordHash.isEmpty())
+            passwordHash = Password::hash(typed);
+        RunSql(QStringLiteral("delete from sysUser  where 用户名=?"), msg, {name});
+        if (tx.active() && !msg.failed()) {
+            RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
+            if (rs) {
+                rs->AddNew();
+                rs->setField(0, name);
+                rs->setField(1, passwordHash);
+                rs->setField(2, rights);
+                rs->setField(3, Text1[3]->text().trimmed());
+                stored = rs->Update();
+                rs->Close();
+            }
+        }
+        stored = stored && tx.commit();
+    }
+    if (!stored) {
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    clearFields();
+    MessageBox::show(QStringLiteral("修改用户资料成功！"), QString(), MessageBox::Buttons::Ok, this);
+    reloadList();
+    close();
+}
+
+void frmUser::cmdExit_Click() { close(); }

@@ -1,0 +1,119 @@
+#include "settings/clienttypes.h"
+
+#include "data/database.h"
+#include "settings/listlayout.h"
+#include "shell/delay.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QPointer>
+
+namespace {
+const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
+}
+
+Form8::Form8() : QWidget(forms().mainWindow(), Qt::Window) {
+    setObjectName(QStringLiteral("Form8"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("职务设置"));
+    setFixedSize(300, 420);
+
+    Label42 = new QLabel(QStringLiteral("职务设置"), this);
+    Label42->setObjectName(QStringLiteral("Label42"));
+    Label42->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 16px; font-weight: bold;"));
+    Label42->setGeometry(12, 8, 276, 28);
+
+    msgClientType = new Grid(this);
+    msgClientType->setObjectName(QStringLiteral("msgClientType"));
+    msgClientType->setGeometry(12, 40, 276, 322);
+
+    const QStringList captions = {QStringLiteral("新建"), QStringLiteral("删除")};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(captions.at(i), this);
+        b->setObjectName(QStringLiteral("mcdClientType_%1").arg(i));
+        b->setGeometry(68 + i * 90, 374, 80, 30);
+        connect(b, &QPushButton::clicked, this, [this, i] { mcdClientType_Click(i); });
+        mcdClientType[size_t(i)] = b;
+    }
+
+    ShowTitleClientType();
+    ShowDataClientType();
+    CentreWindow(this);
+}
+
+void Form8::ShowTitleClientType() {
+    ShowTitleSettingsList(msgClientType, {QString(), QStringLiteral("职务")}, {450, 1500});
+}
+
+void Form8::ShowDataClientType() {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from clientType order by 职务"), msg);
+    FillSettingsList(msgClientType, rs);
+}
+
+void Form8::mcdClientType_Click(int index) {
+    if (index == 0)
+        addType();
+    else if (index == 1)
+        deleteType();
+}
+
+void Form8::addType() {
+    const QString answer =
+        MessageBox::input(QStringLiteral("用户职务："), QStringLiteral("请输入职务（如:经理）"), QString(), this)
+            .trimmed();
+    if (answer.isEmpty())
+        return;
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from clienttype "), msg);
+    if (!rs) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        if (rs->text(0).trimmed() == answer) {
+            rs->Close();
+            MessageBox::show(QStringLiteral("该职务已经存在，请重新输入职务！"), QString(), MessageBox::Buttons::Ok,
+                             this);
+            return;
+        }
+    }
+    rs->AddNew();
+    rs->setField(0, answer);
+    const bool stored = rs->Update();
+    rs->Close();
+    if (!stored) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    MessageBox::show(QStringLiteral("添加成功！"), QString(), MessageBox::Buttons::Ok, this);
+    QPointer<Form8> self(this); // the window may be closed during the wait
+    Delay(0.6);
+    if (!self)
+        return;
+    ShowTitleClientType();
+    ShowDataClientType();
+}
+
+void Form8::deleteType() {
+    if (msgClientType->Rows() <= 1)
+        return;
+    SelectedRow = qint16(msgClientType->Row());
+    const QString type = msgClientType->TextMatrix(SelectedRow, 1).trimmed();
+    SqlMessage msg;
+    RunSql(QStringLiteral("delete from clienttype where 职务=?"), msg, {type});
+    const bool failed = msg.failed();
+    QPointer<Form8> self(this);
+    Delay(0.6);
+    if (!self)
+        return;
+    ShowTitleClientType();
+    ShowDataClientType();
+    if (failed)
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    else
+        FlashMessage(QStringLiteral("删除成功！"), 0.6);
+}

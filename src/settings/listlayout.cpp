@@ -1,0 +1,43 @@
+#include "settings/listlayout.h"
+
+#include "shell/grid.h"
+
+void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<int>& widthsTwips) {
+    if (!grid)
+        return;
+    const int cols = int(headers.size());
+    grid->setCols(cols);
+    grid->setHeaders(headers);
+    grid->setRows(2);
+    for (int c = 0; c < cols; ++c) {
+        grid->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
+        grid->setCellAlignment(0, c, Qt::AlignCenter);
+        grid->setCellAlignment(1, c, Qt::AlignCenter);
+        grid->setTextMatrix(1, c, QString());
+    }
+    for (int c = 0; c < widthsTwips.size() && c < cols; ++c)
+        grid->setColWidthTwips(c, widthsTwips.at(c));
+    grid->setRow(1);
+}
+
+void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment) {
+    if (!grid)
+        return;
+    grid->setRows(1);
+    if (!rs)
+        return;
+    const int cols = grid->Cols();
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        QStringList cells;
+        cells << QString::number(grid->Rows());
+        const int fields = rs->fieldCount();
+        for (int c = 1; c < cols; ++c)
+            cells << (c - 1 < fields ? rs->text(c - 1) : QString());
+        grid->addRow(cells);
+        const int r = grid->Rows() - 1;
+        for (int c = 0; c < cols; ++c)
+            grid->setCellAlignment(r, c, alignment);
+    }
+    rs->Close();
+    grid->setRow(1);
+}

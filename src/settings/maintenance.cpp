@@ -1,0 +1,73 @@
+#include "settings/maintenance.h"
+
+#include "settings/maintenanceactions.h"
+#include "shell/formregistry.h"
+#include "shell/messagebox.h"
+#include "shell/windowutils.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+const QString kClear = QStringLiteral("清除全部数据,保留基本设置.");
+const QString kInitialise = QStringLiteral("对系统进行初始化");
+} // namespace
+
+Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
+    setObjectName(QStringLiteral("Form25"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("数  据  维  护"));
+    setFixedSize(420, 220);
+
+    Label33 = new QLabel(QStringLiteral("数  据  维  护"), this);
+    Label33->setObjectName(QStringLiteral("Label33"));
+    Label33->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 18px; font-weight: bold;"));
+    Label33->setGeometry(20, 14, 380, 30);
+
+    Label1 = new QLabel(QStringLiteral("维护内容"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(30, 70, 70, 28);
+    cboType = new QComboBox(this);
+    cboType->setObjectName(QStringLiteral("cboType"));
+    cboType->setEditable(true);
+    cboType->setInsertPolicy(QComboBox::NoInsert);
+    cboType->setGeometry(104, 70, 280, 28);
+
+    cmdSenderOk = new QPushButton(QStringLiteral("确  定"), this);
+    cmdSenderOk->setObjectName(QStringLiteral("cmdSenderOk"));
+    cmdSenderOk->setGeometry(164, 120, 96, 32);
+    connect(cmdSenderOk, &QPushButton::clicked, this, &Form25::cmdSenderOk_Click);
+
+    Label3 = new QLabel(QStringLiteral("数据维护中，请等待．．．．．．"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(QStringLiteral("color: red;"));
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setGeometry(20, 172, 380, 26);
+    Label3->hide();
+
+    cboType->clear();
+    cboType->addItems({kClear, QString(), kInitialise, QString()});
+    cboType->setCurrentIndex(-1);
+    cboType->setEditText(QString());
+    CentreWindow(this);
+}
+
+void Form25::cmdSenderOk_Click() {
+    const QString choice = cboType->currentText();
+    const bool clear = choice == kClear;
+    if (!clear && choice != kInitialise)
+        return;
+    Label3->show();
+    QCoreApplication::processEvents();
+    const bool ok = clear ? DataMaintenance::ClearWorkingData() : DataMaintenance::InitialiseSystem();
+    QPointer<Form25> self(this); // a message box runs the window system; the window may go meanwhile
+    if (!ok)
+        MessageBox::show(QStringLiteral("数据维护失败"), QString(), MessageBox::Buttons::Ok, this);
+    else if (clear)
+        MessageBox::show(QStringLiteral("已经操作完毕!"), QString(), MessageBox::Buttons::Ok, this);
+    else
+        MessageBox::show(QStringLiteral("对系统进行初始化完毕！，初始用户为“管理员”没有设密码！"), QString(),
+                         MessageBox::Buttons::Ok, this);
+    if (self)
+        Label3->hide();
+}

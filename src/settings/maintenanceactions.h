@@ -1,0 +1,15 @@
+#pragma once
+
+// The two data-maintenance actions. Each runs in one transaction: it either completes or leaves
+// every table as it was, and tells which.
+namespace DataMaintenance {
+
+// Empties the working data (clients, bookings, call records); the base settings stay.
+bool ClearWorkingData();
+
+// Empties clients, bookings, call records, client types, rooms, the area table and the operators,
+// then adds the one operator "管理员" with an empty password and all rights. Room types and the
+// reminder thresholds stay.
+bool InitialiseSystem();
+
+} // namespace DataMaintenance

@@ -1,0 +1,188 @@
+#include "settings/rooms.h"
+
+#include "data/database.h"
+#include "settings/listlayout.h"
+#include "settings/roomtypes.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QPointer>
+
+namespace {
+const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
+}
+
+Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
+    setObjectName(QStringLiteral("Form9"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("房 间 设 置"));
+    setFixedSize(620, 470);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    Label1 = new QLabel(QStringLiteral("房 间 设 置"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 18px; font-weight: bold;"));
+    Label1->setGeometry(20, 12, 300, 30);
+
+    const QStringList captions = {QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
+                                  QStringLiteral("备注")};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(captions.at(i), this);
+        l->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        l->setGeometry(20, 58 + i * 36, 70, 26);
+    }
+    for (int i = 0; i < 3; ++i) {
+        txt[size_t(i)] = new QLineEdit(this);
+        txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
+    }
+    txt[0]->setGeometry(92, 58, 190, 26);
+    cboType = new QComboBox(this);
+    cboType->setObjectName(QStringLiteral("cboType"));
+    cboType->setEditable(true);
+    cboType->setInsertPolicy(QComboBox::NoInsert);
+    cboType->setGeometry(92, 94, 158, 26);
+    cmdUnit = new QPushButton(QStringLiteral("+"), this);
+    cmdUnit->setObjectName(QStringLiteral("cmdUnit"));
+    cmdUnit->setToolTip(QStringLiteral("建立单位"));
+    cmdUnit->setGeometry(254, 94, 28, 26);
+    txt[1]->setGeometry(92, 130, 190, 26);
+    txt[2]->setGeometry(92, 166, 190, 26);
+
+    Command1 = new QPushButton(QStringLiteral("删  除"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(92, 208, 90, 30);
+    cmdOk = new QPushButton(QStringLiteral("保   存"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setGeometry(192, 208, 90, 30);
+
+    Label41 = new QLabel(QStringLiteral("房 间 列 表"), this);
+    Label41->setObjectName(QStringLiteral("Label41"));
+    Label41->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-weight: bold;"));
+    Label41->setGeometry(300, 30, 300, 24);
+    msgTitle = new Grid(this);
+    msgTitle->setObjectName(QStringLiteral("msgTitle"));
+    msgTitle->setGeometry(300, 58, 306, 396);
+
+    setTabOrder(txt[0], cboType);
+    setTabOrder(cboType, txt[1]);
+    setTabOrder(txt[1], txt[2]);
+    setTabOrder(txt[2], cmdOk);
+    setTabOrder(cmdOk, Command1);
+    setTabOrder(Command1, cmdUnit);
+    for (QLineEdit* t : txt)
+        InstallEnterAsTab(t);
+    InstallEnterAsTab(cboType);
+    if (cboType->lineEdit())
+        InstallEnterAsTab(cboType->lineEdit());
+
+    connect(cmdOk, &QPushButton::clicked, this, &Form9::cmdOk_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
+    connect(cmdUnit, &QPushButton::clicked, this, &Form9::cmdUnit_Click);
+
+    ShowTitle();
+    ShowData();
+    FillTypeList();
+    CentreWindow(this);
+}
+
+void Form9::ShowTitle() {
+    ShowTitleSettingsList(msgTitle,
+                          {QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
+                           QStringLiteral("备注")},
+                          {450, 1800, 1200, 1200, 2000});
+}
+
+void Form9::ShowData() {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select  * from Desk order by 名称 Desc"), msg);
+    FillSettingsList(msgTitle, rs, Qt::AlignCenter);
+}
+
+void Form9::FillTypeList() {
+    // Emptying the list empties the typed text too; a missing table leaves the list empty.
+    cboType->clear();
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
+    if (rs) {
+        for (; !rs->isEOF(); rs->MoveNext())
+            cboType->addItem(rs->text(0));
+        rs->Close();
+    }
+    cboType->setCurrentIndex(-1);
+    cboType->setEditText(QString());
+}
+
+void Form9::cmdOk_Click() {
+    const QString name = txt[0]->text().trimmed();
+    SqlMessage msg;
+    RecordsetPtr found = RunSqlRead(QStringLiteral("select * from Desk where 名称=?"), msg, {name});
+    if (!found || msg.failed()) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    const int count = found->RecordCount();
+    found->Close();
+    if (count > 0) {
+        MessageBox::show(QStringLiteral("该房间名称已经存在 ！"), QString(), MessageBox::Buttons::Ok, this);
+        txt[0]->clear();
+        return;
+    }
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Desk"), msg);
+    bool stored = false;
+    if (rs) {
+        rs->AddNew();
+        rs->setField(0, name);
+        rs->setField(1, cboType->currentText());
+        rs->setField(2, txt[1]->text().trimmed());
+        rs->setField(3, txt[2]->text().trimmed());
+        stored = rs->Update();
+        rs->Close();
+    }
+    if (!stored) {
+        // The fields stay as typed so the operator can try again.
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    QPointer<Form9> self(this); // the window may be closed while the notice shows
+    FlashMessage(QStringLiteral("添加成功！"), 0.6);
+    if (!self)
+        return;
+    ShowTitle();
+    ShowData();
+    for (QLineEdit* t : txt)
+        t->clear();
+    activateWindow(); // the notice window may have taken the activation
+    txt[0]->setFocus();
+}
+
+void Form9::Command1_Click() {
+    if (msgTitle->Rows() <= 1)
+        return;
+    SelectedRow = qint16(msgTitle->Row());
+    const QString name = msgTitle->TextMatrix(SelectedRow, 1).trimmed();
+    SqlMessage msg;
+    RunSql(QStringLiteral("delete from Desk where 名称=?"), msg, {name});
+    if (msg.failed()) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    QPointer<Form9> self(this);
+    FlashMessage(QStringLiteral("删除成功！"), 0.6);
+    if (!self)
+        return;
+    ShowTitle();
+    ShowData();
+}
+
+void Form9::cmdUnit_Click() {
+    Form11* types = forms().get<Form11>();
+    types->show();
+    types->raise();
+    types->activateWindow();
+}

@@ -1,0 +1,112 @@
+#include "settings/roomtypes.h"
+
+#include "data/database.h"
+#include "settings/listlayout.h"
+#include "settings/rooms.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QCoreApplication>
+
+namespace {
+const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
+}
+
+Form11::Form11() : QWidget(forms().mainWindow(), Qt::Window) {
+    setObjectName(QStringLiteral("Form11"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("房间类型"));
+    setFixedSize(300, 380);
+
+    msgRemark = new Grid(this);
+    msgRemark->setObjectName(QStringLiteral("msgRemark"));
+    msgRemark->setGeometry(12, 12, 276, 310);
+
+    const QStringList captions = {QStringLiteral("新建"), QStringLiteral("删除")};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(captions.at(i), this);
+        b->setObjectName(QStringLiteral("mcdClientType_%1").arg(i));
+        b->setGeometry(68 + i * 90, 334, 80, 30);
+        connect(b, &QPushButton::clicked, this, [this, i] { mcdClientType_Click(i); });
+        mcdClientType[size_t(i)] = b;
+    }
+
+    ShowTitleRemark();
+    ShowDataRemark();
+    CentreWindow(this);
+}
+
+void Form11::ShowTitleRemark() {
+    ShowTitleSettingsList(msgRemark, {QString(), QStringLiteral("房间类型")}, {450, 2000});
+}
+
+void Form11::ShowDataRemark() {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
+    FillSettingsList(msgRemark, rs);
+}
+
+void Form11::mcdClientType_Click(int index) {
+    if (index == 0)
+        addType();
+    else if (index == 1)
+        deleteType();
+}
+
+void Form11::rebuildRoomsTypeList() {
+    // The rooms window fills its choice when it loads, so a closed one needs nothing.
+    if (Form9* rooms = forms().peek<Form9>())
+        rooms->FillTypeList();
+}
+
+void Form11::addType() {
+    const QString answer =
+        MessageBox::input(QStringLiteral("房间类型："), QStringLiteral("请输入房间类型"), QString(), this).trimmed();
+    if (answer.isEmpty())
+        return;
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
+    if (!rs) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        if (rs->text(0).trimmed() == answer) {
+            rs->Close();
+            MessageBox::show(QStringLiteral("该房间类型已经存在，请重新输入！"), QStringLiteral("提示"),
+                             MessageBox::Buttons::Ok, this);
+            return;
+        }
+    }
+    rs->AddNew();
+    rs->setField(0, answer);
+    const bool stored = rs->Update();
+    rs->Close();
+    if (!stored) {
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    MessageBox::show(QStringLiteral("添加成功！"), QString(), MessageBox::Buttons::Ok, this);
+    rebuildRoomsTypeList();
+    ShowTitleRemark();
+    QCoreApplication::processEvents();
+    ShowDataRemark();
+}
+
+void Form11::deleteType() {
+    if (msgRemark->Rows() <= 1)
+        return;
+    SelectedRow = qint16(msgRemark->Row());
+    const QString type = msgRemark->TextMatrix(SelectedRow, 1).trimmed();
+    SqlMessage msg;
+    RunSql(QStringLiteral("delete from Room where 房间类型=?"), msg, {type});
+    if (msg.failed())
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    rebuildRoomsTypeList();
+    ShowTitleRemark();
+    QCoreApplication::processEvents();
+    ShowDataRemark();
+}
