@@ -139,6 +139,11 @@ Form2::Form2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Win
     connect(VScroll, &QScrollBar::valueChanged, this, &Form2::scrollStrip);
 
     Form_Load();
+    // Over the middle of the main window, where the change shows.
+    if (Form1* main = mainWindow())
+        move(main->geometry().center() - rect().center());
+    else
+        CentreWindow(this);
 }
 
 void Form2::Form_Load() {
