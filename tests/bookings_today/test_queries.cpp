@@ -1,0 +1,221 @@
+// Booking queries: each of the four modes against a small set of bookings, on a fixed clock.
+
+#include "bookings/bookinggrid.h"
+#include "bookings/bookingstate.h"
+#include "bookings/queries.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0, 40));
+
+struct Booking {
+    const char* name;
+    const char* phone;
+    const char* address;
+    const char* room;
+    const char* time;
+    const char* taken;
+    const char* state;
+};
+
+// Arrival times and taking times chosen around the bounds of 2024-05-01.
+const Booking kBookings[] = {
+    {"张三", "13800138000", "北京市朝阳区", "101", "2024-05-01 12:00", "2024-04-30 23:59", "预订"},
+    {"李四", "02168881234", "上海浦东", "1011", "2024-05-01 18:00", "2024-05-01 00:00", "提示"},
+    {"王五", "13912345678", "杭州西湖", "202", "2024-05-01 18:01", "2024-05-01 23:59", "超时"},
+    {"O'Brien", "13600001111", "50% 折扣路", "301", "2024-05-02 09:00", "2024-05-01 12:00", "入住"},
+    {"赵六", "13700002222", "南京", "102", "2024-04-30 20:00", "2024-04-29 10:00", "退订"},
+};
+
+QStringList names(Grid* g) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, 1);
+    return out;
+}
+
+void setPeriod(QDateTimeEdit* start, QDateTimeEdit* end, const QString& from, const QString& to) {
+    start->setDateTime(QDateTime::fromString(from, QStringLiteral("yyyy-MM-dd HH:mm")));
+    end->setDateTime(QDateTime::fromString(to, QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+} // namespace
+
+class TestQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        m_home = std::make_unique<TestHome>();
+        Exec(QStringLiteral("delete from Desk"));
+        for (const char* room : {"101", " 202 ", "1011"})
+            Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, '', '', '')"),
+                 {QString::fromUtf8(room)});
+        Exec(QStringLiteral("delete from DinnerList"));
+        for (const Booking& b : kBookings)
+            Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
+                                "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, '经理', '东方', '2', ?, ?, '', ?, "
+                                "'管理员', ?, '')"),
+                 {QString::fromUtf8(b.name), QString::fromUtf8(b.phone), QString::fromUtf8(b.address),
+                  QString::fromUtf8(b.room), QString::fromUtf8(b.time), QString::fromUtf8(b.taken),
+                  QString::fromUtf8(b.state)});
+    }
+    void cleanupTestCase() { m_home.reset(); }
+    void init() {
+        ResetForTest(kNow);
+        m_form = forms().get<Form6>();
+        m_form->show();
+    }
+
+    void load();
+    void takenOnDays();
+    void arrivalPeriod();
+    void clientField_data();
+    void clientField();
+    void room_data();
+    void room();
+    void switchingModesResets();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    Form6* m_form = nullptr;
+};
+
+void TestQueries::load() {
+    Form6* f = m_form;
+    QVERIFY(f->Option1->isChecked());
+    QVERIFY(f->Frame1->isVisible());
+    QVERIFY(!f->Frame2->isVisible() && !f->Frame3->isVisible() && !f->Frame4->isVisible());
+    QCOMPARE(f->dtpStart1->date(), kNow.date());
+    QCOMPARE(f->dtpEnd1->date(), kNow.date());
+    QCOMPARE(f->msgList->Rows(), 2); // laid out, nothing listed yet
+    QCOMPARE(f->msgList->TextMatrix(0, 2), QStringLiteral("电话1"));
+    QStringList rooms;
+    for (int i = 0; i < f->cboDesk->count(); ++i)
+        rooms << f->cboDesk->itemText(i);
+    QCOMPARE(rooms, (QStringList{"202", "101", "1011"})); // by name as stored, blanks trimmed
+    QCOMPARE(f->cboDesk->currentText(), QString());
+}
+
+void TestQueries::takenOnDays() {
+    Form6* f = m_form;
+    f->cmdAll->click();
+    // Taken on 2024-05-01 from 00:00 to 23:59 inclusive, by taking time; the day before is out.
+    QCOMPARE(names(f->msgList), (QStringList{"李四", "O'Brien", "王五"}));
+    // The query layout follows the table: the phone in column 2, the address in column 3.
+    QCOMPARE(f->msgList->TextMatrix(1, 2), QStringLiteral("02168881234"));
+    QCOMPARE(f->msgList->TextMatrix(1, 3), QStringLiteral("上海浦东"));
+    QCOMPARE(f->msgList->TextMatrix(3, 0), QStringLiteral("3"));
+    for (int r = 1; r < f->msgList->Rows(); ++r)
+        QCOMPARE(f->msgList->cellBackColor(r, 4),
+                 BookingState::colour(f->msgList->TextMatrix(r, BookingColumn::State)));
+    QCOMPARE(f->msgList->cellBackColor(3, 4), BookingState::colour(QStringLiteral("超时")));
+
+    f->dtpStart1->setDate(QDate(2024, 4, 29));
+    f->dtpEnd1->setDate(QDate(2024, 4, 30));
+    f->cmdAll->click();
+    QCOMPARE(names(f->msgList), (QStringList{"赵六", "张三"}));
+}
+
+void TestQueries::arrivalPeriod() {
+    Form6* f = m_form;
+    f->Option2->click();
+    QVERIFY(f->Frame2->isVisible() && !f->Frame1->isVisible());
+    // From the start of today to the current minute, both ends included.
+    QCOMPARE(f->dtpStart2->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
+    QCOMPARE(f->dtpEnd2->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
+    QCOMPARE(f->dtpStart2->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    f->Command1->click();
+    QCOMPARE(names(f->msgList), (QStringList{"张三", "李四"}));
+
+    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-04-30 20:00"), QStringLiteral("2024-05-02 09:00"));
+    f->Command1->click();
+    QCOMPARE(names(f->msgList), (QStringList{"赵六", "张三", "李四", "王五", "O'Brien"}));
+
+    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-05-03 00:00"), QStringLiteral("2024-05-04 00:00"));
+    f->Command1->click();
+    QCOMPARE(f->msgList->Rows(), 1); // nothing found: the header alone
+}
+
+void TestQueries::clientField_data() {
+    QTest::addColumn<QString>("field"); // Option4 phone, Option5 name, Option6 address
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wholePeriod"); // false: the default period, today up to now
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("phone digits in the middle") << "Option4" << "3800" << true << QStringList{"张三"};
+    QTest::newRow("phone digits anywhere") << "Option4" << "1234" << true << QStringList{"李四", "王五"};
+    QTest::newRow("phone, blanks trimmed") << "Option4" << "  1234 " << true << QStringList{"李四", "王五"};
+    QTest::newRow("empty name: the whole period") << "Option5" << "" << false << QStringList{"张三", "李四"};
+    QTest::newRow("name with a quote") << "Option5" << "O'Br" << true << QStringList{"O'Brien"};
+    QTest::newRow("underscore is one character") << "Option5" << "张_" << true << QStringList{"张三"};
+    QTest::newRow("address with percent") << "Option6" << "50%" << true << QStringList{"O'Brien"};
+    QTest::newRow("percent is any text") << "Option6" << "北京%区" << true << QStringList{"张三"};
+    QTest::newRow("address nowhere") << "Option6" << "广州" << true << QStringList{};
+}
+
+void TestQueries::clientField() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, wholePeriod);
+    QFETCH(QStringList, found);
+    Form6* f = m_form;
+    f->Option3->click();
+    QVERIFY(f->Frame3->isVisible());
+    f->findChild<QRadioButton*>(field)->click();
+    f->txtText->setText(text);
+    if (wholePeriod)
+        setPeriod(f->dtpStart3, f->dtpEnd3, QStringLiteral("2024-04-30 00:00"), QStringLiteral("2024-05-02 23:59"));
+    f->Command2->click();
+    QCOMPARE(names(f->msgList), found);
+}
+
+void TestQueries::room_data() {
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("part of another name") << "101" << QStringList{"张三", "李四"};
+    QTest::newRow("empty: every room") << "" << QStringList{"张三", "李四", "王五"};
+    QTest::newRow("blank kept, not trimmed") << "101 " << QStringList{};
+    QTest::newRow("picked from the list") << "202" << QStringList{"王五"};
+}
+
+void TestQueries::room() {
+    QFETCH(QString, room);
+    QFETCH(QStringList, found);
+    Form6* f = m_form;
+    f->Option7->click();
+    QVERIFY(f->Frame4->isVisible() && !f->Frame3->isVisible());
+    setPeriod(f->dtpStart4, f->dtpEnd4, QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"));
+    f->cboDesk->setEditText(room);
+    f->Command3->click();
+    QCOMPARE(names(f->msgList), found);
+}
+
+void TestQueries::switchingModesResets() {
+    Form6* f = m_form;
+    f->Option2->click();
+    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-04-01 00:00"), QStringLiteral("2024-06-01 00:00"));
+    f->Command1->click();
+    QCOMPARE(f->msgList->Rows(), 6);
+
+    f->Option7->click();
+    QVERIFY(f->Frame4->isVisible() && !f->Frame2->isVisible());
+    f->Option2->click();
+    QCOMPARE(f->dtpStart2->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
+    QCOMPARE(f->dtpEnd2->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
+    QCOMPARE(f->msgList->Rows(), 2);
+    QCOMPARE(f->msgList->TextMatrix(1, 1), QString());
+    QCOMPARE(f->msgList->TextMatrix(0, 1), QStringLiteral("姓名"));
+}
+
+QTEST_MAIN(TestQueries)
+#include "test_queries.moc"

@@ -1,0 +1,337 @@
+// Today's bookings: the day's list, the thresholds line, the state buttons, refresh, and the main
+// window's minute refresh that keeps the reminders going behind other screens.
+
+#include "bookings/bookinggrid.h"
+#include "bookings/bookingstate.h"
+#include "bookings/queries.h"
+#include "bookings/today.h"
+#include "operators/purview.h"
+#include "shell/clock.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/mainwindow.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0));
+const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查后重新输入！");
+
+void addBooking(const QString& phone, const QString& room, const QString& time, const QString& state,
+                const QString& taken = QStringLiteral("2024-05-01 09:00"), const QString& remark = QString()) {
+    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
+                        "登记人, 状态, 状态备注) values ('王芳', ?, '上海', '经理', '东方', '2', ?, ?, '', ?, '管理员', ?, ?)"),
+         {phone, room, time, taken, state, remark});
+}
+
+QString stateOf(const QString& room, const QString& time) {
+    return Scalar(QStringLiteral("select 状态 from DinnerList where 房间=? and 时间=?"), {room, time});
+}
+QString remarkOf(const QString& room, const QString& time) {
+    return Scalar(QStringLiteral("select 状态备注 from DinnerList where 房间=? and 时间=?"), {room, time});
+}
+
+QStringList column(Grid* g, int col) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, col);
+    return out;
+}
+
+int rowOfRoom(Grid* g, const QString& room) {
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, BookingColumn::Room) == room)
+            return r;
+    return -1;
+}
+
+void clickRow(Grid* g, int row) {
+    QTableWidgetItem* it = g->item(row - 1, 1);
+    QVERIFY(it);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+}
+
+} // namespace
+
+class TestToday : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_home = std::make_unique<TestHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
+    void init() {
+        ResetForTest(kNow);
+        ClearFlashedTexts();
+        Exec(QStringLiteral("delete from DinnerList"));
+        Exec(QStringLiteral("update SetTime set 提醒='30', 超时='30'"));
+    }
+    void cleanup() { delete forms().mainWindow(); }
+
+    void listsTodayOnly();
+    void loadMarksAndColours();
+    void thresholdKeystrokes();
+    void timeoutBox();
+    void unusableStoredThresholds();
+    void stateButtons_data();
+    void stateButtons();
+    void stateButtonsNeedADataRow_data();
+    void stateButtonsNeedADataRow();
+    void refresh();
+    void mainWindowKeepsRemindersGoing();
+
+private:
+    Form4* openToday() {
+        Form4* f = forms().get<Form4>();
+        f->show();
+        return f;
+    }
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestToday::listsTodayOnly() {
+    // Rooms are named so the list's order by room is easy to read.
+    addBooking(QStringLiteral("1"), QStringLiteral("A midnight"), QStringLiteral("2024-05-01 00:00"), QStringLiteral("入住"));
+    addBooking(QStringLiteral("2"), QStringLiteral("B first minute"), QStringLiteral("2024-05-01 00:01"), QStringLiteral("入住"));
+    addBooking(QStringLiteral("3"), QStringLiteral("C last minute"), QStringLiteral("2024-05-01 23:59"), QStringLiteral("预订"));
+    addBooking(QStringLiteral("4"), QStringLiteral("D yesterday"), QStringLiteral("2024-04-30 23:59"), QStringLiteral("预订"));
+    addBooking(QStringLiteral("5"), QStringLiteral("E tomorrow"), QStringLiteral("2024-05-02 00:00"), QStringLiteral("预订"));
+    addBooking(QStringLiteral("6"), QStringLiteral("0 cancelled"), QStringLiteral("2024-05-01 12:00"), QStringLiteral("退订"));
+
+    Form4* f = openToday();
+    QCOMPARE(column(f->msgList, BookingColumn::Room),
+             (QStringList{"0 cancelled", "B first minute", "C last minute"}));
+    QCOMPARE(column(f->msgList, 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(f->msgList->TextMatrix(0, 7), QStringLiteral("预订房间"));
+    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)), QStringLiteral("6"));
+    QCOMPARE(f->msgList->TextMatrix(1, 1), QStringLiteral("王芳"));
+}
+
+void TestToday::loadMarksAndColours() {
+    addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 18:20"), QStringLiteral("预订"));
+    addBooking(QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 20:00"), QStringLiteral("预订"));
+    addBooking(QStringLiteral("3"), QStringLiteral("103"), QStringLiteral("2024-05-01 17:00"), QStringLiteral("预订"));
+
+    Form4* f = openToday();
+    QVERIFY(f->Timer1->isActive());
+    QCOMPARE(f->Timer1->interval(), 60000);
+    QCOMPARE(f->txtTime1->text(), QStringLiteral("30"));
+    QCOMPARE(f->txtTime2->text(), QStringLiteral("30"));
+    QCOMPARE(column(f->msgList, BookingColumn::State), (QStringList{"提示", "预订", "超时"}));
+    QCOMPARE(f->msgList->cellBackColor(1, 5), BookingState::colour(QStringLiteral("提示")));
+    QCOMPARE(f->msgList->cellBackColor(2, 5), QColor(Qt::white));
+    QCOMPARE(f->msgList->cellBackColor(3, 13), BookingState::colour(QStringLiteral("超时")));
+    QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 18:20")), QStringLiteral("提示"));
+    QCOMPARE(stateOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("超时"));
+    QCOMPARE(remarkOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("2024-05-01 18:00"));
+
+    // Time moves on: the next tick reminds the second booking.
+    Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 30)));
+    f->Timer1->start(1); // the next tick, without waiting a minute
+    QTRY_COMPARE(f->msgList->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(f->msgList->cellBackColor(2, 5), BookingState::colour(QStringLiteral("提示")));
+}
+
+void TestToday::thresholdKeystrokes() {
+    addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 18:40"), QStringLiteral("预订"));
+    Form4* f = openToday();
+    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+
+    f->txtTime1->selectAll();
+    QTest::keyClick(f->txtTime1, Qt::Key_Delete); // clearing: nothing happens
+    QCOMPARE(f->RemindMinutes(), QStringLiteral("30"));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
+
+    QTest::keyClicks(f->txtTime1, QStringLiteral("4"));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("4"));
+    QTest::keyClicks(f->txtTime1, QStringLiteral("x"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::lastText(), kNotNumeric);
+    QCOMPARE(MessageBox::shown().at(0).title, MessageBox::appTitle());
+    QCOMPARE(f->RemindMinutes(), QStringLiteral("4"));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("4"));
+
+    QTest::keyClick(f->txtTime1, Qt::Key_Backspace);
+    QTest::keyClicks(f->txtTime1, QStringLiteral("5"));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("45"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+
+    // The new threshold is the one the pass uses: 40 minutes ahead is now near enough.
+    f->Timer1_Timer();
+    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+}
+
+void TestToday::timeoutBox() {
+    Form4* f = openToday();
+    f->txtTime2->clear(); // clearing keeps the timeout and stores nothing
+    QCOMPARE(f->TimeoutMinutes(), qint16(30));
+    QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("30"));
+
+    f->txtTime2->setText(QStringLiteral(" 4.5"));
+    QCOMPARE(f->TimeoutMinutes(), qint16(4)); // halves to the even number
+    QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
+
+    // Beyond the 16-bit range: refused as for any other unusable text, never wrapped round.
+    for (const QString& text : {QStringLiteral("32768"), QStringLiteral("-40000"), QStringLiteral("1e9")}) {
+        MessageBox::clearShown();
+        f->txtTime2->setText(text);
+        QCOMPARE(MessageBox::lastText(), kNotNumeric);
+        QCOMPARE(f->TimeoutMinutes(), qint16(4));
+        QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
+    }
+    f->txtTime2->setText(QStringLiteral("-32768"));
+    QCOMPARE(f->TimeoutMinutes(), qint16(-32768));
+    f->txtTime1->setText(QStringLiteral("99999"));
+    QCOMPARE(MessageBox::lastText(), kNotNumeric);
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
+
+    // The stored " 4.5" reads back as 4, and showing it stores the 4.
+    Exec(QStringLiteral("update SetTime set 超时=' 4.5'"));
+    forms().unload<Form4>();
+    f = openToday();
+    QCOMPARE(f->txtTime2->text(), QStringLiteral("4"));
+    QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("4"));
+}
+
+void TestToday::unusableStoredThresholds() {
+    // A table damaged by hand: the thresholds in use stay, and showing them writes them back.
+    Exec(QStringLiteral("update SetTime set 提醒='', 超时='70000'"));
+    Form4* f = openToday();
+    QCOMPARE(f->txtTime1->text(), QStringLiteral("30"));
+    QCOMPARE(f->txtTime2->text(), QStringLiteral("30"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
+    QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("30"));
+    QVERIFY(f->Timer1->isActive());
+}
+
+void TestToday::stateButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("flash");
+    QTest::newRow("check in") << "Command1" << "提示" << "入住" << "2024-05-01 18:00" << "客人已经来到,登记完毕  ！";
+    QTest::newRow("check in when cancelled") << "Command1" << "退订" << "入住" << "2024-05-01 18:00"
+                                              << "客人已经来到,登记完毕  ！";
+    QTest::newRow("cancel") << "Command2" << "超时" << "退订" << "" << "退定完毕  ！";
+    QTest::newRow("restore checked in") << "Command3" << "入住" << "预订" << ""
+                                         << "该记录恢复到预订状态,登记完毕  ！";
+}
+
+void TestToday::stateButtons() {
+    QFETCH(QString, button);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, remark);
+    QFETCH(QString, flash);
+    const QString phone = QStringLiteral("13912345678");
+    const QString time = QStringLiteral("2024-05-01 21:00");
+    addBooking(QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
+    addBooking(phone, QStringLiteral("201"), time, from, QStringLiteral("2024-05-01 09:00"),
+               QStringLiteral("2024-05-01 17:00"));
+    // Same guest and room another evening, and another room of the same booking: both untouched.
+    addBooking(phone, QStringLiteral("201"), QStringLiteral("2024-05-01 23:00"), from);
+    addBooking(phone, QStringLiteral("202"), time, from);
+
+    Form4* f = openToday();
+    const int row = rowOfRoom(f->msgList, QStringLiteral("201"));
+    QCOMPARE(row, 2);
+    clickRow(f->msgList, row);
+    QCOMPARE(SelectedRow, qint16(row));
+
+    f->findChild<QPushButton*>(button)->click();
+    QCOMPARE(f->msgList->TextMatrix(row, BookingColumn::State), to);
+    QCOMPARE(f->msgList->TextMatrix(row, BookingColumn::StateRemark), remark);
+    QCOMPARE(f->msgList->cellBackColor(row, 1), BookingState::colour(to));
+    QCOMPARE(stateOf(QStringLiteral("201"), time), to);
+    QCOMPARE(remarkOf(QStringLiteral("201"), time), remark);
+    QCOMPARE(stateOf(QStringLiteral("201"), QStringLiteral("2024-05-01 23:00")), from);
+    QCOMPARE(stateOf(QStringLiteral("202"), time), from);
+    QCOMPARE(stateOf(QStringLiteral("100"), QStringLiteral("2024-05-01 22:00")), QStringLiteral("预订"));
+    QCOMPARE(FlashedTexts(), QStringList{flash});
+}
+
+void TestToday::stateButtonsNeedADataRow_data() {
+    QTest::addColumn<int>("selected");
+    QTest::newRow("header row") << 0;
+    QTest::newRow("past the last row") << 2;
+    QTest::newRow("far past") << 300;
+    QTest::newRow("negative") << -1;
+}
+
+void TestToday::stateButtonsNeedADataRow() {
+    QFETCH(int, selected);
+    addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
+    Form4* f = openToday();
+    SelectedRow = qint16(selected);
+    for (QPushButton* b : {f->Command1, f->Command2, f->Command3})
+        b->click();
+    QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 22:00")), QStringLiteral("预订"));
+    QCOMPARE(f->msgList->Rows(), 2);
+    QCOMPARE(f->msgList->TextMatrix(0, BookingColumn::State), QStringLiteral("状态"));
+    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QVERIFY(FlashedTexts().isEmpty());
+}
+
+void TestToday::refresh() {
+    addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
+    Form4* f = openToday();
+    QCOMPARE(f->msgList->Rows(), 2);
+    // Another desk takes a booking and changes the thresholds meanwhile.
+    addBooking(QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 18:50"), QStringLiteral("预订"));
+    Exec(QStringLiteral("update SetTime set 提醒='60'"));
+    f->Command4->click();
+    QCOMPARE(column(f->msgList, BookingColumn::Room), (QStringList{"101", "102"}));
+    QCOMPARE(f->txtTime1->text(), QStringLiteral("60"));
+    QCOMPARE(f->msgList->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("刷新完毕  ！")});
+}
+
+void TestToday::mainWindowKeepsRemindersGoing() {
+    addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 20:00"), QStringLiteral("预订"));
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    auto* main = new Form1;
+    main->show();
+    QVERIFY(!forms().isLoaded<Form4>());
+
+    // The queries in front: the minute refresh loads today's bookings behind them, unseen.
+    main->Picture4_MouseDown(4);
+    QVERIFY(Form1::isScreenLoaded(4));
+    QVERIFY(forms().peek<Form6>()->isVisible());
+    QVERIFY(main->Timer2->isActive());
+    QVERIFY(Form1::isScreenLoaded(2));
+    Form4* today = forms().peek<Form4>();
+    QVERIFY(!today->isVisible());
+    QCOMPARE(today->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+
+    // A later tick, with the booking now near: reloaded and reminded.
+    Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 45)));
+    LayoutHold = QStringLiteral("1");
+    forms().peek<Form4>()->Timer1->stop(); // only the main window's tick here
+    main->Timer2->start(1);
+    QTRY_COMPARE(forms().peek<Form4>()->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+    main->Timer2->start(60000);
+    QCOMPARE(LayoutHold, QStringLiteral("0"));
+    QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));
+    QVERIFY(!forms().peek<Form4>()->isVisible());
+
+    // Today's bookings in front: the screen runs its own timer and the main window's stops.
+    main->Picture4_MouseDown(2);
+    QVERIFY(forms().peek<Form4>()->isVisible());
+    QVERIFY(!main->Timer2->isActive());
+
+    // Hidden to the tray: both screens go.
+    main->minimiseToTray();
+    QVERIFY(!Form1::isScreenLoaded(2));
+    QVERIFY(!Form1::isScreenLoaded(4));
+}
+
+QTEST_MAIN(TestToday)
+#include "test_today.moc"
