@@ -83,6 +83,7 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cmdOK = new QPushButton(QStringLiteral("修  改"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(410, 300, 130, 34);
+    cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
     cmdOK->setVisible(false); // shown once the list has filled the window
     connect(cmdOK, &QPushButton::clicked, this, &frmClientAmand::cmdOK_Click);
 

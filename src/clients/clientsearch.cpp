@@ -13,7 +13,7 @@ frmClientSearch::frmClientSearch() : QWidget(forms().mainWindow(), Qt::Dialog) {
     setObjectName(QStringLiteral("frmClientSearch"));
     setWindowTitle(QStringLiteral("查询客户资料"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(420, 250);
+    setFixedSize(420, 210);
 
     Label3 = new QLabel(QStringLiteral("请选择查询方式:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -51,6 +51,8 @@ frmClientSearch::frmClientSearch() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cmdOk = new QPushButton(QStringLiteral("确 定"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setGeometry(304, 128, 90, 30);
+    // Enter moves from the search text to this button; Enter there searches.
+    cmdOk->setAutoDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &frmClientSearch::cmdOk_Click);
 
     Label2 = new QLabel(QStringLiteral("可进行模糊查询"), this);

@@ -67,6 +67,7 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cmdOK = new QPushButton(QStringLiteral("保存客户资料"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(410, 268, 130, 34);
+    cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
     connect(cmdOK, &QPushButton::clicked, this, &frmNewClient::cmdOK_Click);
 
     setTabOrder(txtClient[0], cboClientType);

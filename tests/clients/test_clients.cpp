@@ -632,10 +632,16 @@ void TestClients::search() {
     if (option == QLatin1String("Option7")) {
         QVERIFY(w->dtpTime->isVisible() && !w->txtText->isVisible());
         w->dtpTime->setDate(QDate::fromString(text, Qt::ISODate));
+        QTest::mouseClick(w->cmdOk, Qt::LeftButton);
     } else {
+        // Enter leads from the text to "确 定", and Enter there searches.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         w->txtText->setText(text);
+        QTest::keyClick(w->txtText, Qt::Key_Return);
+        QTRY_VERIFY(w->cmdOk->hasFocus());
+        QTest::keyClick(w->cmdOk, Qt::Key_Return);
     }
-    QTest::mouseClick(w->cmdOk, Qt::LeftButton);
 
     QTRY_VERIFY(!forms().isLoaded<frmClientSearch>());
     QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name), names);
