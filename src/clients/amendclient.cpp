@@ -84,7 +84,7 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(410, 300, 130, 34);
     cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
-    cmdOK->setVisible(false); // shown once the list has filled the window
+    cmdOK->setVisible(false);    // shown once the list has filled the window
     connect(cmdOK, &QPushButton::clicked, this, &frmClientAmand::cmdOK_Click);
 
     setTabOrder(txtClient[9], txtClient[0]);

@@ -85,6 +85,8 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
 }
 
 void frmNewClient::cmdOK_Click() {
+    if (m_saving)
+        return;
     QLineEdit* phoneBox = txtClient[1];
     if (!phoneBox->text().isEmpty() && !IsNumeric(phoneBox->text())) {
         MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok,
@@ -117,10 +119,12 @@ void frmNewClient::cmdOK_Click() {
     }
 
     QPointer<frmNewClient> self(this);
+    m_saving = true;
     FlashMessage(QStringLiteral("添加成功！"), 0.6);
     ReloadClientList();
     if (!self)
         return;
+    m_saving = false;
     for (int i = 0; i <= 4; ++i)
         txtClient[size_t(i)]->clear();
     cboClientType->setEditText(QString());

@@ -21,4 +21,7 @@ public:
     QComboBox* cboClientType;
     QPushButton* cmdOK;
     QLabel* Label21;
+
+private:
+    bool m_saving = false; // a save is showing its notice; a second click must not store the client twice
 };

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -579,6 +580,12 @@ void TestClients::newClientSavedAndCleared() {
     for (QLineEdit* e : w->txtClient)
         QCOMPARE(e->text(), QString());
     QCOMPARE(w->cboClientType->currentText(), QString());
+
+    // A second click while the notice shows does not store the client twice.
+    w->txtClient[0]->setText(QStringLiteral("黄蓉"));
+    QTimer::singleShot(0, w->cmdOK, [w] { QTest::mouseClick(w->cmdOK, Qt::LeftButton); });
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client where 姓名='黄蓉'")), 1);
 
     // An empty client is stored too: only its number and registration time are filled.
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
