@@ -14,13 +14,13 @@
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* header;
     int twips;
 };
 
 // Header and width of columns 0 to 9; the client number travels hidden in column 1.
-const ColumnSpec kColumns[ClientColumn::Count] = {
+const ColumnLayout kColumns[ClientColumn::Count] = {
     {"", 450},      {"客户编号", 0}, {"姓名", 1500},   {"职务", 1500}, {"单位", 2200},
     {"地址", 4500}, {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000}, {"登记时间", 2000},
 };
@@ -88,7 +88,7 @@ Form5::Form5() {
 void Form5::ShowTitleClient() {
     msgClient->setCols(ClientColumn::Count);
     QStringList headers;
-    for (const ColumnSpec& c : kColumns)
+    for (const ColumnLayout& c : kColumns)
         headers << QString::fromUtf8(c.header);
     msgClient->setHeaders(headers);
     msgClient->setRows(2);
