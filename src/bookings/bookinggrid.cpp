@@ -140,7 +140,7 @@ QList<QLabel*> MakeStateLegend(QWidget* parent, int firstIndex, bool queryCaptio
         p.setColor(QPalette::Window, BookingState::colour(states.at(i)));
         l->setPalette(p);
         l->setFrameShape(QFrame::Box);
-        l->setFixedSize(72, 20);
+        l->resize(72, 20); // not fixed: the screens scale their controls
         labels << l;
     }
     return labels;

@@ -287,12 +287,11 @@ void Form3::openFromMenu() {
         // Loaded earlier while the screens held their layout (an incoming call in the tray).
         if (finishLoad())
             loadContent();
-    } else if (!m_freshLoad) {
+    } else {
         RestoreLayoutBase(this);
         DockToMain(this);
         reloadLists();
     }
-    m_freshLoad = false;
     show();
     raise();
 }

@@ -113,6 +113,5 @@ private:
     void renumberChosen();
     void refreshTodayList();
 
-    bool m_freshLoad = true;
     bool m_saving = false;
 };

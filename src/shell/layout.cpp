@@ -32,6 +32,9 @@ QList<QWidget*> controlsOf(QWidget* window) {
     return out;
 }
 
+// Found again by its name: a class without its own meta-object cannot be told apart by type.
+const QString kWheelPagingName = QStringLiteral("lhdesk_wheelPaging");
+
 class WheelPaging : public QObject {
 public:
     using QObject::QObject;
@@ -110,15 +113,17 @@ void RestoreLayoutBase(QWidget* window) {
 }
 
 void InstallWheelPaging(QWidget* w) {
-    if (!w || w->findChild<WheelPaging*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w || w->findChild<QObject*>(kWheelPagingName, Qt::FindDirectChildrenOnly))
         return;
-    w->installEventFilter(new WheelPaging(w));
+    auto* f = new WheelPaging(w);
+    f->setObjectName(kWheelPagingName);
+    w->installEventFilter(f);
 }
 
 void RemoveWheelPaging(QWidget* w) {
     if (!w)
         return;
-    if (auto* f = w->findChild<WheelPaging*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (QObject* f = w->findChild<QObject*>(kWheelPagingName, Qt::FindDirectChildrenOnly)) {
         w->removeEventFilter(f);
         delete f;
     }

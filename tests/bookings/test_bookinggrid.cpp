@@ -1,0 +1,209 @@
+// The bookings grid: state colours, the header sort, and the rule of the workbench's room marks.
+
+#include "bookings/bookinggrid.h"
+#include "bookings/bookingstate.h"
+#include "shell/grid.h"
+#include "shell/headersort.h"
+#include "support/testsupport.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+void clickHeader(Grid* g, int col) {
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
+}
+
+void clickCell(Grid* g, int row, int col) {
+    QTableWidgetItem* it = g->item(row - 1, col);
+    QVERIFY(it);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+}
+
+// Column 0 of every data row, joined: where each original row went.
+QString order(Grid* g) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, 0);
+    return out.join(u',');
+}
+
+} // namespace
+
+class TestBookingGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetForTest(); }
+
+    void stateColours_data();
+    void stateColours();
+    void emptyGridColoursAndSortsNothing();
+    void legend();
+    void headerSort_data();
+    void headerSort();
+    void layoutRemovesTheMark();
+    void roomMarkRule_data();
+    void roomMarkRule();
+};
+
+void TestBookingGrid::stateColours_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("booked") << "预订" << QColor(255, 255, 255);
+    QTest::newRow("reminded") << "提示" << QColor(0xFB, 0xFC, 0xC5);
+    QTest::newRow("reminded with blanks") << "  提示 " << QColor(0xFB, 0xFC, 0xC5);
+    QTest::newRow("overdue") << "超时" << QColor(0xFD, 0xE1, 0xD7);
+    QTest::newRow("checked in") << "入住" << QColor(0xDF, 0xF8, 0xDC);
+    QTest::newRow("cancelled") << "退订" << QColor(0xE0, 0xE0, 0xE0);
+    QTest::newRow("empty") << "" << QColor(255, 255, 255);
+    QTest::newRow("unknown text") << "取消" << QColor(255, 255, 255);
+}
+
+void TestBookingGrid::stateColours() {
+    QFETCH(QString, state);
+    QFETCH(QColor, colour);
+    QCOMPARE(BookingState::colour(state), colour);
+
+    // In a grid: a row in another state first, so a colour left over from before would show.
+    Grid g;
+    ShowTitleList(&g, BookingLayout::Workbench);
+    g.setRows(1);
+    QStringList cells(14);
+    cells[0] = QStringLiteral("1");
+    cells[BookingColumn::State] = QStringLiteral("超时");
+    g.addRow(cells);
+    SetGridColor(&g);
+    g.setTextMatrix(1, BookingColumn::State, state);
+    SetGridColor(&g);
+    for (int c = 1; c < 14; ++c)
+        QCOMPARE(g.cellBackColor(1, c), colour);
+    QCOMPARE(g.cellBackColor(1, 0), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(g.fixedColor(), QColor(0xC0, 0xC0, 0xC0));
+}
+
+void TestBookingGrid::emptyGridColoursAndSortsNothing() {
+    Grid g;
+    ShowTitleList(&g, BookingLayout::Workbench);
+    g.setRows(1);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    SetGridColor(&g);
+    connect(&g, &Grid::gridClicked, &g, [&g] { HeaderSort(&g); });
+    clickHeader(&g, BookingColumn::Room);
+    QCOMPARE(g.Rows(), 1);
+    QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("房间▲"));
+}
+
+void TestBookingGrid::legend() {
+    QWidget w;
+    const QList<QLabel*> labels = MakeStateLegend(&w, 1);
+    const QStringList captions = {QStringLiteral("   提示"), QStringLiteral("   超时"), QStringLiteral("   入住"),
+                                  QStringLiteral("   退订")};
+    QCOMPARE(labels.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(labels.at(i)->objectName(), QStringLiteral("Label3_%1").arg(i + 1));
+        QCOMPARE(labels.at(i)->text(), captions.at(i));
+        QCOMPARE(labels.at(i)->palette().color(QPalette::Window), BookingState::colour(captions.at(i)));
+    }
+    QCOMPARE(MakeStateLegend(&w, 1, true).at(2)->text(), QStringLiteral("  入住"));
+}
+
+// Rows: 1 room "10" at 12:00, 2 room "9" at 18:00, 3 room "A10" at 08:00, 4 room "A9" at 09:00.
+// Clicks: "h<col>" on a header, "d<col>" on a cell of data row 2.
+void TestBookingGrid::headerSort_data() {
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("roomHeader");
+    QTest::addColumn<QString>("timeHeader");
+    QTest::newRow("numbers by value, then text as text") << "h7" << "2,1,3,4" << "房间▲" << "时间";
+    QTest::newRow("second click reverses") << "h7,h7" << "4,3,1,2" << "房间▼" << "时间";
+    QTest::newRow("third click ascends again") << "h7,h7,h7" << "2,1,3,4" << "房间▲" << "时间";
+    QTest::newRow("another column takes the mark") << "h7,h7,h8" << "3,4,1,2" << "房间" << "时间▲";
+    QTest::newRow("a data cell does not sort") << "d7" << "1,2,3,4" << "房间" << "时间";
+}
+
+void TestBookingGrid::headerSort() {
+    QFETCH(QString, clicks);
+    QFETCH(QString, rows);
+    QFETCH(QString, roomHeader);
+    QFETCH(QString, timeHeader);
+
+    Grid g;
+    g.resize(1400, 300);
+    ShowTitleList(&g, BookingLayout::Workbench);
+    g.setRows(1);
+    const char* data[][2] = {{"10", "12:00"}, {"9", "18:00"}, {"A10", "08:00"}, {"A9", "09:00"}};
+    for (int i = 0; i < 4; ++i) {
+        QStringList cells(14);
+        cells[0] = QString::number(i + 1);
+        cells[1] = QStringLiteral("客%1").arg(i + 1);
+        cells[BookingColumn::Room] = QString::fromUtf8(data[i][0]);
+        cells[BookingColumn::Time] = QStringLiteral("2024-03-05 ") + QString::fromUtf8(data[i][1]);
+        g.addRow(cells);
+    }
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    // The screens sort from their click handler when the current row is 1.
+    connect(&g, &Grid::gridClicked, &g, [&g] {
+        if (g.Row() == 1)
+            HeaderSort(&g);
+    });
+
+    int lastCol = -1;
+    for (const QString& click : clicks.split(u',')) {
+        lastCol = click.mid(1).toInt();
+        if (click.startsWith(u'h')) {
+            clickHeader(&g, lastCol);
+        } else {
+            g.setRow(1);
+            clickCell(&g, 1, lastCol); // the handler runs HeaderSort: a click below the header sorts nothing
+        }
+    }
+    QCOMPARE(order(&g), rows);
+    QCOMPARE(g.TextMatrix(0, BookingColumn::Room), roomHeader);
+    QCOMPARE(g.TextMatrix(0, BookingColumn::Time), timeHeader);
+    QCOMPARE(g.Col(), lastCol);
+    // Whole rows move: the name stays with its room.
+    for (int r = 1; r < g.Rows(); ++r)
+        QCOMPARE(g.TextMatrix(r, 1), QStringLiteral("客") + g.TextMatrix(r, 0));
+}
+
+void TestBookingGrid::layoutRemovesTheMark() {
+    Grid g;
+    ShowTitleList(&g, BookingLayout::Today);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    connect(&g, &Grid::gridClicked, &g, [&g] { HeaderSort(&g); });
+    clickHeader(&g, BookingColumn::Room);
+    QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("预订房间▲"));
+    ShowTitleList(&g, BookingLayout::Today);
+    QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("预订房间"));
+}
+
+void TestBookingGrid::roomMarkRule_data() {
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("marks");
+    // now is 2024-03-05 10:00
+    QTest::newRow("booked, later today") << "2024-03-05 10:01" << "预订" << true;
+    QTest::newRow("reminded, later today") << "2024-03-05 18:00" << " 提示 " << true;
+    QTest::newRow("time is now") << "2024-03-05 10:00" << "预订" << false;
+    QTest::newRow("time has passed") << "2024-03-05 09:59" << "预订" << false;
+    QTest::newRow("checked in") << "2024-03-05 18:00" << "入住" << false;
+    QTest::newRow("overdue") << "2024-03-05 18:00" << "超时" << false;
+    QTest::newRow("cancelled") << "2024-03-05 18:00" << "退订" << false;
+    QTest::newRow("blanks around the time") << " 2024-03-05 18:00 " << "预订" << true;
+}
+
+void TestBookingGrid::roomMarkRule() {
+    QFETCH(QString, time);
+    QFETCH(QString, state);
+    QFETCH(bool, marks);
+    QCOMPARE(BookingState::MarksRoom(time, state, QStringLiteral("2024-03-05 10:00")), marks);
+}
+
+QTEST_MAIN(TestBookingGrid)
+#include "test_bookinggrid.moc"

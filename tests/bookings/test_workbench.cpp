@@ -1,0 +1,636 @@
+// The booking workbench and the modify window, driven through their widgets.
+
+#include "bookings/bookingstate.h"
+#include "bookings/modifybooking.h"
+#include "bookings/workbench.h"
+#include "shell/clock.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0, 0));
+const QColor kMark(0xFD, 0xE1, 0xD7);
+
+void clickCell(Grid* g, int row, int col, bool twice = false) {
+    QTableWidgetItem* it = g->item(row - 1, col);
+    QVERIFY2(it, "no such cell");
+    g->scrollToItem(it);
+    const QPoint at = g->visualItemRect(it).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
+// Types text character by character, Chinese included (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void clickHeader(Grid* g, int col) {
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
+}
+
+QStringList column(Grid* g, int col) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, col);
+    return out;
+}
+
+void book(const QString& phone, const QString& room, const QString& time, const QString& state = QStringLiteral("预订"),
+          const QString& taken = QStringLiteral("2024-03-05 09:00"), const QString& persons = QStringLiteral("2"),
+          const QString& remark = QString()) {
+    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, 登记人, "
+                        "状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {QStringLiteral("张伟"), phone, QStringLiteral("北京"), QStringLiteral("经理"), QStringLiteral("华信"), persons, room,
+          time, remark, taken, QStringLiteral("前台"), state, QString()});
+}
+
+} // namespace
+
+class TestWorkbench : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void phoneLookUp_data();
+    void phoneLookUp();
+    void typingDigitByDigitAndClearing();
+    void nameSearch_data();
+    void nameSearch();
+    void candidateChosen();
+    void movingRooms();
+    void saveThreeRooms();
+    void newClientOnlyForUnknownPhone_data();
+    void newClientOnlyForUnknownPhone();
+    void emptyRoomsNotice();
+    void failedSaveStoresNothing();
+    void roomMarks_data();
+    void roomMarks();
+    void todaysList();
+    void deleteOneRoom();
+    void modifyBooking();
+    void modifyNeedsASelectionAndCloseWritesNothing();
+    void personsWarning();
+    void reopenKeepsTheEntry();
+    void recordingLink();
+
+private:
+    int roomRow(const QString& name) const;
+    void addRoom(const QString& name);
+    QString txt(int i) const { return bench->txtClient[size_t(i)]->text(); }
+
+    std::unique_ptr<TestHome> home;
+    Form3* bench = nullptr;
+};
+
+void TestWorkbench::init() {
+    home = std::make_unique<TestHome>();
+    ResetForTest(kNow);
+    CurrentOperator.UserName = QStringLiteral("前台");
+    for (const char* t : {"经理", "会员", "散客"})
+        Exec(QStringLiteral("insert into ClientType (职务) values (?)"), {QString::fromUtf8(t)});
+    for (const char* r : {"101", "102", "103", "A'1"})
+        Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, '标准间', '2', '')"),
+             {QString::fromUtf8(r)});
+    const char* clients[][7] = {
+        {"张伟", "13800138000", "北京", "经理", "华信", "", ""},
+        {"李四", "13700001111", "上海", "会员", "", "13911112222", "常客"},
+        {"张敏", "0571888", "杭州", "散客", "", "", ""},
+        {"王五", "", "南京", "", "", "0571888", ""},
+    };
+    for (const auto& c : clients)
+        Exec(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                            "values (?, ?, ?, ?, ?, ?, ?, '2024-01-01 08:00')"),
+             {QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), QString::fromUtf8(c[2]), QString::fromUtf8(c[3]),
+              QString::fromUtf8(c[4]), QString::fromUtf8(c[5]), QString::fromUtf8(c[6])});
+    bench = forms().get<Form3>();
+    bench->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bench));
+}
+
+void TestWorkbench::cleanup() {
+    forms().unloadAll();
+    bench = nullptr;
+    home.reset();
+}
+
+int TestWorkbench::roomRow(const QString& name) const {
+    for (int r = 1; r < bench->msgTitle->Rows(); ++r)
+        if (bench->msgTitle->TextMatrix(r, 1) == name)
+            return r;
+    return -1;
+}
+
+void TestWorkbench::addRoom(const QString& name) {
+    const int r = roomRow(name);
+    QVERIFY(r > 0);
+    clickCell(bench->msgTitle, r, 1);
+    bench->Command2->click();
+}
+
+// ---------------------------------------------------------------- look-ups
+
+void TestWorkbench::phoneLookUp_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phoneShown");
+    QTest::addColumn<QString>("phone2");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("first phone") << "13800138000" << "张伟" << "13800138000" << "" << "";
+    QTest::newRow("second phone shows the first") << "13911112222" << "李四" << "13700001111" << "13911112222"
+                                                   << "常客";
+    QTest::newRow("blanks around a known number") << " 13800138000 " << "张伟" << "13800138000" << "" << "";
+    QTest::newRow("two clients share it") << "0571888" << "" << "0571888" << "" << "";
+    QTest::newRow("unknown") << "999" << "" << "999" << "" << "";
+}
+
+void TestWorkbench::phoneLookUp() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(QString, phoneShown);
+    QFETCH(QString, phone2);
+    QFETCH(QString, remark);
+
+    // An incoming call writes the number into the empty phone box.
+    Clock::set(QDateTime(QDate(2024, 3, 5), QTime(21, 7, 30)));
+    CallLogPending = 1;
+    bench->txtClient[1]->setText(number);
+
+    QCOMPARE(txt(0), name);
+    QCOMPARE(txt(1), phoneShown);
+    QCOMPARE(txt(3), phone2);
+    QCOMPARE(txt(4), remark);
+    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(CurrentCallDate, QStringLiteral("2024-03-05"));
+    QCOMPARE(CurrentCallTime, QStringLiteral("21:07:30"));
+    // One call record, carrying the boxes as the look-up left them.
+    QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
+    QSqlQuery q(QStringLiteral("select 来电时间, 电话号码, 姓名 from hisTel"), Db::connection());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 21:07:30"));
+    QCOMPARE(q.value(1).toString(), phoneShown);
+    QCOMPARE(q.value(2).toString(), name);
+}
+
+void TestWorkbench::typingDigitByDigitAndClearing() {
+    QLineEdit* phone = bench->txtClient[1];
+    QTest::keyClicks(phone, QStringLiteral("1380013800"));
+    QCOMPARE(txt(0), QString());
+    QTest::keyClick(phone, Qt::Key_0);
+    QCOMPARE(txt(0), QStringLiteral("张伟"));
+    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("经理"));
+    QCOMPARE(txt(6), QStringLiteral("华信"));
+    QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 0); // typed, not a call
+
+    // Deleting the number clears the client, not the booking.
+    bench->txtClient[5]->setText(QStringLiteral("靠窗"));
+    bench->cboNum->setEditText(QStringLiteral("3"));
+    const QDateTime picked = bench->dtpStartTime->dateTime();
+    addRoom(QStringLiteral("102"));
+    phone->selectAll();
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    for (int i : {0, 1, 2, 3, 4, 6})
+        QCOMPARE(txt(i), QString());
+    QCOMPARE(bench->cboClientType->currentText(), QString());
+    QCOMPARE(txt(5), QStringLiteral("靠窗"));
+    QCOMPARE(bench->cboNum->currentText(), QStringLiteral("3"));
+    QCOMPARE(bench->dtpStartTime->dateTime(), picked);
+    QCOMPARE(column(bench->msgTitle1, 1), QStringList{QStringLiteral("102")});
+}
+
+void TestWorkbench::nameSearch_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QStringList>("candidates");
+    QTest::newRow("one") << "李" << "13700001111" << QStringList{};
+    QTest::newRow("several") << "张" << "" << QStringList{QStringLiteral("张伟"), QStringLiteral("张敏")};
+    QTest::newRow("none") << "赵" << "" << QStringList{};
+}
+
+void TestWorkbench::nameSearch() {
+    QFETCH(QString, typed);
+    QFETCH(QString, phone);
+    QFETCH(QStringList, candidates);
+    QLineEdit* name = bench->txtClient[0];
+    typeText(name, typed);
+    QCOMPARE(txt(1), QString()); // typing alone searches nothing
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(txt(1), phone);
+    QCOMPARE(bench->msgClientOfAccept->isVisible(), !candidates.isEmpty());
+    if (!candidates.isEmpty())
+        QCOMPARE(column(bench->msgClientOfAccept, 2), candidates);
+    if (phone.isEmpty())
+        QCOMPARE(txt(0), typed);
+}
+
+void TestWorkbench::candidateChosen() {
+    typeText(bench->txtClient[0], QStringLiteral("张"));
+    QTest::keyClick(bench->txtClient[0], Qt::Key_Return);
+    QVERIFY(bench->msgClientOfAccept->isVisible());
+    clickCell(bench->msgClientOfAccept, 2, 2);
+    QVERIFY(!bench->msgClientOfAccept->isVisible());
+    QCOMPARE(SelectedRow, qint16(2));
+    QCOMPARE(txt(0), QStringLiteral("张敏"));
+    QCOMPARE(txt(1), QStringLiteral("0571888"));
+    QCOMPARE(txt(2), QStringLiteral("杭州"));
+    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("散客"));
+
+    // Emptying the name hides the list and clears the client.
+    typeText(bench->txtClient[0], QStringLiteral("张"));
+    QTest::keyClick(bench->txtClient[0], Qt::Key_Return);
+    bench->txtClient[0]->clear();
+    QVERIFY(!bench->msgClientOfAccept->isVisible());
+    QCOMPARE(txt(1), QString());
+}
+
+// ---------------------------------------------------------------- rooms
+
+void TestWorkbench::movingRooms() {
+    Grid* chosen = bench->msgTitle1;
+    QCOMPARE(column(bench->msgTitle, 1),
+             (QStringList{QStringLiteral("A'1"), QStringLiteral("103"), QStringLiteral("102"), QStringLiteral("101")}));
+
+    // Pressed twice after one click: added once.
+    clickCell(bench->msgTitle, roomRow(QStringLiteral("103")), 2);
+    bench->Command2->click();
+    bench->Command2->click();
+    QCOMPARE(column(chosen, 1), QStringList{QStringLiteral("103")});
+    QCOMPARE(SelectedRow, qint16(0));
+
+    // The room added last is on top; the rows are numbered again; a double-click adds too.
+    clickCell(bench->msgTitle, roomRow(QStringLiteral("101")), 1, true);
+    addRoom(QStringLiteral("A'1"));
+    QCOMPARE(column(chosen, 1), (QStringList{QStringLiteral("A'1"), QStringLiteral("101"), QStringLiteral("103")}));
+    QCOMPARE(column(chosen, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(chosen->TextMatrix(1, 2), QStringLiteral("标准间"));
+
+    // Remove acts on the chosen list only.
+    clickCell(bench->msgTitle, 1, 1);
+    bench->Command3->click();
+    QCOMPARE(chosen->Rows(), 4);
+    clickCell(chosen, 2, 1);
+    bench->Command3->click();
+    QCOMPARE(column(chosen, 1), (QStringList{QStringLiteral("A'1"), QStringLiteral("103")}));
+    QCOMPARE(column(chosen, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    bench->Command3->click(); // the selection was used up
+    QCOMPARE(chosen->Rows(), 3);
+    // A click in the chosen list blocks Add.
+    clickCell(chosen, 1, 1);
+    SelectedRow = 1;
+    bench->Command2->click();
+    QCOMPARE(chosen->Rows(), 3);
+    clickCell(chosen, 2, 1, true);
+    clickCell(chosen, 1, 1);
+    bench->Command3->click();
+    QCOMPARE(chosen->Rows(), 1);
+}
+
+// ---------------------------------------------------------------- save
+
+void TestWorkbench::saveThreeRooms() {
+    bench->txtClient[1]->setText(QStringLiteral("555"));
+    bench->txtClient[0]->setText(QStringLiteral(" O'Brien "));
+    bench->txtClient[2]->setText(QStringLiteral(" 长江路 1号 "));
+    bench->cboClientType->setEditText(QStringLiteral("经理"));
+    bench->txtClient[6]->setText(QStringLiteral(" 华信 "));
+    bench->txtClient[3]->setText(QStringLiteral("666"));
+    bench->txtClient[4]->setText(QStringLiteral("老客"));
+    bench->cboNum->setEditText(QStringLiteral("4a"));
+    bench->txtClient[5]->setText(QStringLiteral("靠窗 "));
+    const QDateTime at(QDate(2024, 3, 5), QTime(18, 30));
+    bench->dtpStartTime->setDateTime(at);
+    QCOMPARE(LastBookingTime, QStringLiteral("2024-03-05 18:30"));
+    addRoom(QStringLiteral("A'1"));
+    addRoom(QStringLiteral("102"));
+    addRoom(QStringLiteral("101"));
+    bench->activateWindow();
+
+    bench->cmdOK->click();
+
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
+    QSqlQuery q(QStringLiteral("select * from DinnerList order by rowid"), Db::connection());
+    const QStringList rooms = {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("A'1")};
+    for (const QString& room : rooms) {
+        QVERIFY(q.next());
+        const QStringList expected = {QStringLiteral("O'Brien"), QStringLiteral("555"), QStringLiteral("长江路 1号"),
+                                      QStringLiteral("经理"), QStringLiteral(" 华信 "), QStringLiteral("4a"), room,
+                                      QStringLiteral("2024-03-05 18:30"), QStringLiteral("靠窗"),
+                                      QStringLiteral("2024-03-05 10:00"), QStringLiteral("前台"), QStringLiteral("预订"),
+                                      QString()};
+        for (int c = 0; c < expected.size(); ++c)
+            QCOMPARE(q.value(c).toString(), expected.at(c));
+    }
+    QVERIFY(!q.next());
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client where 电话1='555' and 姓名='O''Brien' and 电话2='666' "
+                                  "and 备注='老客' and 单位=' 华信 ' and 登记时间='2024-03-05 10:00'")),
+             1);
+
+    // Cleared for the next caller, except the time; the booking shows in today's list.
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(txt(i), QString());
+    QCOMPARE(bench->cboClientType->currentText(), QString());
+    QCOMPARE(bench->cboNum->currentText(), QString());
+    QCOMPARE(bench->dtpStartTime->dateTime(), at);
+    QCOMPARE(bench->msgTitle1->Rows(), 1);
+    QCOMPARE(column(bench->msgList, 7), rooms);
+    QCOMPARE(bench->focusWidget(), bench->txtClient[1]);
+}
+
+void TestWorkbench::newClientOnlyForUnknownPhone_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<int>("newClients");
+    QTest::newRow("known first phone") << "13800138000" << 0;
+    QTest::newRow("known second phone") << "13911112222" << 0;
+    QTest::newRow("shared by two clients") << "0571888" << 0;
+    QTest::newRow("unknown") << "12345" << 1;
+    QTest::newRow("empty matches a client without a phone") << "" << 0;
+}
+
+void TestWorkbench::newClientOnlyForUnknownPhone() {
+    QFETCH(QString, phone);
+    QFETCH(int, newClients);
+    bench->txtClient[1]->setText(phone);
+    addRoom(QStringLiteral("101"));
+    addRoom(QStringLiteral("102"));
+    bench->cmdOK->click();
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4 + newClients);
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 2);
+}
+
+void TestWorkbench::emptyRoomsNotice() {
+    bench->txtClient[1]->setText(QStringLiteral("12345"));
+    bench->cmdOK->click();
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("预订房间不能为空 ！")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
+    QCOMPARE(txt(1), QStringLiteral("12345"));
+}
+
+void TestWorkbench::failedSaveStoresNothing() {
+    // The engine refuses the second room: neither the client nor the first room may stay.
+    Exec(QStringLiteral("create trigger refuse before insert on DinnerList when new.房间 = '102' "
+                        "begin select raise(abort, 'disk full'); end"));
+    bench->txtClient[1]->setText(QStringLiteral("12345"));
+    addRoom(QStringLiteral("102"));
+    addRoom(QStringLiteral("101"));
+    bench->cmdOK->click();
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
+    // The entry is still there for another try.
+    QCOMPARE(txt(1), QStringLiteral("12345"));
+    QCOMPARE(bench->msgTitle1->Rows(), 3);
+}
+
+// ---------------------------------------------------------------- room marks
+
+void TestWorkbench::roomMarks_data() {
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("booked, still to come") << "2024-03-05 10:01" << "预订" << true;
+    QTest::newRow("reminded, still to come") << "2024-03-05 18:00" << "提示" << true;
+    QTest::newRow("time is this minute") << "2024-03-05 10:00" << "预订" << false;
+    QTest::newRow("time has come") << "2024-03-05 09:30" << "预订" << false;
+    QTest::newRow("checked in") << "2024-03-05 18:00" << "入住" << false;
+    QTest::newRow("cancelled") << "2024-03-05 18:00" << "退订" << false;
+}
+
+void TestWorkbench::roomMarks() {
+    QFETCH(QString, time);
+    QFETCH(QString, state);
+    QFETCH(bool, marked);
+    QCOMPARE(bench->Timer1->interval(), 10000);
+    QVERIFY(bench->Timer1->isActive());
+
+    book(QStringLiteral("13800138000"), QStringLiteral("102"), time, state);
+    bench->Command4->click();
+    bench->Timer1_Timer();
+    for (int r = 1; r < bench->msgTitle->Rows(); ++r) {
+        const bool isRoom = bench->msgTitle->TextMatrix(r, 1) == QLatin1String("102");
+        QCOMPARE(bench->msgTitle->cellBackColor(r, 1) == kMark, isRoom && marked);
+        QVERIFY(bench->msgTitle->cellBackColor(r, 2) != kMark);
+    }
+    if (!marked)
+        return;
+    // A mark stays once made, until the room list is built again.
+    Exec(QStringLiteral("update DinnerList set 状态='入住'"));
+    bench->Command4->click();
+    bench->Timer1_Timer();
+    QCOMPARE(bench->msgTitle->cellBackColor(roomRow(QStringLiteral("102")), 1), kMark);
+    bench->openFromMenu();
+    QCOMPARE(bench->msgTitle->cellBackColor(roomRow(QStringLiteral("102")), 1), QColor(Qt::white));
+}
+
+// ---------------------------------------------------------------- today's list
+
+void TestWorkbench::todaysList() {
+    const QString phone = QStringLiteral("13800138000");
+    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-05 00:00"));         // midnight belongs to yesterday
+    book(phone, QStringLiteral("103"), QStringLiteral("2024-03-05 23:59"), QStringLiteral("超时"));
+    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-04 23:59"));
+    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-06 00:01"));
+    book(phone, QStringLiteral("A'1"), QStringLiteral("2024-03-05 00:01"), QStringLiteral(" 提示 "));
+    book(phone, QStringLiteral("102"), QStringLiteral("2024-03-05 12:00"), QStringLiteral("入住"));
+    bench->Command4->click();
+    Grid* list = bench->msgList;
+    QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("A'1")}));
+    QCOMPARE(column(list, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(list->TextMatrix(0, 5), QStringLiteral("电话1"));
+    QCOMPARE(list->TextMatrix(1, 5), phone);
+    QCOMPARE(list->TextMatrix(1, 11), QStringLiteral("前台"));
+    for (int r = 1; r < list->Rows(); ++r)
+        QCOMPARE(list->cellBackColor(r, 3), BookingState::colour(list->TextMatrix(r, 12)));
+    QCOMPARE(list->cellBackColor(1, 3), QColor(0xDF, 0xF8, 0xDC));
+
+    // A header click sorts; the next reload brings back the room order without a mark.
+    clickHeader(list, 8);
+    QCOMPARE(column(list, 7), (QStringList{QStringLiteral("A'1"), QStringLiteral("102"), QStringLiteral("103")}));
+    QCOMPARE(list->TextMatrix(0, 8), QStringLiteral("时间▲"));
+    bench->Command4->click();
+    QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("A'1")}));
+    QCOMPARE(list->TextMatrix(0, 8), QStringLiteral("时间"));
+
+    // Choosing the tab reloads as well.
+    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-05 20:00"));
+    QTabBar* tabs = bench->sstData->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(list->Rows(), 5);
+    QCOMPARE(bench->sstData->tabText(0), QStringLiteral(" 今日预订表  "));
+    QCOMPARE(bench->sstData->tabText(1), QStringLiteral("  来电记录  "));
+}
+
+void TestWorkbench::deleteOneRoom() {
+    // One booking taken for three rooms at once.
+    for (const char* room : {"101", "A'1", "102"})
+        book(QStringLiteral("138 0013 8000"), QString::fromUtf8(room), QStringLiteral("2024-03-05 19:00"));
+    bench->Command4->click();
+    Grid* list = bench->msgList;
+    clickCell(list, 3, 2);
+    QCOMPARE(list->TextMatrix(3, 7), QStringLiteral("A'1"));
+    bench->Command6->click();
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("删除成功！")});
+    QCOMPARE(column(list, 7), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
+
+    // Right after the reload row 1 is current: 删 除 takes it at once.
+    bench->Command6->click();
+    QCOMPARE(column(list, 7), QStringList{QStringLiteral("102")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 1);
+}
+
+// ---------------------------------------------------------------- modify
+
+void TestWorkbench::modifyBooking() {
+    const QString phone = QStringLiteral("13800138000");
+    for (const char* room : {"101", "102"})
+        book(phone, QString::fromUtf8(room), QStringLiteral("2024-03-05 18:00"), QStringLiteral("提示"),
+             QStringLiteral("2024-03-05 09:00"), QStringLiteral("2"), QStringLiteral("原备注"));
+    bench->Command4->click();
+    clickCell(bench->msgList, 1, 1, true); // a double-click opens the change
+    QVERIFY(forms().isLoaded<Form10>());
+    Form10* f = forms().peek<Form10>();
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->windowTitle(), QStringLiteral("修改预订"));
+    QCOMPARE(f->lab[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(f->lab[4]->text(), phone);
+    QCOMPARE(f->lab[5]->text(), QStringLiteral("101"));
+    QCOMPARE(f->lab[6]->text(), QStringLiteral("2024-03-05 09:00"));
+    QCOMPARE(f->txt[0]->text(), QStringLiteral("2"));
+    QCOMPARE(f->txt[1]->text(), QStringLiteral("101"));
+    QCOMPARE(f->txt[2]->text(), QStringLiteral("原备注"));
+    QCOMPARE(f->dtpStartTime->dateTime(), QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+
+    // Persons, time, a remark and another room (picked from the list, with a quote in its name).
+    f->txt[0]->setText(QStringLiteral("3"));
+    f->txt[2]->setText(QStringLiteral("改到晚上"));
+    f->dtpStartTime->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(19, 30)));
+    int r = 1;
+    while (f->msgTitle->TextMatrix(r, 1) != QLatin1String("A'1"))
+        ++r;
+    clickCell(f->msgTitle, r, 2);
+    f->Command1->click();
+    QCOMPARE(f->txt[1]->text(), QStringLiteral("A'1"));
+    f->cmdOK->click();
+
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功 ！")});
+    QVERIFY(!forms().isLoaded<Form10>());
+    QSqlQuery q(QStringLiteral("select 房间, 人数, 时间, 预订备注, 状态备注, 状态 from DinnerList order by rowid"),
+                Db::connection());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("A'1"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("3"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("2024-03-05 19:30"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("原备注"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("改到晚上"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("提示"));
+    QVERIFY(q.next()); // the other room of the booking is untouched
+    QCOMPARE(q.value(0).toString(), QStringLiteral("102"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("2"));
+    QCOMPARE(q.value(4).toString(), QString());
+
+    // The workbench list was reloaded; opened again, the remark box shows the booking remark.
+    Grid* list = bench->msgList;
+    QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("A'1")}));
+    QCOMPARE(list->TextMatrix(2, 13), QStringLiteral("改到晚上"));
+    clickCell(list, 2, 1);
+    bench->Command1->click();
+    QCOMPARE(forms().peek<Form10>()->txt[2]->text(), QStringLiteral("原备注"));
+}
+
+void TestWorkbench::modifyNeedsASelectionAndCloseWritesNothing() {
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
+    bench->Command4->click();
+    addRoom(QStringLiteral("102")); // moving a room uses the selection up
+    bench->Command1->click();
+    QVERIFY(!forms().isLoaded<Form10>());
+
+    clickCell(bench->msgList, 1, 1);
+    bench->Command1->click();
+    Form10* f = forms().peek<Form10>();
+    QVERIFY(f);
+    f->Command1->click(); // no room picked in its own list: the room stays
+    QCOMPARE(f->txt[1]->text(), QStringLiteral("101"));
+    f->txt[0]->setText(QStringLiteral("9"));
+    f->cmdClose->click();
+    QVERIFY(!forms().isLoaded<Form10>());
+    QCOMPARE(Scalar(QStringLiteral("select 人数 from DinnerList")), QStringLiteral("2"));
+    QCOMPARE(FlashedTexts(), QStringList{});
+}
+
+void TestWorkbench::personsWarning() {
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"), QStringLiteral("预订"),
+         QStringLiteral("2024-03-05 09:00"), QStringLiteral("两位"));
+    bench->Command4->click();
+    clickCell(bench->msgList, 1, 1);
+    bench->Command1->click();
+    Form10* f = forms().peek<Form10>();
+    QVERIFY(f);
+    QCOMPARE(MessageBox::shown().size(), 0); // a stored text is shown without a warning
+    f->txt[0]->clear();
+    QTest::keyClicks(f->txt[0], QStringLiteral("3"));
+    QCOMPARE(MessageBox::shown().size(), 0);
+    QTest::keyClicks(f->txt[0], QStringLiteral("a"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral(" 包含非数值字符，请检查后重新输入！"));
+    f->cmdOK->click();
+    QCOMPARE(Scalar(QStringLiteral("select 人数 from DinnerList")), QStringLiteral("3a"));
+}
+
+// ---------------------------------------------------------------- screen life
+
+void TestWorkbench::reopenKeepsTheEntry() {
+    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    bench->txtClient[5]->setText(QStringLiteral("靠窗"));
+    addRoom(QStringLiteral("103"));
+    bench->hide(); // another screen in front
+    Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values ('105', '', '', '')"));
+    Exec(QStringLiteral("insert into ClientType (职务) values ('  贵宾 ')"));
+    book(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-03-05 20:00"));
+
+    bench->openFromMenu();
+    QVERIFY(bench->isVisible());
+    QCOMPARE(txt(0), QStringLiteral("张伟"));
+    QCOMPARE(txt(5), QStringLiteral("靠窗"));
+    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("经理"));
+    QVERIFY(bench->cboClientType->findText(QStringLiteral("贵宾")) >= 0);
+    QCOMPARE(column(bench->msgTitle1, 1), QStringList{QStringLiteral("103")});
+    QVERIFY(roomRow(QStringLiteral("105")) > 0);
+    QCOMPARE(column(bench->msgList, 7), QStringList{QStringLiteral("101")});
+}
+
+void TestWorkbench::recordingLink() {
+    QSignalSpy clicked(bench, &Form3::labRecordClicked);
+    QCOMPARE(bench->LabRecord->text(), QStringLiteral("录音盒驱动安装"));
+    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    QVERIFY(!bench->cmdWait->isVisible());
+    QCOMPARE(bench->cmdOK->toolTip(), QStringLiteral("新客户自动保存至客户管理列表"));
+}
+
+QTEST_MAIN(TestWorkbench)
+#include "test_workbench.moc"
