@@ -1,6 +1,7 @@
 #include "bookings/workbench.h"
 
 #include "bookings/bookinggrid.h"
+#include "bookings/calltab.h"
 #include "bookings/bookingstate.h"
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
@@ -185,6 +186,7 @@ void Form3::buildControls() {
     sstData->addTab(todayPage, QStringLiteral(" 今日预订表  "));
     callTabPage = new QWidget;
     sstData->addTab(callTabPage, QStringLiteral("  来电记录  "));
+    new CallRecordTab(this); // fills callTabPage
 
     Frame22 = new QFrame(todayPage);
     Frame22->setObjectName(QStringLiteral("Frame22"));

@@ -17,6 +17,7 @@
 #include "shell/state.h"
 #include "shell/tray.h"
 #include "shell/windowutils.h"
+#include "telephony/callevents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -228,6 +229,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     QDir().mkpath(ProgramFolder::recordFolder());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    StartCallerIdDevice(this);
     CallLogPending = 2;
     RecordingActive = 0;
     LayoutHold = QStringLiteral("1");
@@ -252,6 +254,7 @@ QString Form1::idleStatusText() const {
 
 void Form1::ShowMsg(const QString& text) {
     lblTitle2->setText(text);
+    emit statusShown(text);
     ++m_statusDepth;
     Delay(1.0);
     --m_statusDepth;
@@ -400,7 +403,7 @@ void Form1::Picture4_MouseDown(int index) {
     }
 }
 
-void Form1::Timer1_Timer() {}
+void Form1::Timer1_Timer() { RefreshRecordingSpace(); }
 
 void Form1::Timer2_Timer() {
     LayoutHold = QStringLiteral("0");

@@ -59,6 +59,14 @@ public:
     void Timer1_Timer();                // recording-space line, every minute
     void Timer2_Timer();                // today's bookings and a reminder pass, every minute
 
+    // One event record of the caller-ID box (status text and, for the events that matter, the
+    // call handling); the box's events reach it through the route of telephony/callevents.h.
+    // Defined with the call handling in telephony/callevents.cpp, as is SearchFiles.
+    void ProcEvent(const QByteArray& record);
+    // Deletes the files of `folder` matching `pattern` that are older than the kept recording days
+    // (listing them in List3 first); the shutdown's recording pruning.
+    void SearchFiles(const QString& folder, const QString& pattern);
+
     void minimiseToTray();     // "最小化"
     void restoreFromTray();    // left click on the tray icon
     void toggleMaximized();    // "最大化"
@@ -106,6 +114,7 @@ public:
 
 signals:
     void shutdownRequested();
+    void statusShown(const QString& text); // every text ShowMsg puts on the status line
     void skinRequested(); // "换肤" clicked
 
 protected:

@@ -8,6 +8,7 @@
 #include "shell/messagebox.h"
 #include "shell/programfolder.h"
 #include "shell/singleinstance.h"
+#include "shell/state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +116,8 @@ int RunLhdesk(int argc, char** argv) {
         QTextStream(stderr) << "lhdesk: cannot create the program folder " << options.home << "\n";
         return 1;
     }
+    // --device names the caller-ID backend for this run; without it the settings file decides.
+    CallerIdBackend = options.device;
     SingleInstance instance(ProgramFolder::path());
     if (!instance.acquired()) {
         MessageBox::show(QStringLiteral("程序已经被运行了！"));

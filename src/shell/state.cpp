@@ -10,6 +10,7 @@ void ResetProcessState() {
     RecordingActive = 0;
     ChannelState.fill(ChannelRecord{});
     PlaybackFile.clear();
+    CallerIdBackend.clear();
     RecordingOn = QStringLiteral("0");
     RecordingQuota = QStringLiteral("3");
     RecordingKeepDays = QStringLiteral("30");

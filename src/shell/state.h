@@ -32,6 +32,8 @@ inline QString CurrentCallTime; // "hh:mm:ss" of the last logged call
 inline qint16 RecordingActive = 0;
 inline std::array<ChannelRecord, 65> ChannelState{};
 inline QString PlaybackFile; // recording file name of the call last clicked on the call list
+// The caller-ID backend named by --device ("none" or "sim"); empty: the settings file decides.
+inline QString CallerIdBackend;
 
 // Recording settings in memory (texts as read; "3", "30", "0" by default).
 inline QString RecordingOn = QStringLiteral("0");

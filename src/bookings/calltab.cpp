@@ -1,0 +1,161 @@
+#include "bookings/calltab.h"
+
+#include "bookings/workbench.h"
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/grid.h"
+#include "shell/settingsstore.h"
+#include "shell/state.h"
+#include "telephony/callevents.h"
+#include "telephony/playback.h"
+#include "telephony/recordings.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+CallRecordTab::CallRecordTab(Form3* bench)
+    : QWidget(bench->callTabPage), m_tabs(bench->sstData), m_player(new RecordingPlayer(this)) {
+    setObjectName(QStringLiteral("CallRecordTab"));
+    // Placed like the other tab's frame: the workbench scales every control in proportion.
+    setGeometry(0, 0, 1006, 296);
+
+    Frame23 = new QFrame(this);
+    Frame23->setObjectName(QStringLiteral("Frame23"));
+    Frame23->setGeometry(0, 0, 1006, 296);
+
+    Label27 = new QLabel(QStringLiteral("来 电 记 录 一 览 表 "), Frame23);
+    Label27->setObjectName(QStringLiteral("Label27"));
+    Label27->setGeometry(8, 4, 200, 22);
+    Label27->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+
+    chkRecord = new QCheckBox(QStringLiteral("来 电 录 音"), Frame23);
+    chkRecord->setObjectName(QStringLiteral("chkRecord"));
+    chkRecord->setGeometry(230, 4, 110, 22);
+
+    labStart = new QLabel(QStringLiteral("起始时间"), Frame23);
+    labStart->setObjectName(QStringLiteral("labStart"));
+    labStart->setGeometry(380, 4, 60, 22);
+    dtpStart = new QDateTimeEdit(Frame23);
+    dtpStart->setObjectName(QStringLiteral("dtpStart"));
+    dtpStart->setGeometry(440, 2, 130, 26);
+    labEnd = new QLabel(QStringLiteral("结束时间"), Frame23);
+    labEnd->setObjectName(QStringLiteral("labEnd"));
+    labEnd->setGeometry(590, 4, 60, 22);
+    dtpEnd = new QDateTimeEdit(Frame23);
+    dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
+    dtpEnd->setGeometry(650, 2, 130, 26);
+    for (QDateTimeEdit* d : {dtpStart, dtpEnd}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setDate(Clock::today());
+    }
+    cmdAll = new QPushButton(QStringLiteral("确定"), Frame23);
+    cmdAll->setObjectName(QStringLiteral("cmdAll"));
+    cmdAll->setGeometry(800, 1, 80, 28);
+
+    msgTel = new Grid(Frame23);
+    msgTel->setObjectName(QStringLiteral("msgTel"));
+    msgTel->setGeometry(8, 34, 990, 220);
+
+    cmdPlayFile = new QPushButton(QStringLiteral("播放录音"), Frame23);
+    cmdPlayFile->setObjectName(QStringLiteral("cmdPlayFile"));
+    cmdPlayFile->setGeometry(898, 260, 100, 30);
+
+    ShowTitleTel();
+
+    connect(chkRecord, &QCheckBox::toggled, this, [](bool on) {
+        SaveRecordingSetting(QStringLiteral("是否录音"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    connect(cmdAll, &QPushButton::clicked, this, &CallRecordTab::cmdAll_Click);
+    connect(msgTel, &Grid::gridClicked, this, &CallRecordTab::msgTel_Click);
+    connect(cmdPlayFile, &QPushButton::clicked, this, &CallRecordTab::cmdPlayFile_Click);
+    if (m_tabs) {
+        connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+            if (m_tabs->widget(index) == parentWidget())
+                tabChosen();
+        });
+        // A click on the tab that is already showing chooses it again.
+        connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+            if (index >= 0 && index == m_tabs->currentIndex() && m_tabs->widget(index) == parentWidget())
+                tabChosen();
+        });
+    }
+}
+
+void CallRecordTab::tabChosen() {
+    dtpStart->setDate(Clock::today());
+    dtpEnd->setDate(Clock::today());
+    chkRecord->setChecked(RecordingSwitchOn());
+    msgTel->clearCells();
+    ShowTitleTel();
+    ShowTel();
+}
+
+void CallRecordTab::ShowTitleTel() {
+    static const int widths[] = {600, 2000, 1800, 1200, 4800, 1200};
+    Grid* g = msgTel;
+    g->setCols(6);
+    g->setRows(2);
+    g->setHeaders({QStringLiteral("编号"), QStringLiteral("来电时间"), QStringLiteral("电话号码"), QStringLiteral("姓名"),
+                   QStringLiteral("地址"), QStringLiteral("职务")});
+    for (int c = 0; c < 6; ++c) {
+        g->setColWidthTwips(c, widths[c]);
+        g->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
+        g->setCellAlignment(0, c, Qt::AlignCenter);
+        g->setCellAlignment(1, c, Qt::AlignCenter);
+    }
+    g->setRow(1);
+    g->setRows(1);
+}
+
+void CallRecordTab::fill(const QString& sql, const QString& from, const QString& to) {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(sql, msg, {from, to});
+    if (!rs)
+        return;
+    msgTel->setRedraw(false);
+    msgTel->setRows(1);
+    int n = 0;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        QStringList cells{QString::number(++n)};
+        for (int c = 0; c <= 4; ++c)
+            cells << rs->text(c);
+        msgTel->addRow(cells);
+    }
+    msgTel->setRedraw(true);
+    rs->Close();
+}
+
+void CallRecordTab::ShowTel() {
+    // Today runs from just after midnight: a call logged at 00:00:00 itself is left to the range list.
+    const QDateTime now = Clock::now();
+    fill(QStringLiteral("select * from hisTel where 来电时间 >? and 来电时间 <=? order by 来电时间 Desc"),
+         now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+}
+
+void CallRecordTab::ShowTel2() {
+    fill(QStringLiteral("select * from hisTel where 来电时间>=? and 来电时间<=? order by 来电时间 desc"),
+         dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
+         dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+}
+
+void CallRecordTab::cmdAll_Click() {
+    msgTel->clearCells();
+    ShowTitleTel();
+    ShowTel2();
+}
+
+void CallRecordTab::msgTel_Click() {
+    const int row = msgTel->MouseRow();
+    SelectedRow = qint16(row);
+    const QString callTime = msgTel->TextMatrix(row, 1).trimmed();
+    PlaybackFile = RecordingFileForCallTime(callTime);
+    cmdPlayFile->setEnabled(!PlaybackFile.isEmpty() && QFileInfo(RecordingPath(PlaybackFile)).isFile());
+}
+
+void CallRecordTab::cmdPlayFile_Click() { m_player->play(PlaybackFile); }

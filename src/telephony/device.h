@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// The caller-ID and recording box as the program drives it: five calls, all made from the
+// user-interface thread, and the box's events, each delivered as a DeviceEvent (holding one
+// 652-byte record, see eventrecord.h) posted to the object registered for the channel.
+class CallerIdDevice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~CallerIdDevice() override;
+
+    // Closes every open device (255, 0). The result is not used.
+    virtual qint32 QNV_CloseDevice(qint32 deviceId, qint32 value) = 0;
+    // (0, 0, "") opens the box: greater than 0 when a box is present and open, otherwise no box.
+    virtual qint32 QNV_OpenDevice(qint32 deviceType, qint32 value, const QString& text) = 0;
+    // (0, 7): the number of channels of the open box.
+    virtual qint32 QNV_DevInfo(qint16 channel, qint32 what) = 0;
+    // (channel, 30, window, "0", "0", 0): from then on every event of the channel is posted to `target`.
+    virtual qint32 QNV_Event(qint16 channel, qint32 type, QObject* target, const QString& a, const QString& b,
+                             qint32 size) = 0;
+    // (channel, 1, 0, 3, path) starts recording the channel into the file and returns a handle,
+    // 1 or more when started; (channel, 9, handle, 0, "") stops that recording.
+    virtual qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param,
+                                  const QString& path) = 0;
+
+    // Which backend this is: "none" or "sim".
+    virtual QString kind() const = 0;
+};
+
+namespace DeviceCall {
+inline constexpr qint32 CloseAll = 255;
+inline constexpr qint32 ChannelCount = 7;  // QNV_DevInfo
+inline constexpr qint32 EventWindow = 30;  // QNV_Event
+inline constexpr qint32 RecordStart = 1;   // QNV_RecordFile
+inline constexpr qint32 RecordStop = 9;    // QNV_RecordFile
+inline constexpr qint32 RecordFormat = 3;  // QNV_RecordFile parameter of the start
+} // namespace DeviceCall
+
+// The event a box posts to the registered object.
+class DeviceEvent : public QEvent {
+public:
+    explicit DeviceEvent(QByteArray record) : QEvent(eventType()), m_record(std::move(record)) {}
+    static QEvent::Type eventType();
+    const QByteArray& record() const { return m_record; }
+
+private:
+    QByteArray m_record;
+};
+
+// No box attached: the open fails, so no channel is opened and nothing is ever recorded.
+class NoDevice : public CallerIdDevice {
+    Q_OBJECT
+public:
+    using CallerIdDevice::CallerIdDevice;
+    qint32 QNV_CloseDevice(qint32, qint32) override { return 0; }
+    qint32 QNV_OpenDevice(qint32, qint32, const QString&) override { return 0; }
+    qint32 QNV_DevInfo(qint16, qint32) override { return 0; }
+    qint32 QNV_Event(qint16, qint32, QObject*, const QString&, const QString&, qint32) override { return 0; }
+    qint32 QNV_RecordFile(qint16, qint32, qint32, qint32, const QString&) override { return 0; }
+    QString kind() const override { return QStringLiteral("none"); }
+};
+
+// The backend for this run: the --device option when given (CallerIdBackend), else the settings
+// file's [device] backend, else "none". Unknown names give "none".
+QString ChosenDeviceKind();
+
+// Channels of the simulated box: the settings file's [device] channels, 1 to 64, 2 by default.
+int SimulatedChannelCount();
+
+// A backend of the chosen kind. The simulated box listens in the current program folder.
+std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind);

@@ -1,0 +1,261 @@
+#include "telephony/waitclient.h"
+
+#include "bookings/workbench.h"
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/delay.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+// ---------------------------------------------------------------- NowPhoneLabel
+
+void NowPhoneLabel::setCaption(const QString& text) {
+    if (text == this->text())
+        return;
+    setText(text);
+    emit captionChanged();
+}
+
+void NowPhoneLabel::mouseDoubleClickEvent(QMouseEvent* e) {
+    QLabel::mouseDoubleClickEvent(e);
+    emit doubleClicked();
+}
+
+// ---------------------------------------------------------------- frmWaitClient
+
+namespace {
+
+const QString kClientSelect = QStringLiteral("select * from Client where 电话1=? or 电话2=?");
+
+QPixmap minimiseGlyph() {
+    QPixmap pm(22, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x9F, 0xC3, 0xE6), 1));
+    p.setBrush(QColor(0x2E, 0x6D, 0xA4));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 19, 19), 4, 4);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(6, 14), QPointF(16, 14));
+    return pm;
+}
+
+} // namespace
+
+frmWaitClient::frmWaitClient()
+    : QWidget(forms().mainWindow(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmWaitClient"));
+    setWindowTitle(QStringLiteral("业务受理的客户"));
+    resize(960, 330);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("frmWaitClient { background: #EAF2FA; }"));
+
+    labTitle = new QLabel(QStringLiteral("  业务受理的客户"), this);
+    labTitle->setObjectName(QStringLiteral("labTitle"));
+    labTitle->setGeometry(0, 0, width(), 34);
+    labTitle->setStyleSheet(QStringLiteral(
+        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3A7BB8, stop:1 #2E6DA4);"
+        "color: white; font-weight: bold; font-size: 14px;"));
+    labTitle->installEventFilter(this);
+
+    imgTitleMinimize = new QLabel(this);
+    imgTitleMinimize->setObjectName(QStringLiteral("imgTitleMinimize"));
+    imgTitleMinimize->setPixmap(minimiseGlyph());
+    imgTitleMinimize->setGeometry(width() - 40, 6, 22, 22);
+    imgTitleMinimize->setCursor(Qt::PointingHandCursor);
+    imgTitleMinimize->setToolTip(QStringLiteral("最小化"));
+    imgTitleMinimize->installEventFilter(this);
+
+    Label1 = new QLabel(QStringLiteral("待处理业务受理客户"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 42, 300, 22);
+    Label1->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+
+    msgClientOfAccept = new Grid(this);
+    msgClientOfAccept->setObjectName(QStringLiteral("msgClientOfAccept"));
+    msgClientOfAccept->setGeometry(16, 66, width() - 32, 206);
+
+    Label2 = new QLabel(QStringLiteral("最新来电："), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(16, 286, 80, 26);
+    labNowPhone = new NowPhoneLabel(this);
+    labNowPhone->setObjectName(QStringLiteral("labNowPhone"));
+    labNowPhone->setGeometry(96, 286, 260, 26);
+    labNowPhone->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold; font-size: 14px;"));
+
+    cmdAcceptOk = new QPushButton(QStringLiteral("业务受理"), this);
+    cmdAcceptOk->setObjectName(QStringLiteral("cmdAcceptOk"));
+    cmdAcceptOk->setGeometry(width() - 136, 284, 120, 32);
+
+    connect(labNowPhone, &NowPhoneLabel::captionChanged, this, &frmWaitClient::labNowPhone_Change);
+    connect(labNowPhone, &NowPhoneLabel::doubleClicked, this, [this] { labNowPhone->setCaption(QString()); });
+    connect(cmdAcceptOk, &QPushButton::clicked, this, &frmWaitClient::cmdAcceptOk_Click);
+    connect(msgClientOfAccept, &Grid::gridClicked, this,
+            [this] { SelectedRow = qint16(msgClientOfAccept->Row()); });
+
+    RoundWindow(this);
+    ShowTitle();
+    CentreWindow(this);
+}
+
+void frmWaitClient::ShowTitle() {
+    static const int widths[] = {450, 1000, 1000, 1800, 4500, 1200, 2200, 1800};
+    Grid* g = msgClientOfAccept;
+    g->setCols(8);
+    g->setRows(2);
+    g->setHeaders({QString(), QStringLiteral("客户编号"), QStringLiteral("姓名"), QStringLiteral("电话"),
+                   QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("来电时间")});
+    for (int c = 0; c < 8; ++c) {
+        g->setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+        g->setCellAlignment(0, c, Qt::AlignCenter);
+        g->setColWidthTwips(c, widths[c]);
+    }
+    g->setRows(1);
+}
+
+int frmWaitClient::waitingCallers() const { return msgClientOfAccept->Rows() - 1; }
+
+void frmWaitClient::setNowPhone(const QString& number) {
+    if (labNowPhone->text() == number)
+        labNowPhone_Change();
+    else
+        labNowPhone->setCaption(number);
+}
+
+void frmWaitClient::renumber() {
+    for (int r = 1; r < msgClientOfAccept->Rows(); ++r)
+        msgClientOfAccept->setTextMatrix(r, 0, QString::number(r));
+}
+
+void frmWaitClient::labNowPhone_Change() {
+    const QString caption = labNowPhone->text();
+    // The chain's last step: the label was cleared and nothing arrived. The call stamp and the
+    // call state stay as the last logged call left them, so its recording keeps its name.
+    if (caption.isEmpty())
+        return;
+    const QString number = caption.trimmed();
+    const bool longEnough = caption.size() >= 7;
+    CallLogPending = 1;
+    const QDateTime now = Clock::now();
+    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = now.toString(QStringLiteral("hh:mm:ss"));
+    const QString callTime = date + QLatin1Char(' ') + time;
+
+    auto logCall = [&](const QString& name, const QString& address, const QString& type) {
+        // Only a logged call moves the stamp that names the next recording.
+        CurrentCallDate = date;
+        CurrentCallTime = time;
+        SqlMessage msg;
+        if (RecordsetPtr rs = RunSql(QStringLiteral("select * from hisTel"), msg)) {
+            rs->AddNew();
+            rs->setField(0, callTime);
+            rs->setField(1, number);
+            rs->setField(2, name);
+            rs->setField(3, address);
+            rs->setField(4, type);
+            rs->Update();
+            rs->Close();
+        }
+    };
+
+    SqlMessage msg;
+    RecordsetPtr count = RunSqlRead(kClientSelect, msg, {number, number});
+    const int clients = count ? count->RecordCount() : 0;
+    if (count)
+        count->Close();
+
+    if (clients == 0 && longEnough) {
+        logCall(QString(), QString(), QString());
+        msgClientOfAccept->insertRowAt(1, {QString(), QString(), QString(), number, QString(), QString(), QString(),
+                                           callTime});
+        renumber();
+        return; // the label keeps showing the number
+    }
+    if (clients >= 1 && longEnough) {
+        SqlMessage m2;
+        if (RecordsetPtr client = RunSql(kClientSelect, m2, {number, number})) {
+            if (!client->isEOF()) {
+                QStringList cells{QString()};
+                for (int c = 0; c <= 5; ++c)
+                    cells << client->text(c);
+                cells << callTime;
+                msgClientOfAccept->insertRowAt(1, cells);
+                msgClientOfAccept->setTextMatrix(1, 3, number);
+                renumber();
+                logCall(msgClientOfAccept->TextMatrix(1, 2), msgClientOfAccept->TextMatrix(1, 4),
+                        msgClientOfAccept->TextMatrix(1, 5));
+            }
+            client->Close();
+        }
+    }
+    QPointer<frmWaitClient> self(this);
+    Delay(0.2);
+    // A newer number that arrived during the wait keeps its place on the label.
+    if (self && labNowPhone->text() == caption)
+        labNowPhone->setCaption(QString());
+}
+
+void frmWaitClient::cmdAcceptOk_Click() {
+    CallLogPending = 1;
+    Grid* g = msgClientOfAccept;
+    if (g->Rows() > 1) {
+        const int r = g->Row();
+        SelectedRow = qint16(r);
+        QStringList cells;
+        for (int c = 0; c < g->Cols(); ++c)
+            cells << g->TextMatrix(r, c).trimmed();
+        // Filling the workbench may let another caller be listed on top meanwhile; the row is
+        // found again by its own cell before it goes.
+        QTableWidgetItem* marker = g->item(r - 1, 0);
+        QPointer<Form3> bench = forms().get<Form3>();
+        if (bench)
+            bench->txtClient[0]->setText(cells.value(2));
+        if (bench)
+            bench->txtClient[1]->setText(cells.value(3));
+        if (bench)
+            bench->txtClient[2]->setText(cells.value(4));
+        if (bench)
+            bench->cboClientType->setEditText(cells.value(5));
+        if (bench)
+            bench->txtClient[6]->setText(cells.value(6));
+        const int now = marker ? g->row(marker) + 1 : 0;
+        if (now >= 1) {
+            if (g->Rows() == 2)
+                ShowTitle();
+            else
+                g->removeRowAt(now);
+        }
+    }
+    if (Form3* bench = forms().peek<Form3>())
+        bench->cmdWait->setVisible(g->Rows() > 1);
+    hide();
+}
+
+void frmWaitClient::closeEvent(QCloseEvent* e) {
+    // Closing only hides: the callers stay listed.
+    e->ignore();
+    hide();
+}
+
+bool frmWaitClient::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == imgTitleMinimize && e->type() == QEvent::MouseButtonRelease) {
+        hide();
+        return true;
+    }
+    if (watched == labTitle && e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        DragWindow(this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}

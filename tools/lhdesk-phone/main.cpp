@@ -1,0 +1,85 @@
+// lhdesk-phone [--home DIR] COMMAND: makes the running lhdesk of a program folder receive calls
+// through its simulated caller-ID box.
+
+#include "shell/programfolder.h"
+#include "telephony/phonecommand.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QTextStream>
+
+namespace {
+
+const char* kUsage = "usage: lhdesk-phone [--home DIR] COMMAND\n"
+                     "  --home DIR   the program folder of the running lhdesk; default as lhdesk: $LHDESK_HOME,\n"
+                     "               else this program's folder when writable, else ~/.local/share/lhdesk\n";
+
+int usage(QTextStream& out, int code) {
+    out << kUsage << PhoneUsage();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments();
+
+    QStringList words;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--home")) {
+            ++i; // the value is read by ProgramFolder::resolve
+            if (i >= args.size()) {
+                err << "lhdesk-phone: --home needs a value\n";
+                return usage(err, 2);
+            }
+        } else if (a.startsWith(QLatin1String("--home="))) {
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            return usage(out, 0);
+        } else {
+            words << a;
+        }
+    }
+    if (words.isEmpty())
+        return usage(err, 2);
+    const PhoneCommand check = ParsePhoneCommand(words, -1);
+    if (!check.error.isEmpty()) {
+        err << "lhdesk-phone: " << check.error << "\n";
+        return usage(err, 2);
+    }
+
+    const QString home = ProgramFolder::resolve(args, QCoreApplication::applicationDirPath());
+    const QString socketPath = PhoneSocketPath(home);
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(3000)) {
+        err << "lhdesk-phone: lhdesk is not running with the simulated caller-ID box in " << home
+            << " (start it there with --device sim)\n";
+        return 3;
+    }
+    socket.write(EncodePhoneRequest(words));
+    if (!socket.waitForBytesWritten(3000)) {
+        err << "lhdesk-phone: the command could not be sent: " << socket.errorString() << "\n";
+        return 3;
+    }
+    QByteArray reply;
+    while (!reply.contains('\n')) {
+        if (!socket.waitForReadyRead(10000)) {
+            err << "lhdesk-phone: lhdesk did not answer\n";
+            return 3;
+        }
+        reply += socket.readAll();
+    }
+    socket.disconnectFromServer();
+    bool ok = false;
+    QString message;
+    if (!DecodePhoneReply(reply, &ok, &message)) {
+        err << "lhdesk-phone: unreadable answer from lhdesk\n";
+        return 3;
+    }
+    (ok ? out : err) << (ok ? "" : "lhdesk-phone: ") << message << "\n";
+    return ok ? 0 : 1;
+}
