@@ -1,0 +1,182 @@
+// The workbench's call-record tab: today's calls and the range of days, the recording switch,
+// choosing a call and playing its recording.
+
+#include "support/testsupport.h"
+
+#include "bookings/calltab.h"
+#include "bookings/workbench.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/programfolder.h"
+#include "shell/settingsstore.h"
+#include "shell/state.h"
+#include "telephony/playback.h"
+#include "telephony/recordings.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+const QDateTime kNow(QDate(2024, 3, 5), QTime(15, 0, 0));
+}
+
+class TestCallTab : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void listsToday();
+    void range_data();
+    void range();
+    void recordingSwitch();
+    void choosingACallEnablesPlaybackOnlyWithItsFile();
+    void playbackReplacesTheRunningOne();
+
+private:
+    QStringList listed(int column = 1) const;
+    void clickCall(int row);
+
+    std::unique_ptr<TestHome> home;
+    Form3* bench = nullptr;
+    CallRecordTab* tab = nullptr;
+};
+
+void TestCallTab::init() {
+    home = std::make_unique<TestHome>();
+    ResetForTest(kNow);
+    for (const char* t : {"2024-03-04 23:59:59", "2024-03-05 00:00:00", "2024-03-05 00:00:01", "2024-03-05 10:00:00",
+                          "2024-03-05 23:59:59", "2024-03-06 00:00:00"})
+        Exec(QStringLiteral("insert into hisTel values (?, '13800138000', '张伟', '北京', '经理')"),
+             {QString::fromLatin1(t)});
+    bench = forms().get<Form3>();
+    bench->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bench));
+    tab = bench->findChild<CallRecordTab*>();
+    QVERIFY(tab);
+}
+
+void TestCallTab::cleanup() {
+    forms().unloadAll();
+    home.reset();
+}
+
+QStringList TestCallTab::listed(int column) const {
+    QStringList out;
+    for (int r = 1; r < tab->msgTel->Rows(); ++r)
+        out << tab->msgTel->TextMatrix(r, column);
+    return out;
+}
+
+void TestCallTab::clickCall(int row) {
+    Grid* g = tab->msgTel;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row - 1, 1)).center());
+}
+
+void TestCallTab::listsToday() {
+    bench->sstData->setCurrentIndex(1);
+    // Today is after midnight: the call at exactly 00:00:00 is left out; newest first, numbered.
+    QCOMPARE(listed(), (QStringList{"2024-03-05 23:59:59", "2024-03-05 10:00:00", "2024-03-05 00:00:01"}));
+    QCOMPARE(listed(0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(tab->msgTel->TextMatrix(0, 2), QStringLiteral("电话号码"));
+    QCOMPARE(tab->msgTel->TextMatrix(1, 5), QStringLiteral("经理"));
+    QCOMPARE(tab->dtpStart->date(), kNow.date());
+    QCOMPARE(tab->dtpEnd->date(), kNow.date());
+
+    // A call logged while the tab is open shows once the tab is chosen again.
+    Exec(QStringLiteral("insert into hisTel values ('2024-03-05 14:00:00', '1', '', '', '')"));
+    QCOMPARE(listed().size(), 3);
+    QTest::mouseClick(bench->sstData->tabBar(), Qt::LeftButton, {}, bench->sstData->tabBar()->tabRect(1).center());
+    QCOMPARE(listed().size(), 4);
+}
+
+void TestCallTab::range_data() {
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("calls");
+    const QDate today = kNow.date();
+    QTest::newRow("today, both bounds inclusive")
+        << today << today
+        << QStringList{"2024-03-05 23:59:59", "2024-03-05 10:00:00", "2024-03-05 00:00:01", "2024-03-05 00:00:00"};
+    QTest::newRow("yesterday to tomorrow") << today.addDays(-1) << today.addDays(1)
+                                           << QStringList{"2024-03-06 00:00:00", "2024-03-05 23:59:59",
+                                                          "2024-03-05 10:00:00", "2024-03-05 00:00:01",
+                                                          "2024-03-05 00:00:00", "2024-03-04 23:59:59"};
+    QTest::newRow("start after end") << today << today.addDays(-1) << QStringList();
+}
+
+void TestCallTab::range() {
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, calls);
+    bench->sstData->setCurrentIndex(1);
+    tab->dtpStart->setDate(from);
+    tab->dtpEnd->setDate(to);
+    QTest::mouseClick(tab->cmdAll, Qt::LeftButton);
+    QCOMPARE(listed(), calls);
+}
+
+void TestCallTab::recordingSwitch() {
+    RecordingOn = QStringLiteral("1");
+    bench->sstData->setCurrentIndex(1);
+    QVERIFY(tab->chkRecord->isChecked());
+    tab->chkRecord->click();
+    QCOMPARE(RecordingOn, QStringLiteral("0"));
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("0"));
+    tab->chkRecord->click();
+    QCOMPARE(RecordingOn, QStringLiteral("1"));
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("1"));
+}
+
+void TestCallTab::choosingACallEnablesPlaybackOnlyWithItsFile() {
+    Exec(QStringLiteral("insert into hisTel values ('2024-03-05 12:00:00/../../x', '1', '', '', '')"));
+    QFile rec(RecordingPath(QStringLiteral("2024-03-05 100000.wav")));
+    QVERIFY(rec.open(QIODevice::WriteOnly));
+    rec.close();
+    bench->sstData->setCurrentIndex(1);
+    QCOMPARE(listed().at(2), QStringLiteral("2024-03-05 10:00:00"));
+    clickCall(3);
+    QCOMPARE(SelectedRow, qint16(3));
+    QCOMPARE(PlaybackFile, QStringLiteral("2024-03-05 100000.wav"));
+    QVERIFY(tab->cmdPlayFile->isEnabled());
+    clickCall(1); // 23:59:59, nothing recorded
+    QCOMPARE(PlaybackFile, QStringLiteral("2024-03-05 235959.wav"));
+    QVERIFY(!tab->cmdPlayFile->isEnabled());
+    clickCall(3);
+    QVERIFY(tab->cmdPlayFile->isEnabled());
+    // A stored call time that is not a plain stamp names no file at all.
+    QCOMPARE(listed().at(1), QStringLiteral("2024-03-05 12:00:00/../../x"));
+    clickCall(2);
+    QCOMPARE(PlaybackFile, QString());
+    QVERIFY(!tab->cmdPlayFile->isEnabled());
+}
+
+void TestCallTab::playbackReplacesTheRunningOne() {
+    bench->sstData->setCurrentIndex(1);
+    // Before any call is chosen the button plays nothing.
+    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QVERIFY(!tab->player()->player());
+
+    for (const char* name : {"2024-03-05 100000.wav", "2024-03-05 235959.wav"}) {
+        QFile f(RecordingPath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(44, '\0'));
+    }
+    clickCall(2);
+    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QMediaPlayer* player = tab->player()->player();
+    QVERIFY(player);
+    QCOMPARE(player->source(), QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 100000.wav"))));
+    clickCall(1);
+    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QCOMPARE(tab->player()->player(), player); // the one player, now on the other file
+    QCOMPARE(player->source(), QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 235959.wav"))));
+    QCOMPARE(tab->cmdPlayFile->text(), QStringLiteral("播放录音"));
+}
+
+QTEST_MAIN(TestCallTab)
+#include "test_calltab.moc"
