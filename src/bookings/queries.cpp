@@ -134,6 +134,7 @@ Form6::Form6() {
     cboDesk->setObjectName(QStringLiteral("cboDesk"));
     cboDesk->setEditable(true);
     cboDesk->setInsertPolicy(QComboBox::NoInsert);
+    cboDesk->setCompleter(nullptr); // "10" must stay "10": the search is for a part of the name
     cboDesk->setGeometry(58, 32, 140, 24);
     makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart4"), {218, 32, 60, 24}, Frame4);
     dtpStart4 = makePicker(QStringLiteral("dtpStart4"), {282, 32, 150, 24}, Frame4);
@@ -184,7 +185,11 @@ Form6::Form6() {
     cboDesk->setEditText(QString());
 }
 
-void Form6::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Query); }
+void Form6::ShowTitleList() {
+    ::ShowTitleList(msgList, BookingLayout::Query);
+    // The empty row stays current but is not shown as picked: nothing has been found yet.
+    msgList->clearSelection();
+}
 
 void Form6::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
 

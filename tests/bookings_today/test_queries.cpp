@@ -7,6 +7,7 @@
 #include "shell/grid.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -185,7 +186,7 @@ void TestQueries::room_data() {
     QTest::newRow("part of another name") << "101" << QStringList{"张三", "李四"};
     QTest::newRow("empty: every room") << "" << QStringList{"张三", "李四", "王五"};
     QTest::newRow("blank kept, not trimmed") << "101 " << QStringList{};
-    QTest::newRow("picked from the list") << "202" << QStringList{"王五"};
+    QTest::newRow("start of a listed name") << "10" << QStringList{"张三", "李四"};
 }
 
 void TestQueries::room() {
@@ -195,7 +196,13 @@ void TestQueries::room() {
     f->Option7->click();
     QVERIFY(f->Frame4->isVisible() && !f->Frame3->isVisible());
     setPeriod(f->dtpStart4, f->dtpEnd4, QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"));
-    f->cboDesk->setEditText(room);
+    // Typed as an operator types it: the box completes nothing on its own.
+    f->cboDesk->setEditText(QString());
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->cboDesk->setFocus();
+    QTest::keyClicks(f->cboDesk->lineEdit(), room);
+    QCOMPARE(f->cboDesk->currentText(), room);
     f->Command3->click();
     QCOMPARE(names(f->msgList), found);
 }
