@@ -17,6 +17,7 @@
 #include "shell/state.h"
 #include "shell/tray.h"
 #include "shell/windowutils.h"
+#include "settings/settingspage.h"
 #include "telephony/callevents.h"
 
 #include <QApplication>
@@ -433,6 +434,7 @@ void Form1::minimiseToTray() {
         bench->hide();
     for (int i = 2; i <= 5; ++i)
         unloadScreen(i);
+    UnloadSettingsWindows();
     if (m_tray && m_tray->available()) {
         m_hiddenToTray = true;
         hide();
@@ -558,9 +560,12 @@ void Form1::closeEvent(QCloseEvent* e) {
 
 void Form1::loadScreen(int index) {
     switch (index) {
-    case 1:
-        forms().get<Form3>()->openFromMenu();
+    case 1: {
+        Form3* bench = forms().get<Form3>();
+        LinkWorkbenchToRecordingSettings(bench);
+        bench->openFromMenu();
         break;
+    }
     case 3:
         forms().get<Form5>()->show();
         break;
@@ -569,6 +574,9 @@ void Form1::loadScreen(int index) {
         break;
     case 4:
         forms().get<Form6>()->show();
+        break;
+    case 5:
+        forms().get<Form7>()->show();
         break;
     default:
         break;
@@ -588,6 +596,9 @@ void Form1::unloadScreen(int index) {
     case 4:
         forms().unload<Form6>();
         break;
+    case 5:
+        forms().unload<Form7>();
+        break;
     default:
         break;
     }
@@ -603,6 +614,8 @@ bool Form1::isScreenLoaded(int index) {
         return forms().isLoaded<Form4>();
     case 4:
         return forms().isLoaded<Form6>();
+    case 5:
+        return forms().isLoaded<Form7>();
     default:
         return false;
     }

@@ -7,6 +7,7 @@
 #include "shell/programfolder.h"
 #include "shell/state.h"
 #include "shell/windowutils.h"
+#include "telephony/callevents.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,13 +38,13 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
     m_notice->show();
 
     Delay(1);
-    // CLOSE-DEVICE
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // Closes the box, then removes its event route, with window events processed either side.
+    CloseCallerIdDevice();
 
     say(RecordingKeepNotice(RecordingKeepDays));
     Delay(1);
-    // PRUNE-RECORDINGS
+    if (m_main)
+        m_main->SearchFiles(ProgramFolder::recordFolder() + QLatin1Char('/'), QStringLiteral("*.*"));
 
     say(QStringLiteral("正在保留180天来电记录..."));
     Delay(1);

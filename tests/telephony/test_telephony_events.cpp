@@ -10,6 +10,8 @@
 #include "shell/grid.h"
 #include "shell/mainwindow.h"
 #include "shell/programfolder.h"
+#include "shell/shutdown.h"
+#include "shell/windowutils.h"
 #include "shell/state.h"
 #include "telephony/callevents.h"
 #include "telephony/eventrecord.h"
@@ -347,13 +349,6 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
     makeMain(QStringLiteral("sim"));
     auto* box = qobject_cast<SimulatedDevice*>(CallEventRoute::of(main)->device());
     QVERIFY(box->isOpen());
-    CloseCallerIdDevice();
-    QVERIFY(!box->isOpen());
-    QVERIFY(!CallEventRoute::of(main)->hooked());
-    post(0, 4, QStringLiteral("13800138000"));
-    QCoreApplication::processEvents();
-    QVERIFY(bench->txtClient[1]->text().isEmpty());
-
     // Kept days 30, today 2024-03-05: a file of 2024-02-03 (31 days) goes, one of 02-04 stays.
     const QString rec = ProgramFolder::recordFolder();
     for (const auto& [name, day] : {std::pair{"old.wav", 3}, std::pair{"kept.wav", 4}}) {
@@ -363,9 +358,18 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
         f.flush();
         QVERIFY(f.setFileTime(QDateTime(QDate(2024, 2, day), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
     }
-    main->SearchFiles(rec + QLatin1Char('/'), QStringLiteral("*.*"));
+    bool ended = false;
+    RunShutdown(main, [&ended] { ended = true; });
+    QVERIFY(ended);
+    QVERIFY(!box->isOpen());
+    QVERIFY(!CallEventRoute::of(main)->hooked());
     QCOMPARE(recordFiles(), QStringList{QStringLiteral("kept.wav")});
     QCOMPARE(main->List3->count(), 1);
+
+    // With the route gone, an event that still reaches the window is not handled.
+    post(0, 4, QStringLiteral("13800138000"));
+    QCoreApplication::processEvents();
+    QVERIFY(bench->txtClient[1]->text().isEmpty());
 }
 
 QTEST_MAIN(TestTelephonyEvents)
