@@ -40,8 +40,10 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
         (*labels[i])->setGeometry(20, 18 + i * 36, 100, 26);
         Text1[size_t(i)]->setGeometry(124, 18 + i * 36, 180, 26);
     }
-    Text1[1]->setEchoMode(QLineEdit::Password);
-    Text1[2]->setEchoMode(QLineEdit::Password);
+    for (int i = 1; i <= 2; ++i) {
+        Text1[size_t(i)]->setEchoMode(QLineEdit::Password);
+        Text1[size_t(i)]->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    }
 
     Frame2 = new QGroupBox(QStringLiteral("权限设置"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));

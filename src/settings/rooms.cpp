@@ -19,11 +19,7 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     setObjectName(QStringLiteral("Form9"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("房 间 设 置"));
-    setFixedSize(620, 470);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    setFixedSize(792, 470);
 
     Label1 = new QLabel(QStringLiteral("房 间 设 置"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -64,10 +60,10 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     Label41 = new QLabel(QStringLiteral("房 间 列 表"), this);
     Label41->setObjectName(QStringLiteral("Label41"));
     Label41->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-weight: bold;"));
-    Label41->setGeometry(300, 30, 300, 24);
+    Label41->setGeometry(300, 30, 478, 24);
     msgTitle = new Grid(this);
     msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(300, 58, 306, 396);
+    msgTitle->setGeometry(300, 58, 478, 396); // the five columns fit without scrolling
 
     setTabOrder(txt[0], cboType);
     setTabOrder(cboType, txt[1]);

@@ -1,6 +1,13 @@
+#include "bookings/workbench.h"
+#include "operators/operatoreditor.h"
+#include "operators/operators.h"
 #include "settings/clienttypes.h"
+#include "settings/maintenance.h"
+#include "settings/recordingsettings.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
+#include "settings/settingspage.h"
+#include "shell/mainwindow.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/messagebox.h"
@@ -8,6 +15,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 // Rooms, room types and client types.
@@ -27,6 +36,12 @@ private slots:
     void emptyInputAddsNothing_data();
     void emptyInputAddsNothing();
     void clientTypes();
+    void pageOpensEachWindowOnce_data();
+    void pageOpensEachWindowOnce();
+    void captionsOpenNothing();
+    void brokenPictureLeavesThePlaceWorking();
+    void workbenchLabelOpensRecordingSettings();
+    void menuEntryFiveAndGoingToTheTray();
 
 private:
     Form9* openRooms();
@@ -243,6 +258,95 @@ void TestSettings::clientTypes() {
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务=?"), {victim}), 0);
     QCOMPARE(g->Rows(), 4);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
+}
+
+void TestSettings::pageOpensEachWindowOnce_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("操作员") << "Image18" << "frmCenterMa";
+    QTest::newRow("职务设置") << "Image12" << "Form8";
+    QTest::newRow("房间设置") << "ImgWaterFountain" << "Form9";
+    QTest::newRow("录音设置") << "ImgBackData" << "frmRecordset";
+    QTest::newRow("数据维护") << "Image7" << "Form25";
+}
+
+void TestSettings::pageOpensEachWindowOnce() {
+    QFETCH(QString, picture);
+    QFETCH(QString, window);
+    Form7* page = forms().get<Form7>();
+    page->show();
+    auto* pic = page->findChild<QLabel*>(picture);
+    QVERIFY(pic);
+    QVERIFY(!pic->pixmap().isNull()); // the shipped picture
+    QTest::mouseClick(pic, Qt::LeftButton);
+    QTest::mouseClick(pic, Qt::LeftButton);
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == window && w->isVisible())
+            ++open;
+    QCOMPARE(open, 1);
+}
+
+void TestSettings::captionsOpenNothing() {
+    Form7* page = forms().get<Form7>();
+    page->show();
+    const QList<QLabel*> captions = {page->Label31[0], page->Label31[1], page->Label31[4], page->Label9,
+                                     page->Label30};
+    QStringList texts;
+    for (QLabel* c : captions) {
+        texts << c->text();
+        QTest::mouseClick(c, Qt::LeftButton);
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("操作员"), QStringLiteral("数据维护"), QStringLiteral("职务设置"),
+                                 QStringLiteral("房间设置"), QStringLiteral("录音设置")}));
+    QVERIFY(!forms().isLoaded<frmCenterMa>() && !forms().isLoaded<Form8>() && !forms().isLoaded<Form9>() &&
+            !forms().isLoaded<frmRecordset>() && !forms().isLoaded<Form25>());
+}
+
+void TestSettings::brokenPictureLeavesThePlaceWorking() {
+    // A picture in the program folder replaces the shipped one; an unreadable one shows nothing.
+    QDir().mkpath(m_home->file(QStringLiteral("image")));
+    QFile f(m_home->file(QStringLiteral("image/page_rooms.png")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    Form7* page = forms().get<Form7>();
+    page->show();
+    QVERIFY(page->ImgWaterFountain->pixmap().isNull());
+    QTest::mouseClick(page->ImgWaterFountain, Qt::LeftButton);
+    QVERIFY(forms().isLoaded<Form9>());
+}
+
+void TestSettings::workbenchLabelOpensRecordingSettings() {
+    Form3* bench = forms().get<Form3>();
+    LinkWorkbenchToRecordingSettings(bench);
+    LinkWorkbenchToRecordingSettings(bench); // a second link adds nothing
+    bench->show();
+    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    frmRecordset* rec = forms().peek<frmRecordset>();
+    QVERIFY(rec && rec->isVisible());
+    rec->close();
+    QTRY_VERIFY(!forms().isLoaded<frmRecordset>());
+    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QVERIFY(forms().isLoaded<frmRecordset>());
+}
+
+void TestSettings::menuEntryFiveAndGoingToTheTray() {
+    Form1::loadScreen(5);
+    QVERIFY(Form1::isScreenLoaded(5));
+    Form7* page = forms().peek<Form7>();
+    QVERIFY(page && page->isVisible());
+    page->Image18_Click();
+    page->ImgWaterFountain_Click();
+    forms().peek<frmCenterMa>()->cmdUser_Click(0);
+    forms().peek<Form9>()->cmdUnit_Click();
+    QVERIFY(forms().isLoaded<frmUser>() && forms().isLoaded<Form11>());
+    UnloadSettingsWindows();
+    for (bool loaded : {forms().isLoaded<frmUser>(), forms().isLoaded<frmCenterMa>(), forms().isLoaded<Form9>(),
+                        forms().isLoaded<Form11>()})
+        QVERIFY(!loaded);
+    Form1::unloadScreen(5);
+    QVERIFY(!Form1::isScreenLoaded(5));
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/dockedscreen.h"
+
+#include <QLabel>
+
+#include <array>
+
+// The basic-settings page, docked over the main window's body: five pictures in a row, each
+// opening its settings window (one of each; an open one comes to the front). Only the pictures
+// react to the mouse; their captions do not.
+class Form7 : public DockedScreen {
+    Q_OBJECT
+public:
+    Form7();
+
+    void Image18_Click();          // 操作员
+    void Image12_Click();          // 职务设置
+    void ImgWaterFountain_Click(); // 房间设置
+    void ImgBackData_Click();      // 录音设置
+    void Image7_Click();           // 数据维护
+
+    QLabel* Image18;
+    QLabel* Image12;
+    QLabel* ImgWaterFountain;
+    QLabel* ImgBackData;
+    QLabel* Image7;
+    std::array<QLabel*, 5> Label31{}; // indexes 0, 1 and 4 are on the page
+    QLabel* Label9;
+    QLabel* Label30;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+// Opens (loading when needed) one settings window and brings it to the front.
+void ShowSettingsWindow(QWidget* w);
+
+// The workbench's recording-space label opens the recording settings (linked once per workbench).
+class Form3;
+void LinkWorkbenchToRecordingSettings(Form3* bench);
+
+// Unloads every window the settings page opens (the main window going to the tray).
+void UnloadSettingsWindows();

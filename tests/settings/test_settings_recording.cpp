@@ -1,0 +1,130 @@
+#include "settings/recordingsettings.h"
+#include "shell/formregistry.h"
+#include "shell/messagebox.h"
+#include "shell/programfolder.h"
+#include "shell/settingsstore.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// The recording settings window: what it shows, what it stores, deleting every recording and
+// starting the driver installer.
+class TestRecordingSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { m_home.reset(); }
+
+    void showsTheSettings_data();
+    void showsTheSettings();
+    void savingStoresTheTexts();
+    void deleteAllLeavesAnEmptyFolder_data();
+    void deleteAllLeavesAnEmptyFolder();
+    void driverInstallerStartsWhenExecutable();
+
+private:
+    static void writeFile(const QString& path, const QByteArray& data);
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestRecordingSettings::init() {
+    ResetForTest();
+    m_home = std::make_unique<TestHome>();
+    LoadRecordingSettings();
+}
+
+void TestRecordingSettings::writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void TestRecordingSettings::showsTheSettings_data() {
+    QTest::addColumn<QString>("quota"); // stored; empty: nothing stored
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("shownQuota");
+    QTest::addColumn<QString>("shownDays");
+    QTest::newRow("nothing stored") << "" << "" << "3.00" << "30";
+    QTest::newRow("stored values") << "5" << "7" << "5.00" << "7";
+    QTest::newRow("fraction") << "2.5" << "365" << "2.50" << "365";
+    QTest::newRow("not a number shows as stored") << "abc" << "x" << "abc" << "x";
+}
+
+void TestRecordingSettings::showsTheSettings() {
+    QFETCH(QString, quota);
+    QFETCH(QString, days);
+    QFETCH(QString, shownQuota);
+    QFETCH(QString, shownDays);
+    if (!quota.isEmpty())
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, quota);
+    if (!days.isEmpty())
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), REG_SZ, days);
+    LoadRecordingSettings();
+    writeFile(ProgramFolder::recordFolder() + QStringLiteral("/2024-03-05 090730.wav"), QByteArray(512, 'x'));
+    frmRecordset* w = forms().get<frmRecordset>();
+    QCOMPARE(w->txt->text(), shownQuota);
+    QCOMPARE(w->txt2->text(), shownDays);
+    QCOMPARE(w->Label2->text(), QStringLiteral("0.50 KB "));
+}
+
+void TestRecordingSettings::savingStoresTheTexts() {
+    frmRecordset* w = forms().get<frmRecordset>();
+    w->txt->setText(QStringLiteral(" 5 "));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间")), QStringLiteral(" 5 "));
+    QCOMPARE(RecordingQuota, QStringLiteral("5"));
+    QCOMPARE(FlashedTexts().value(0), QStringLiteral("录音空间已经保存！"));
+
+    w->txt2->setText(QStringLiteral("7"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数")), QStringLiteral("7"));
+    QCOMPARE(RecordingKeepDays, QStringLiteral("7"));
+    QCOMPARE(FlashedTexts().value(1), QStringLiteral("自动保留录音天数 ！"));
+    QCOMPARE(RecordingQuota, QStringLiteral("5")); // one save leaves the other setting alone
+}
+
+void TestRecordingSettings::deleteAllLeavesAnEmptyFolder_data() {
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("recordings in the folder") << true;
+    QTest::newRow("folder missing") << false;
+}
+
+void TestRecordingSettings::deleteAllLeavesAnEmptyFolder() {
+    QFETCH(bool, folderThere);
+    const QString folder = ProgramFolder::recordFolder();
+    if (folderThere) {
+        writeFile(folder + QStringLiteral("/2024-03-05 090730.wav"), QByteArray(4096, 'x'));
+        writeFile(folder + QStringLiteral("/old/2023-01-01 000000.wav"), QByteArray(100, 'x'));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+    frmRecordset* w = forms().get<frmRecordset>();
+    QCOMPARE(w->Label2->text(), folderThere ? QStringLiteral("4.10 KB ") : QString());
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QCOMPARE(w->Label2->text(), QStringLiteral("0.00 KB "));
+}
+
+void TestRecordingSettings::driverInstallerStartsWhenExecutable() {
+    const QString marker = m_home->file(QStringLiteral("started"));
+    const QString installer = DriverInstallerPath();
+    writeFile(installer, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    frmRecordset* w = forms().get<frmRecordset>();
+
+    // Not executable: nothing is started (and nothing is said).
+    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner);
+    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo::exists(marker));
+}
+
+QTEST_MAIN(TestRecordingSettings)
+#include "test_settings_recording.moc"
