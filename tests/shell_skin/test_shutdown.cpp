@@ -67,6 +67,18 @@ void addCall(const QString& time, const QString& phone) {
          {time, phone, QStringLiteral("O'Brien 王")});
 }
 
+// A recording last written at noon UTC of `date`.
+QString addRecording(const QString& name, const QDate& date) {
+    const QString path = ProgramFolder::recordFolder() + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write("RIFF");
+    f.flush(); // a later flush would stamp the file with the time of writing
+    f.setFileTime(QDateTime(date, QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime);
+    return path;
+}
+
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -182,6 +194,9 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
     addCall(QStringLiteral("2024-01-01 23:59:59"), QStringLiteral("old"));
     addCall(QStringLiteral("2024-06-30 09:00:00"), QStringLiteral("new"));
     Exec(QStringLiteral("insert into DeliverGroupPnt (名称) values (?)"), {QStringLiteral("a")});
+    // Seven days kept: eight days old goes, seven days old stays.
+    const QString eightDays = addRecording(QStringLiteral("2024-06-22 101010.wav"), QDate(2024, 6, 22));
+    const QString sevenDays = addRecording(QStringLiteral("2024-06-23 101010.wav"), QDate(2024, 6, 23));
     auto* main = new Form1;
     main->show();
 
@@ -189,9 +204,12 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
     QStringList notices;
     QStringList backupAtNotice;
     int oldCallsAtBackupNotice = -1;
+    bool recordingPrunedBeforeCalls = false;
     connect(sequence, &ShutdownSequence::noticeShown, this, [&](const QString& text) {
         notices << text;
         QVERIFY(sequence->notice() && sequence->notice()->Label1->text() == text);
+        if (text == QStringLiteral("正在保留180天来电记录..."))
+            recordingPrunedBeforeCalls = !QFileInfo::exists(eightDays);
         if (text.startsWith(QStringLiteral("备份数据")))
             oldCallsAtBackupNotice = Count(QStringLiteral("select count(*) from hisTel where 电话号码='old'"));
         backupAtNotice << (QFileInfo::exists(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db"))
@@ -209,6 +227,8 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
                                    QStringLiteral("正在保留180天来电记录..."),
                                    QStringLiteral("备份数据") + QDir::toNativeSeparators(m_home->file("DataBak")),
                                    QStringLiteral("数据备份完成 ！")}));
+    QVERIFY(recordingPrunedBeforeCalls);
+    QVERIFY(QFileInfo::exists(sevenDays));
     QCOMPARE(oldCallsAtBackupNotice, 0);
     QCOMPARE(backupAtNotice.last(), QStringLiteral("copy"));
     QCOMPARE(backupAtNotice.at(3), QStringLiteral("none"));
