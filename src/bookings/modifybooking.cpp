@@ -46,7 +46,7 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("修改预订"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(540, 500);
+    setFixedSize(540, 458);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -102,15 +102,15 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     pick->setGeometry(14, 242, 120, 22);
     msgTitle = new Grid(this);
     msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(10, 266, 520, 180);
+    msgTitle->setGeometry(10, 266, 356, 182);
 
     cmdOK = new QPushButton(QStringLiteral("修  改"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(318, 456, 100, 32);
+    cmdOK->setGeometry(392, 300, 130, 34);
     cmdOK->setAutoDefault(false);
     cmdClose = new QPushButton(QStringLiteral("关  闭"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setGeometry(430, 456, 100, 32);
+    cmdClose->setGeometry(392, 350, 130, 34);
     cmdClose->setAutoDefault(false);
 
     connect(txt[0], &QLineEdit::textEdited, this, &Form10::txt0_Edited);
@@ -152,6 +152,13 @@ void Form10::openWithRow(int r) {
     if (t.isValid())
         dtpStartTime->setDateTime(t);
     m_roomPicked = false;
+    if (!isVisible()) {
+        // Over the middle of the main window, or of the screen when there is none.
+        if (QWidget* main = forms().mainWindow())
+            move(main->geometry().center() - rect().center());
+        else
+            CentreWindow(this);
+    }
     show();
     raise();
     activateWindow();

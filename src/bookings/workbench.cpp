@@ -14,6 +14,7 @@
 #include "shell/mainwindow.h"
 #include "shell/state.h"
 #include "shell/windowutils.h"
+#include "telephony/waitclient.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -152,17 +153,17 @@ void Form3::buildControls() {
     caption(Frame13, QStringLiteral("选  择 "), QStringLiteral("Label12"), QRect(4, y3, 46, h));
     msgTitle = new Grid(Frame13);
     msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(54, y3, 350, listH);
-    Command2 = button(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(412, y3 + 40, 96, 30));
-    Command3 = button(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(412, y3 + 90, 96, 30));
-    caption(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 44, h));
+    msgTitle->setGeometry(54, y3, 356, listH);
+    Command2 = button(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(416, y3 + 40, 92, 30));
+    Command3 = button(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(416, y3 + 90, 92, 30));
+    caption(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 42, h));
     msgTitle1 = new Grid(Frame13);
     msgTitle1->setObjectName(QStringLiteral("msgTitle1"));
-    msgTitle1->setGeometry(558, y3, 350, listH);
-    cmdWait = button(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(914, y3 + 40, 90, 30));
+    msgTitle1->setGeometry(556, y3, 356, listH);
+    cmdWait = button(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(918, y3 + 40, 86, 30));
     cmdWait->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
     cmdWait->hide();
-    cmdOK = button(Frame13, QStringLiteral("  预 订  "), QStringLiteral("cmdOK"), QRect(914, y3 + 90, 90, 40));
+    cmdOK = button(Frame13, QStringLiteral("  预 订  "), QStringLiteral("cmdOK"), QRect(918, y3 + 90, 86, 40));
     cmdOK->setToolTip(QStringLiteral("新客户自动保存至客户管理列表"));
     cmdOK->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
@@ -245,6 +246,12 @@ void Form3::buildControls() {
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
     connect(cmdOK, &QPushButton::clicked, this, &Form3::cmdOK_Click);
+    connect(cmdWait, &QPushButton::clicked, this, [] {
+        frmWaitClient* waiting = forms().get<frmWaitClient>();
+        waiting->show();
+        waiting->raise();
+        waiting->activateWindow();
+    });
 
     connect(msgList, &Grid::gridClicked, this, &Form3::msgList_Click);
     connect(msgList, &Grid::gridDoubleClicked, this, &Form3::Command1_Click);
@@ -503,6 +510,7 @@ void Form3::Command2_Click() {
     renumberChosen();
     // The selection is used up before the pause, so a second press meanwhile adds nothing.
     SelectedRow = 0;
+    msgTitle->clearSelection();
     Delay(0.3);
 }
 

@@ -429,9 +429,7 @@ void Form1::reopenCurrentScreen() {
 
 void Form1::minimiseToTray() {
     LayoutHold = QStringLiteral("1");
-    // The workbench stays loaded (an incoming call lands in it) but goes out of sight.
-    if (Form3* bench = forms().peek<Form3>())
-        bench->hide();
+    // The workbench stays loaded (an incoming call lands in it); it goes out of sight with the window.
     for (int i = 2; i <= 5; ++i)
         unloadScreen(i);
     UnloadSettingsWindows();
@@ -488,9 +486,10 @@ void Form1::openMakerPage() { QDesktopServices::openUrl(QUrl(kMakerPage)); }
 
 bool Form1::event(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_hiddenToTray && isVisible()) {
-        // Restored from the taskbar where there is no tray.
+        // Restored from the taskbar where there is no tray: the screen comes back as from the tray.
         m_hiddenToTray = false;
         LayoutHold = QStringLiteral("0");
+        QTimer::singleShot(0, this, &Form1::reopenCurrentScreen);
     }
     return QWidget::event(e);
 }

@@ -3,13 +3,16 @@
 #include "bookings/bookingstate.h"
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
+#include "operators/purview.h"
 #include "shell/clock.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
+#include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/state.h"
 #include "shell/windowutils.h"
 #include "support/testsupport.h"
+#include "telephony/waitclient.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -97,7 +100,8 @@ private slots:
     void modifyNeedsASelectionAndCloseWritesNothing();
     void personsWarning();
     void reopenKeepsTheEntry();
-    void recordingLink();
+    void recordingLinkAndWaitingCallers();
+    void menuKeepsTheWorkbench();
 
 private:
     int roomRow(const QString& name) const;
@@ -623,13 +627,56 @@ void TestWorkbench::reopenKeepsTheEntry() {
     QCOMPARE(column(bench->msgList, 7), QStringList{QStringLiteral("101")});
 }
 
-void TestWorkbench::recordingLink() {
+void TestWorkbench::recordingLinkAndWaitingCallers() {
     QSignalSpy clicked(bench, &Form3::labRecordClicked);
     QCOMPARE(bench->LabRecord->text(), QStringLiteral("录音盒驱动安装"));
     QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
     QVERIFY(!bench->cmdWait->isVisible());
     QCOMPARE(bench->cmdOK->toolTip(), QStringLiteral("新客户自动保存至客户管理列表"));
+
+    bench->cmdWait->show();
+    bench->cmdWait->click();
+    QVERIFY(forms().isLoaded<frmWaitClient>());
+    QVERIFY(forms().peek<frmWaitClient>()->isVisible());
+}
+
+void TestWorkbench::menuKeepsTheWorkbench() {
+    forms().unloadAll();
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11111"));
+    auto main = std::make_unique<Form1>();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+    main->Picture4_MouseDown(1);
+    Form3* f = forms().peek<Form3>();
+    QVERIFY(f);
+    QCOMPARE(f->parentWidget(), main.get());
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->geometry(), QRect(0, Px(1815), main->width(), main->height() - Px(2330)));
+    f->txtClient[1]->setText(QStringLiteral("13800138000"));
+    f->txtClient[5]->setText(QStringLiteral("靠窗"));
+
+    main->Picture4_MouseDown(3); // another screen in front: the workbench waits behind it
+    QCOMPARE(forms().peek<Form3>(), f);
+    QVERIFY(!f->isVisible());
+    QVERIFY(Form1::isScreenLoaded(1));
+
+    main->Picture4_MouseDown(1);
+    QCOMPARE(forms().peek<Form3>(), f);
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->txtClient[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
+
+    main->minimiseToTray();
+    QVERIFY(f->isMinimisedToTray());
+    QCOMPARE(forms().peek<Form3>(), f);
+    QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
+    main->restoreFromTray();
+    QVERIFY(!f->isMinimisedToTray());
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->txtClient[0]->text(), QStringLiteral("张伟"));
+    forms().unloadAll();
 }
 
 QTEST_MAIN(TestWorkbench)
