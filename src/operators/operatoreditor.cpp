@@ -100,8 +100,7 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
 void frmUser::loadOperator() {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser where  用户名=?"), msg, {EditorUserName});
-    if (!rs)
-        return;
+    if (!rs) return;
     if (!rs->isEOF()) {
         Text1[0]->setText(rs->text(0).trimmed());
         // The stored password is a hash: the boxes stay empty, which keeps it on saving.
@@ -130,8 +129,7 @@ void frmUser::clearFields() {
 }
 
 bool frmUser::passwordsDiffer() {
-    if (Text1[2]->text().trimmed() == Text1[1]->text().trimmed())
-        return false;
+    if (Text1[2]->text().trimmed() == Text1[1]->text().trimmed()) return false;
     MessageBox::show(QStringLiteral("两次输入密码不一样，请确认！"), QString(), MessageBox::Buttons::Ok, this);
     Text1[1]->setFocus();
     Text1[1]->clear();
@@ -183,8 +181,7 @@ void frmUser::addOperator(const QString& purview) {
         rs->Close();
         return;
     }
-    if (Text1[3]->text().isEmpty())
-        Text1[3]->setText(QStringLiteral("无"));
+    if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
     rs->AddNew();
     rs->setField(0, name);
     rs->setField(1, Password::hash(Text1[1]->text().trimmed()));
@@ -208,10 +205,8 @@ void frmUser::changeOperator(const QString& purview) {
         MessageBox::show(QStringLiteral("请输入用户名称！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    if (passwordsDiffer())
-        return;
-    if (Text1[3]->text().isEmpty())
-        Text1[3]->setText(QStringLiteral("无"));
+    if (passwordsDiffer()) return;
+    if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
 
     const QString typed = Text1[1]->text().trimmed();
     bool stored = false;
@@ -225,16 +220,13 @@ void frmUser::changeOperator(const QString& purview) {
         RecordsetPtr cur = RunSql(QStringLiteral("select * from sysUser where 用户名=?"), msg, {name});
         if (cur) {
             if (!cur->isEOF()) {
-                if (typed.isEmpty())
-                    passwordHash = cur->text(1);
+                if (typed.isEmpty()) passwordHash = cur->text(1);
                 // The administrator keeps his rights whatever the boxes show.
-                if (name == kAdministrator)
-                    rights = cur->text(2).trimmed();
+                if (name == kAdministrator) rights = cur->text(2).trimmed();
             }
             cur->Close();
         }
-        if (passwordHash.isEmpty())
-            passwordHash = Password::hash(typed);
+        if (passwordHash.isEmpty()) passwordHash = Password::hash(typed);
         RunSql(QStringLiteral("delete from sysUser  where 用户名=?"), msg, {name});
         if (tx.active() && !msg.failed()) {
             RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
@@ -260,4 +252,6 @@ void frmUser::changeOperator(const QString& purview) {
     close();
 }
 
-void frmUser::cmdExit_Click() { close(); }
+void frmUser::cmdExit_Click() {
+    close();
+}

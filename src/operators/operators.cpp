@@ -60,8 +60,7 @@ void frmCenterMa::ShowDataSysUser() {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser order by 用户名"), msg);
     msgUser->setRows(1);
-    if (!rs)
-        return;
+    if (!rs) return;
     for (; !rs->isEOF(); rs->MoveNext()) {
         const int r = msgUser->Rows();
         // The stored password is a hash and is of no use on screen: its hidden column stays empty.
@@ -92,8 +91,7 @@ void frmCenterMa::cmdUser_Click(int index) {
         showEditor();
         break;
     case 1:
-        if (!currentIsDataRow())
-            return;
+        if (!currentIsDataRow()) return;
         EditorUserName = msgUser->TextMatrix(msgUser->Row(), 1).trimmed();
         EditorMode = 0;
         showEditor();
@@ -107,8 +105,7 @@ void frmCenterMa::cmdUser_Click(int index) {
 }
 
 void frmCenterMa::deleteOperator() {
-    if (!currentIsDataRow())
-        return;
+    if (!currentIsDataRow()) return;
     if (MessageBox::show(QStringLiteral("真的要删除这个操作员吗？"), QStringLiteral("警告"),
                          MessageBox::Buttons::YesNoCancel, this) != MessageBox::Answer::Yes)
         return;

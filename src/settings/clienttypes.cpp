@@ -65,8 +65,7 @@ void Form8::addType() {
     const QString answer =
         MessageBox::input(QStringLiteral("用户职务："), QStringLiteral("请输入职务（如:经理）"), QString(), this)
             .trimmed();
-    if (answer.isEmpty())
-        return;
+    if (answer.isEmpty()) return;
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from clienttype "), msg);
     if (!rs) {
@@ -92,15 +91,13 @@ void Form8::addType() {
     MessageBox::show(QStringLiteral("添加成功！"), QString(), MessageBox::Buttons::Ok, this);
     QPointer<Form8> self(this); // the window may be closed during the wait
     Delay(0.6);
-    if (!self)
-        return;
+    if (!self) return;
     ShowTitleClientType();
     ShowDataClientType();
 }
 
 void Form8::deleteType() {
-    if (msgClientType->Rows() <= 1)
-        return;
+    if (msgClientType->Rows() <= 1) return;
     SelectedRow = qint16(msgClientType->Row());
     const QString type = msgClientType->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;
@@ -108,8 +105,7 @@ void Form8::deleteType() {
     const bool failed = msg.failed();
     QPointer<Form8> self(this);
     Delay(0.6);
-    if (!self)
-        return;
+    if (!self) return;
     ShowTitleClientType();
     ShowDataClientType();
     if (failed)

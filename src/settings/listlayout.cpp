@@ -3,8 +3,7 @@
 #include "shell/grid.h"
 
 void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<int>& widthsTwips) {
-    if (!grid)
-        return;
+    if (!grid) return;
     const int cols = int(headers.size());
     grid->setCols(cols);
     grid->setHeaders(headers);
@@ -21,11 +20,9 @@ void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<i
 }
 
 void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment) {
-    if (!grid)
-        return;
+    if (!grid) return;
     grid->setRows(1);
-    if (!rs)
-        return;
+    if (!rs) return;
     const int cols = grid->Cols();
     for (; !rs->isEOF(); rs->MoveNext()) {
         QStringList cells;

@@ -55,8 +55,7 @@ Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
 void Form25::cmdSenderOk_Click() {
     const QString choice = cboType->currentText();
     const bool clear = choice == kClear;
-    if (!clear && choice != kInitialise)
-        return;
+    if (!clear && choice != kInitialise) return;
     Label3->show();
     QCoreApplication::processEvents();
     const bool ok = clear ? DataMaintenance::ClearWorkingData() : DataMaintenance::InitialiseSystem();
@@ -68,6 +67,5 @@ void Form25::cmdSenderOk_Click() {
     else
         MessageBox::show(QStringLiteral("对系统进行初始化完毕！，初始用户为“管理员”没有设密码！"), QString(),
                          MessageBox::Buttons::Ok, this);
-    if (self)
-        Label3->hide();
+    if (self) Label3->hide();
 }

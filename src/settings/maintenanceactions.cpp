@@ -12,8 +12,7 @@ bool runAll(const QStringList& statements) {
     for (const QString& sql : statements) {
         SqlMessage msg;
         RunSql(sql, msg);
-        if (msg.failed())
-            return false;
+        if (msg.failed()) return false;
     }
     return true;
 }
@@ -21,8 +20,7 @@ bool runAll(const QStringList& statements) {
 
 bool ClearWorkingData() {
     Db::Transaction tx;
-    if (!tx.active())
-        return false;
+    if (!tx.active()) return false;
     if (!runAll({QStringLiteral("delete from Client"), QStringLiteral("delete from DinnerList"),
                  QStringLiteral("delete from HisTel")}))
         return false;
@@ -32,11 +30,9 @@ bool ClearWorkingData() {
 bool InitialiseSystem() {
     // Hashed before the transaction starts: it takes a moment and touches no table.
     const QString emptyPassword = Password::hash(QString());
-    if (emptyPassword.isEmpty())
-        return false;
+    if (emptyPassword.isEmpty()) return false;
     Db::Transaction tx;
-    if (!tx.active())
-        return false;
+    if (!tx.active()) return false;
     if (!runAll({QStringLiteral("delete from Area"), QStringLiteral("delete from Client"),
                  QStringLiteral("delete from ClientType"), QStringLiteral("delete from Desk"),
                  QStringLiteral("delete from DinnerList"), QStringLiteral("delete from sysUser"),
@@ -44,8 +40,7 @@ bool InitialiseSystem() {
         return false;
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
-    if (!rs)
-        return false;
+    if (!rs) return false;
     rs->AddNew();
     rs->setField(0, QStringLiteral("管理员"));
     rs->setField(1, emptyPassword);

@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QProcess>
 
-QString DriverInstallerPath() { return ProgramFolder::file(QStringLiteral("录音盒驱动/installdrv")); }
+QString DriverInstallerPath() {
+    return ProgramFolder::file(QStringLiteral("录音盒驱动/installdrv"));
+}
 
 frmRecordset::frmRecordset() : QWidget(forms().mainWindow(), Qt::Window) {
     setObjectName(QStringLiteral("frmRecordset"));
@@ -55,8 +57,8 @@ frmRecordset::frmRecordset() : QWidget(forms().mainWindow(), Qt::Window) {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(Px(3000), Px(2760), Px(2400), Px(330));
 
-    Command4 = new QPushButton(QStringLiteral("usb口插好录音盒后,点此按钮安装录音盒驱动,然后重新启动软件即可使用。"),
-                               this);
+    Command4 =
+        new QPushButton(QStringLiteral("usb口插好录音盒后,点此按钮安装录音盒驱动,然后重新启动软件即可使用。"), this);
     Command4->setObjectName(QStringLiteral("Command4"));
     Command4->setGeometry(Px(300), Px(3420), Px(6600), Px(600));
 
@@ -103,21 +105,16 @@ void frmRecordset::Command1_Click() {
     Delay(0.6);
     DeleteAllRecordings();
     const QString folder = ProgramFolder::recordFolder();
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-    if (notice)
-        notice->Label1->setText(QStringLiteral("删除录音文件完毕 ！"));
+    if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+    if (notice) notice->Label1->setText(QStringLiteral("删除录音文件完毕 ！"));
     Delay(0.6);
-    if (notice)
-        notice->close();
-    if (self)
-        showUsedSpace();
+    if (notice) notice->close();
+    if (self) showUsedSpace();
 }
 
 void frmRecordset::Command4_Click() {
     // A missing or unusable installer is not reported: the button simply does nothing.
     const QFileInfo installer(DriverInstallerPath());
-    if (!installer.isFile() || !installer.isExecutable())
-        return;
+    if (!installer.isFile() || !installer.isExecutable()) return;
     QProcess::startDetached(installer.absoluteFilePath(), {}, installer.absolutePath());
 }

@@ -74,8 +74,7 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     for (QLineEdit* t : txt)
         InstallEnterAsTab(t);
     InstallEnterAsTab(cboType);
-    if (cboType->lineEdit())
-        InstallEnterAsTab(cboType->lineEdit());
+    if (cboType->lineEdit()) InstallEnterAsTab(cboType->lineEdit());
 
     connect(cmdOk, &QPushButton::clicked, this, &Form9::cmdOk_Click);
     connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
@@ -147,8 +146,7 @@ void Form9::cmdOk_Click() {
     }
     QPointer<Form9> self(this); // the window may be closed while the notice shows
     FlashMessage(QStringLiteral("添加成功！"), 0.6);
-    if (!self)
-        return;
+    if (!self) return;
     ShowTitle();
     ShowData();
     for (QLineEdit* t : txt)
@@ -158,8 +156,7 @@ void Form9::cmdOk_Click() {
 }
 
 void Form9::Command1_Click() {
-    if (msgTitle->Rows() <= 1)
-        return;
+    if (msgTitle->Rows() <= 1) return;
     SelectedRow = qint16(msgTitle->Row());
     const QString name = msgTitle->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;
@@ -170,8 +167,7 @@ void Form9::Command1_Click() {
     }
     QPointer<Form9> self(this);
     FlashMessage(QStringLiteral("删除成功！"), 0.6);
-    if (!self)
-        return;
+    if (!self) return;
     ShowTitle();
     ShowData();
 }

@@ -58,15 +58,13 @@ void Form11::mcdClientType_Click(int index) {
 
 void Form11::rebuildRoomsTypeList() {
     // The rooms window fills its choice when it loads, so a closed one needs nothing.
-    if (Form9* rooms = forms().peek<Form9>())
-        rooms->FillTypeList();
+    if (Form9* rooms = forms().peek<Form9>()) rooms->FillTypeList();
 }
 
 void Form11::addType() {
     const QString answer =
         MessageBox::input(QStringLiteral("房间类型："), QStringLiteral("请输入房间类型"), QString(), this).trimmed();
-    if (answer.isEmpty())
-        return;
+    if (answer.isEmpty()) return;
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
     if (!rs) {
@@ -97,14 +95,12 @@ void Form11::addType() {
 }
 
 void Form11::deleteType() {
-    if (msgRemark->Rows() <= 1)
-        return;
+    if (msgRemark->Rows() <= 1) return;
     SelectedRow = qint16(msgRemark->Row());
     const QString type = msgRemark->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;
     RunSql(QStringLiteral("delete from Room where 房间类型=?"), msg, {type});
-    if (msg.failed())
-        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    if (msg.failed()) MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
     rebuildRoomsTypeList();
     ShowTitleRemark();
     QCoreApplication::processEvents();

@@ -21,8 +21,7 @@ const QColor kCaptionColour(0, 95, 162);
 } // namespace
 
 void ShowSettingsWindow(QWidget* w) {
-    if (!w)
-        return;
+    if (!w) return;
     if (w->isMinimized())
         w->showNormal();
     else
@@ -33,11 +32,9 @@ void ShowSettingsWindow(QWidget* w) {
 
 void LinkWorkbenchToRecordingSettings(Form3* bench) {
     static const char* const linked = "lhdeskRecordingSettingsLinked";
-    if (!bench || bench->property(linked).toBool())
-        return;
+    if (!bench || bench->property(linked).toBool()) return;
     bench->setProperty(linked, true);
-    QObject::connect(bench, &Form3::labRecordClicked, bench,
-                     [] { ShowSettingsWindow(forms().get<frmRecordset>()); });
+    QObject::connect(bench, &Form3::labRecordClicked, bench, [] { ShowSettingsWindow(forms().get<frmRecordset>()); });
 }
 
 void UnloadSettingsWindows() {
@@ -60,8 +57,7 @@ Form7::Form7() {
     // The page's own pointer over the pictures; without its picture the usual hand shows.
     QCursor pointer(Qt::PointingHandCursor);
     const QPixmap pointerPicture(ProgramFolder::asset(QStringLiteral("image/pointer.png")));
-    if (!pointerPicture.isNull())
-        pointer = QCursor(pointerPicture, 11, 1); // the index fingertip
+    if (!pointerPicture.isNull()) pointer = QCursor(pointerPicture, 11, 1); // the index fingertip
 
     struct Entry {
         QLabel** picture;
@@ -92,8 +88,7 @@ Form7::Form7() {
         pic->setScaledContents(true);
         // A missing picture leaves its place empty; the place still opens its window.
         const QPixmap px(ProgramFolder::asset(QString::fromLatin1(e.file)));
-        if (!px.isNull())
-            pic->setPixmap(px);
+        if (!px.isNull()) pic->setPixmap(px);
         pic->setCursor(pointer);
         pic->installEventFilter(this);
         *e.picture = pic;
@@ -142,8 +137,18 @@ bool Form7::eventFilter(QObject* watched, QEvent* e) {
     return DockedScreen::eventFilter(watched, e);
 }
 
-void Form7::Image18_Click() { ShowSettingsWindow(forms().get<frmCenterMa>()); }
-void Form7::Image12_Click() { ShowSettingsWindow(forms().get<Form8>()); }
-void Form7::ImgWaterFountain_Click() { ShowSettingsWindow(forms().get<Form9>()); }
-void Form7::ImgBackData_Click() { ShowSettingsWindow(forms().get<frmRecordset>()); }
-void Form7::Image7_Click() { ShowSettingsWindow(forms().get<Form25>()); }
+void Form7::Image18_Click() {
+    ShowSettingsWindow(forms().get<frmCenterMa>());
+}
+void Form7::Image12_Click() {
+    ShowSettingsWindow(forms().get<Form8>());
+}
+void Form7::ImgWaterFountain_Click() {
+    ShowSettingsWindow(forms().get<Form9>());
+}
+void Form7::ImgBackData_Click() {
+    ShowSettingsWindow(forms().get<frmRecordset>());
+}
+void Form7::Image7_Click() {
+    ShowSettingsWindow(forms().get<Form25>());
+}

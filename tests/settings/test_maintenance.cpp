@@ -103,8 +103,8 @@ void TestMaintenance::clearKeepsTheBaseSettings() {
         QVERIFY(m_form->Label3->isHidden());
         const auto after = counts();
         for (const QString& t : kTables) {
-            const bool emptied = t == QLatin1String("Client") || t == QLatin1String("DinnerList") ||
-                                 t == QLatin1String("hisTel");
+            const bool emptied =
+                t == QLatin1String("Client") || t == QLatin1String("DinnerList") || t == QLatin1String("hisTel");
             QCOMPARE(after[t], emptied ? 0 : before[t]);
         }
     }

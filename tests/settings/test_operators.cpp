@@ -56,18 +56,15 @@ frmCenterMa* TestOperators::openList() {
 frmUser* TestOperators::openEditorFor(const QString& name) {
     frmCenterMa* list = openList();
     for (int r = 1; r < list->msgUser->Rows(); ++r)
-        if (list->msgUser->TextMatrix(r, 1) == name)
-            list->msgUser->setRow(r);
-    if (list->msgUser->TextMatrix(list->msgUser->Row(), 1) != name)
-        return nullptr;
+        if (list->msgUser->TextMatrix(r, 1) == name) list->msgUser->setRow(r);
+    if (list->msgUser->TextMatrix(list->msgUser->Row(), 1) != name) return nullptr;
     QTest::mouseClick(list->cmdUser[1], Qt::LeftButton);
     return forms().peek<frmUser>();
 }
 
-void TestOperators::fill(frmUser* e, const QString& name, const QString& pw1, const QString& pw2,
-                         const QString& rights, const QString& description) {
-    if (e->Text1[0]->isEnabled())
-        e->Text1[0]->setText(name);
+void TestOperators::fill(frmUser* e, const QString& name, const QString& pw1, const QString& pw2, const QString& rights,
+                         const QString& description) {
+    if (e->Text1[0]->isEnabled()) e->Text1[0]->setText(name);
     e->Text1[1]->setText(pw1);
     e->Text1[2]->setText(pw2);
     for (int i = 0; i < 5; ++i)
@@ -129,17 +126,41 @@ void TestOperators::add_data() {
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("password"); // the one that signs in afterwards
 
-    QTest::newRow("no right, before the name is looked at")
-        << "" << "" << "" << "00000" << "请对该操作员最少设置一个权限！" << false << "";
-    QTest::newRow("empty name") << "   " << "a" << "a" << "10000" << "请输入用户名称！" << false << "";
-    QTest::newRow("duplicate, blanks around") << " 张三 " << "a" << "a" << "10000"
+    QTest::newRow("no right, before the name is looked at") << ""
+                                                            << ""
+                                                            << ""
+                                                            << "00000"
+                                                            << "请对该操作员最少设置一个权限！" << false << "";
+    QTest::newRow("empty name") << "   "
+                                << "a"
+                                << "a"
+                                << "10000"
+                                << "请输入用户名称！" << false << "";
+    QTest::newRow("duplicate, blanks around") << " 张三 "
+                                              << "a"
+                                              << "a"
+                                              << "10000"
                                               << "用户已经存在，请重新输入用户名！" << false << "";
-    QTest::newRow("administrator exists") << "管理员" << "" << "" << "11111" << "用户已经存在，请重新输入用户名！"
-                                          << false << "";
-    QTest::newRow("password mismatch") << "李四" << "abc" << "abd" << "10000" << "两次输入密码不一样，请确认！"
-                                       << false << "";
-    QTest::newRow("added, trimmed") << " 李四 " << " pw1 " << "pw1" << "01010" << "添加用户成功！" << true << "pw1";
-    QTest::newRow("blank password is empty") << "王五" << "   " << "" << "00001" << "添加用户成功！" << true << "";
+    QTest::newRow("administrator exists") << "管理员"
+                                          << ""
+                                          << ""
+                                          << "11111"
+                                          << "用户已经存在，请重新输入用户名！" << false << "";
+    QTest::newRow("password mismatch") << "李四"
+                                       << "abc"
+                                       << "abd"
+                                       << "10000"
+                                       << "两次输入密码不一样，请确认！" << false << "";
+    QTest::newRow("added, trimmed") << " 李四 "
+                                    << " pw1 "
+                                    << "pw1"
+                                    << "01010"
+                                    << "添加用户成功！" << true << "pw1";
+    QTest::newRow("blank password is empty") << "王五"
+                                             << "   "
+                                             << ""
+                                             << "00001"
+                                             << "添加用户成功！" << true << "";
 }
 
 void TestOperators::add() {
@@ -197,8 +218,16 @@ void TestOperators::change_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("signsInWith");
     QTest::addColumn<QString>("refusedPassword");
-    QTest::newRow("boxes left empty keep the password") << "" << "" << "收银" << "abc" << "";
-    QTest::newRow("new password replaces it") << " neu " << "neu" << "" << "neu" << "abc";
+    QTest::newRow("boxes left empty keep the password") << ""
+                                                        << ""
+                                                        << "收银"
+                                                        << "abc"
+                                                        << "";
+    QTest::newRow("new password replaces it") << " neu "
+                                              << "neu"
+                                              << ""
+                                              << "neu"
+                                              << "abc";
 }
 
 void TestOperators::change() {
@@ -233,8 +262,7 @@ void TestOperators::change() {
              description.isEmpty() ? QStringLiteral("无") : description);
     const QString stored = Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"), {QStringLiteral("张三")});
     QVERIFY(Password::verify(signsInWith, stored));
-    if (!refusedPassword.isEmpty())
-        QVERIFY(!Password::verify(refusedPassword, stored));
+    if (!refusedPassword.isEmpty()) QVERIFY(!Password::verify(refusedPassword, stored));
     // The list was reloaded with the new rights in its hidden column, never the hash.
     frmCenterMa* list = forms().peek<frmCenterMa>();
     for (int r = 1; r < list->msgUser->Rows(); ++r)
@@ -253,8 +281,8 @@ void TestOperators::changeMismatchLeavesTheRow() {
              QStringLiteral("10100"));
     QCOMPARE(Scalar(QStringLiteral("select 描述 from sysUser where 用户名=?"), {QStringLiteral("张三")}),
              QStringLiteral("前台"));
-    QVERIFY(Password::verify(QStringLiteral("abc"),
-                             Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"), {QStringLiteral("张三")})));
+    QVERIFY(Password::verify(QStringLiteral("abc"), Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"),
+                                                           {QStringLiteral("张三")})));
 }
 
 void TestOperators::administratorRightsAreGreyedAndKept() {
@@ -294,8 +322,7 @@ void TestOperators::deleteOperator() {
     QFETCH(bool, warned);
     frmCenterMa* list = openList();
     for (int r = 1; r < list->msgUser->Rows(); ++r)
-        if (list->msgUser->TextMatrix(r, 1) == name)
-            list->msgUser->setRow(r);
+        if (list->msgUser->TextMatrix(r, 1) == name) list->msgUser->setRow(r);
     MessageBox::setNextAnswer(MessageBox::Answer(answer));
     QTest::mouseClick(list->cmdUser[2], Qt::LeftButton);
 

@@ -7,9 +7,9 @@
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
 #include "settings/settingspage.h"
-#include "shell/mainwindow.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
+#include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/windowutils.h"
 #include "support/testsupport.h"
@@ -263,11 +263,16 @@ void TestSettings::clientTypes() {
 void TestSettings::pageOpensEachWindowOnce_data() {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("window");
-    QTest::newRow("操作员") << "Image18" << "frmCenterMa";
-    QTest::newRow("职务设置") << "Image12" << "Form8";
-    QTest::newRow("房间设置") << "ImgWaterFountain" << "Form9";
-    QTest::newRow("录音设置") << "ImgBackData" << "frmRecordset";
-    QTest::newRow("数据维护") << "Image7" << "Form25";
+    QTest::newRow("操作员") << "Image18"
+                            << "frmCenterMa";
+    QTest::newRow("职务设置") << "Image12"
+                              << "Form8";
+    QTest::newRow("房间设置") << "ImgWaterFountain"
+                              << "Form9";
+    QTest::newRow("录音设置") << "ImgBackData"
+                              << "frmRecordset";
+    QTest::newRow("数据维护") << "Image7"
+                              << "Form25";
 }
 
 void TestSettings::pageOpensEachWindowOnce() {
@@ -282,16 +287,14 @@ void TestSettings::pageOpensEachWindowOnce() {
     QTest::mouseClick(pic, Qt::LeftButton);
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == window && w->isVisible())
-            ++open;
+        if (w->objectName() == window && w->isVisible()) ++open;
     QCOMPARE(open, 1);
 }
 
 void TestSettings::captionsOpenNothing() {
     Form7* page = forms().get<Form7>();
     page->show();
-    const QList<QLabel*> captions = {page->Label31[0], page->Label31[1], page->Label31[4], page->Label9,
-                                     page->Label30};
+    const QList<QLabel*> captions = {page->Label31[0], page->Label31[1], page->Label31[4], page->Label9, page->Label30};
     QStringList texts;
     for (QLabel* c : captions) {
         texts << c->text();

@@ -49,10 +49,22 @@ void TestRecordingSettings::showsTheSettings_data() {
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("shownQuota");
     QTest::addColumn<QString>("shownDays");
-    QTest::newRow("nothing stored") << "" << "" << "3.00" << "30";
-    QTest::newRow("stored values") << "5" << "7" << "5.00" << "7";
-    QTest::newRow("fraction") << "2.5" << "365" << "2.50" << "365";
-    QTest::newRow("not a number shows as stored") << "abc" << "x" << "abc" << "x";
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "3.00"
+                                    << "30";
+    QTest::newRow("stored values") << "5"
+                                   << "7"
+                                   << "5.00"
+                                   << "7";
+    QTest::newRow("fraction") << "2.5"
+                              << "365"
+                              << "2.50"
+                              << "365";
+    QTest::newRow("not a number shows as stored") << "abc"
+                                                  << "x"
+                                                  << "abc"
+                                                  << "x";
 }
 
 void TestRecordingSettings::showsTheSettings() {
