@@ -185,6 +185,9 @@ void Form10::Command1_Click() {
 }
 
 void Form10::cmdOK_Click() {
+    if (m_saving)
+        return; // pressed again while the notice shows: the change is already stored
+    m_saving = true;
     const bool ok = ExecSql(
         QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 电话1=? and 房间=? and 登记时间=?"),
         {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(),

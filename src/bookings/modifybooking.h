@@ -46,4 +46,5 @@ private:
     void msgTitle_Click();
 
     bool m_roomPicked = false; // a row of the room list was clicked since the window was filled
+    bool m_saving = false;     // the change is being stored; the window goes once it is done
 };
