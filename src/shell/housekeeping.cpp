@@ -20,8 +20,7 @@
 #include <unistd.h>
 
 QString CallRecordLimit(const QDateTime& now) {
-    return now.date().addDays(-CallRecordKeepDays).toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(" 00:00:00");
+    return now.date().addDays(-CallRecordKeepDays).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
 QString RecordingKeepNotice(const QString& keepDays) {
@@ -38,7 +37,9 @@ namespace {
 
 // The copy in progress: hidden, and named so that a copy left by an interrupted run is recognised
 // and removed by the next backup.
-QString partPrefix(const QString& fileName) { return QStringLiteral(".") + fileName + QStringLiteral("-"); }
+QString partPrefix(const QString& fileName) {
+    return QStringLiteral(".") + fileName + QStringLiteral("-");
+}
 const QString kPartSuffix = QStringLiteral(".part");
 
 void removeLeftoverParts(const QDir& folder, const QString& fileName) {
@@ -50,12 +51,10 @@ void removeLeftoverParts(const QDir& folder, const QString& fileName) {
 
 QString freshPartPath(const QDir& folder, const QString& fileName) {
     for (;;) {
-        const QString candidate =
-            folder.filePath(partPrefix(fileName) + QString::number(QCoreApplication::applicationPid()) +
-                            QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16) +
-                            kPartSuffix);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
+        const QString candidate = folder.filePath(
+            partPrefix(fileName) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+            QString::number(QRandomGenerator::global()->generate(), 16) + kPartSuffix);
+        if (!QFileInfo::exists(candidate)) return candidate;
     }
 }
 
@@ -63,8 +62,7 @@ QString freshPartPath(const QDir& folder, const QString& fileName) {
 // connection: the program's connection may still hold unfinished result sets, which would make
 // SQLite refuse the statement there.
 bool snapshotInto(const QString& databasePath, const QString& target, QString* why) {
-    const QString name =
-        QStringLiteral("lhdesk-backup-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    const QString name = QStringLiteral("lhdesk-backup-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -79,8 +77,7 @@ bool snapshotInto(const QString& databasePath, const QString& target, QString* w
                 q.addBindValue(target);
                 ok = q.exec();
             }
-            if (!ok)
-                *why = q.lastError().text();
+            if (!ok) *why = q.lastError().text();
         }
         db.close();
     }
@@ -90,8 +87,7 @@ bool snapshotInto(const QString& databasePath, const QString& target, QString* w
 
 bool syncPath(const QString& path, int flags) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
@@ -102,15 +98,12 @@ bool syncPath(const QString& path, int flags) {
 BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error) {
     auto fail = [&](const QString& why) {
         qWarning().noquote() << "database backup failed:" << why;
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return BackupResult::Failed;
     };
-    if (!QFileInfo(backupFolder).isDir())
-        return BackupResult::NoFolder;
+    if (!QFileInfo(backupFolder).isDir()) return BackupResult::NoFolder;
     // Opening a missing file through SQLite would create an empty database and back that up.
-    if (!QFileInfo(databasePath).isFile())
-        return fail(QStringLiteral("no database file at %1").arg(databasePath));
+    if (!QFileInfo(databasePath).isFile()) return fail(QStringLiteral("no database file at %1").arg(databasePath));
 
     const QDir folder(backupFolder);
     const QString fileName = QFileInfo(databasePath).fileName();

@@ -21,14 +21,12 @@ ShutdownSequence* ShutdownSequence::of(const Form1* main) {
 }
 
 void ShutdownSequence::say(const QString& text) {
-    if (m_notice)
-        m_notice->Label1->setText(text);
+    if (m_notice) m_notice->Label1->setText(text);
     emit noticeShown(text);
 }
 
 void ShutdownSequence::run(const std::function<void()>& endProgram) {
-    if (m_started)
-        return;
+    if (m_started) return;
     m_started = true;
 
     QCoreApplication::processEvents();
@@ -43,8 +41,7 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
 
     say(RecordingKeepNotice(RecordingKeepDays));
     Delay(1);
-    if (m_main)
-        m_main->SearchFiles(ProgramFolder::recordFolder() + QLatin1Char('/'), QStringLiteral("*.*"));
+    if (m_main) m_main->SearchFiles(ProgramFolder::recordFolder() + QLatin1Char('/'), QStringLiteral("*.*"));
 
     say(QStringLiteral("正在保留180天来电记录..."));
     Delay(1);
@@ -67,12 +64,10 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
         delete m_notice.data();
     }
     QCoreApplication::processEvents();
-    if (endProgram)
-        endProgram();
+    if (endProgram) endProgram();
 }
 
 void RunShutdown(Form1* main, const std::function<void()>& endProgram) {
-    if (!main || ShutdownSequence::of(main))
-        return;
+    if (!main || ShutdownSequence::of(main)) return;
     (new ShutdownSequence(main))->run(endProgram);
 }

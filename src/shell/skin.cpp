@@ -13,8 +13,7 @@
 namespace {
 
 QImage readPicture(const QString& file) {
-    if (file.isEmpty())
-        return QImage();
+    if (file.isEmpty()) return QImage();
     QImageReader reader(file);
     reader.setAutoTransform(true);
     return reader.read();
@@ -24,8 +23,7 @@ QImage readPicture(const QString& file) {
 
 QImage DefaultBackground() {
     const QImage shipped = readPicture(ProgramFolder::asset(QStringLiteral("image/back.jpg")));
-    if (!shipped.isNull())
-        return shipped;
+    if (!shipped.isNull()) return shipped;
     // Sky blue over the banner, a pale wash below: quiet behind the working screens.
     QImage img(1024, 768, QImage::Format_RGB32);
     QPainter p(&img);
@@ -44,8 +42,7 @@ QRect BodyRect(const QSize& window) {
 }
 
 void PaintBody(QPainter& p, const QRect& body, const QImage& overlay, int alpha) {
-    if (overlay.isNull() || body.isEmpty())
-        return;
+    if (overlay.isNull() || body.isEmpty()) return;
     p.save();
     p.setOpacity(qBound(0, alpha, 255) / 255.0);
     p.drawImage(body, overlay);
@@ -68,8 +65,7 @@ frmBack::frmBack() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
 QImage frmBack::compose(const QSize& size) {
     Skin::loadSettings();
     m_picture = readPicture(Skin::pictureFile(SkinPicturePath));
-    if (m_picture.isNull())
-        m_picture = imgDefault->pixmap().toImage();
+    if (m_picture.isNull()) m_picture = imgDefault->pixmap().toImage();
     picBack->setPixmap(QPixmap::fromImage(m_picture));
     resize(size);
     m_composed = Skin::compose(m_picture, size, Skin::tiles(SkinTile));
@@ -79,7 +75,6 @@ QImage frmBack::compose(const QSize& size) {
 void frmBack::SetBack() {
     auto* main = qobject_cast<Form1*>(forms().mainWindow());
     compose(main ? main->size() : size());
-    if (main)
-        main->setBackground(m_composed);
+    if (main) main->setBackground(m_composed);
     hide();
 }

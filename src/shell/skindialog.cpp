@@ -30,7 +30,9 @@ constexpr int kCellWidth = 127;
 constexpr int kCellHeight = 105;
 constexpr int kHeaderHeight = 34;
 
-Form1* mainWindow() { return qobject_cast<Form1*>(forms().mainWindow()); }
+Form1* mainWindow() {
+    return qobject_cast<Form1*>(forms().mainWindow());
+}
 
 QLabel* linkLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -173,22 +175,26 @@ void Form2::Form_Load() {
 
 void Form2::showPreview() {
     QImage image = forms().get<frmBack>()->composed();
-    if (image.isNull())
-        image = forms().get<frmBack>()->compose(mainWindow() ? mainWindow()->size() : QSize(1024, 736));
+    if (image.isNull()) image = forms().get<frmBack>()->compose(mainWindow() ? mainWindow()->size() : QSize(1024, 736));
     image = image.copy();
     if (Form1* main = mainWindow()) {
         QPainter p(&image);
         PaintBody(p, BodyRect(image.size()), main->overlay(), Skin::pictureAlpha(SkinPictureAlpha));
     }
-    PicBox->setPixmap(QPixmap::fromImage(
-        image.scaled(PicBox->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    PicBox->setPixmap(
+        QPixmap::fromImage(image.scaled(PicBox->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void Form2::markCurrentSkin() {
     for (int i = 1; i <= Skin::SkinCount; ++i) {
         const bool current = !SkinPicturePath.isEmpty() && SkinPicturePath == Skin::framePath(i);
-        Image1[size_t(i)]->setStyleSheet(current ? QStringLiteral("border: 2px solid #F39C12; background: #FFF7E6;")
-                                                 : QStringLiteral("border: 2px solid transparent; background: #C9D7E6;"));
+        Image1[size_t(i)]->setStyleSheet(current
+                                             ? QStringLiteral("border: 2px solid #F39C12; background: #FFF7E6;")
+                                             : QStringLiteral("border: 2px solid transparent; background: #C9D7E6;"));
+        // The skin in use is in view when the dialog opens.
+        const int row = (i - 1) / kColumns;
+        if (current && (row < VScroll->value() || row >= VScroll->value() + kRowsInView))
+            VScroll->setValue(row - kRowsInView + 1 > 0 ? row - kRowsInView + 1 : 0);
     }
 }
 
@@ -204,13 +210,11 @@ void Form2::refreshMainWindow() {
 }
 
 void Form2::flashPic() {
-    if (Form1* main = mainWindow())
-        main->repaintBanner();
+    if (Form1* main = mainWindow()) main->repaintBanner();
 }
 
 void Form2::Image1_Click(int index) {
-    if (index < 1 || index > Skin::SkinCount)
-        return;
+    if (index < 1 || index > Skin::SkinCount) return;
     Skin::saveSetting(Skin::PicturePathValue, Skin::framePath(index));
     refreshMainWindow();
     Form_Load();
@@ -220,8 +224,7 @@ void Form2::Image1_Click(int index) {
 void Form2::Label1_Click() {
     const QString file = MessageBox::openFile(QStringLiteral("选择图片..."), QStringLiteral("图片文件"),
                                               QStringLiteral("*.Bmp;*.jpg;*.jpeg;*.gif;*.ico"), this);
-    if (file.isEmpty())
-        return;
+    if (file.isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A file that is no picture would only bring back the default picture: keep the current skin.
     if (QImageReader(file).read().isNull()) {
@@ -243,7 +246,8 @@ void Form2::Label4_Click() {
     SkinWindowAlpha = QString::number(Skin::DefaultWindowAlpha);
     HScroll1->setValue(Skin::DefaultPictureAlpha);
     HScroll2->setValue(Skin::DefaultWindowAlpha);
-    for (const QString& name : {Skin::PicturePathValue, Skin::TileValue, Skin::PictureAlphaValue, Skin::WindowAlphaValue})
+    for (const QString& name :
+         {Skin::PicturePathValue, Skin::TileValue, Skin::PictureAlphaValue, Skin::WindowAlphaValue})
         Skin::saveSetting(name, QString());
     refreshMainWindow();
     Form_Load();
@@ -264,28 +268,31 @@ void Form2::Option2_Click() {
 
 void Form2::HScroll1_Change(int value) {
     Skin::saveSetting(Skin::PictureAlphaValue, QString::number(value));
-    if (Form1* main = mainWindow())
-        main->update();
+    if (Form1* main = mainWindow()) main->update();
     showPreview();
 }
 
 void Form2::HScroll2_Change(int value) {
-    if (Form1* main = mainWindow())
-        SetWindowAlpha(main, value);
+    if (Form1* main = mainWindow()) SetWindowAlpha(main, value);
     Skin::saveSetting(Skin::WindowAlphaValue, QString::number(value));
 }
 
-void Form2::Image2_Click() { close(); }
+void Form2::Image2_Click() {
+    close();
+}
 
-int Form2::firstVisibleRow() const { return VScroll->value(); }
+int Form2::firstVisibleRow() const {
+    return VScroll->value();
+}
 
-void Form2::scrollStrip(int row) { m_stripContent->move(0, -row * kCellHeight); }
+void Form2::scrollStrip(int row) {
+    m_stripContent->move(0, -row * kCellHeight);
+}
 
 bool Form2::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseButtonRelease: {
-        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
-            break;
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) break;
         for (int i = 1; i <= Skin::SkinCount; ++i) {
             if (watched == Image1[size_t(i)]) {
                 Image1_Click(i);
@@ -321,8 +328,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* e) {
         }
         // While the scroll bar has the focus the wheel handler pages it; its own wheel handling
         // would move it a second time.
-        if (watched == VScroll && m_wheelPaging)
-            return true;
+        if (watched == VScroll && m_wheelPaging) return true;
         break;
     case QEvent::FocusIn:
         if (watched == VScroll && !m_wheelPaging) {
@@ -356,6 +362,5 @@ void Form2::paintEvent(QPaintEvent*) {
 
 void Form2::mousePressEvent(QMouseEvent* e) {
     // The caption band moves the dialog, as the preview does.
-    if (e->button() == Qt::LeftButton && e->position().y() < kHeaderHeight)
-        DragWindow(this);
+    if (e->button() == Qt::LeftButton && e->position().y() < kHeaderHeight) DragWindow(this);
 }

@@ -71,8 +71,7 @@ void addCall(const QString& time, const QString& phone) {
 QString addRecording(const QString& name, const QDate& date) {
     const QString path = ProgramFolder::recordFolder() + QLatin1Char('/') + name;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
+    if (!f.open(QIODevice::WriteOnly)) return QString();
     f.write("RIFF");
     f.flush(); // a later flush would stamp the file with the time of writing
     f.setFileTime(QDateTime(date, QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime);
@@ -115,8 +114,8 @@ void TestShutdown::callRecordLimit_data() {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("limit");
     QTest::newRow("mid-year") << kNow << "2024-01-02 00:00:00";
-    QTest::newRow("new year's day, back over the year") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1))
-                                                        << "2024-07-05 00:00:00";
+    QTest::newRow("new year's day, back over the year")
+        << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1)) << "2024-07-05 00:00:00";
     QTest::newRow("across a leap day") << QDateTime(QDate(2024, 8, 28), QTime(23, 59, 59)) << "2024-03-01 00:00:00";
 }
 
@@ -136,8 +135,9 @@ void TestShutdown::pruneKeepsTheLastHundredAndEightyDays() {
     PruneCallRecords(kNow);
 
     QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
-    QCOMPARE(Scalar(QStringLiteral("select group_concat(电话号码) from (select 电话号码 from hisTel order by 来电时间)")),
-             QStringLiteral("3,4"));
+    QCOMPARE(
+        Scalar(QStringLiteral("select group_concat(电话号码) from (select 电话号码 from hisTel order by 来电时间)")),
+        QStringLiteral("3,4"));
 }
 
 void TestShutdown::backupIsAConsistentCopy() {

@@ -37,13 +37,17 @@ bool near(QColor a, QColor b) {
     return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
 }
 
-QString stored(const QString& valueName) { return ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, valueName); }
+QString stored(const QString& valueName) {
+    return ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, valueName);
+}
 
 void store(const QString& valueName, const QString& text) {
     WriteRegValue(RegRoot::LocalMachine, RegKeyBrelvo, valueName, REG_SZ, text);
 }
 
-void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+}
 
 void wheel(QWidget* w, int delta) {
     QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -185,6 +189,13 @@ void TestSkin::thumbnailChoosesItsSkin() {
     QCOMPARE(main->background().size(), main->size());
     QVERIFY(dialog->Image1[3]->styleSheet().contains(QStringLiteral("#F39C12")));
     QVERIFY(!dialog->Image1[4]->styleSheet().contains(QStringLiteral("#F39C12")));
+
+    // Opened again with the last skin in use, the strip shows it.
+    store(Skin::PicturePathValue, Skin::framePath(18));
+    forms().unload<Form2>();
+    dialog = forms().get<Form2>();
+    const int row = (18 - 1) / 2;
+    QVERIFY(dialog->firstVisibleRow() <= row && row < dialog->firstVisibleRow() + 3);
 }
 
 void TestSkin::ownPicture() {
