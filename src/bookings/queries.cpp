@@ -55,10 +55,14 @@ QFrame* makeFrame(const QString& name, QWidget* parent) {
 
 // The arrival-time bounds are written as the times are stored, so text order is time order and
 // both ends are included.
-QString bound(const QDateTimeEdit* picker) { return picker->dateTime().toString(kMinuteForm); }
+QString bound(const QDateTimeEdit* picker) {
+    return picker->dateTime().toString(kMinuteForm);
+}
 
 // A contains search: % and _ in the text keep their wildcard meaning.
-QString contains(const QString& text) { return QStringLiteral("%") + text + QStringLiteral("%"); }
+QString contains(const QString& text) {
+    return QStringLiteral("%") + text + QStringLiteral("%");
+}
 
 } // namespace
 
@@ -161,13 +165,14 @@ Form6::Form6() {
     connect(cmdAll, &QPushButton::clicked, this, [this] { runQuery(&Form6::ShowTitleData1); });
     connect(Command1, &QPushButton::clicked, this, [this] { runQuery(&Form6::ShowTitleData2); });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        runQuery(Option5->isChecked() ? &Form6::aboutName : Option6->isChecked() ? &Form6::aboutAdd : &Form6::aboutPhone);
+        runQuery(Option5->isChecked()   ? &Form6::aboutName
+                 : Option6->isChecked() ? &Form6::aboutAdd
+                                        : &Form6::aboutPhone);
     });
     connect(Command3, &QPushButton::clicked, this, [this] { runQuery(&Form6::aboutDesk); });
     connect(msgList, &Grid::gridClicked, this, &Form6::msgList_Click);
 
-    if (!finishLoad())
-        return;
+    if (!finishLoad()) return;
     ShowTitleList();
     dtpStart1->setDate(Clock::today());
     dtpEnd1->setDate(Clock::today());
@@ -191,7 +196,9 @@ void Form6::ShowTitleList() {
     msgList->clearSelection();
 }
 
-void Form6::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+void Form6::SetGridColor(Grid* grid) {
+    ::SetGridColor(grid);
+}
 
 void Form6::chooseMode(int option) {
     Frame1->setVisible(option == 1);
@@ -239,15 +246,22 @@ void Form6::ShowTitleData2() {
 
 void Form6::aboutField(const QString& column) {
     // `column` is one of the program's own column names, never typed text.
-    fill(QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
-         {contains(txtText->text().trimmed()), bound(dtpStart3), bound(dtpEnd3)});
+    fill(
+        QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
+        {contains(txtText->text().trimmed()), bound(dtpStart3), bound(dtpEnd3)});
 }
 
-void Form6::aboutPhone() { aboutField(QStringLiteral("电话1")); }
+void Form6::aboutPhone() {
+    aboutField(QStringLiteral("电话1"));
+}
 
-void Form6::aboutName() { aboutField(QStringLiteral("姓名")); }
+void Form6::aboutName() {
+    aboutField(QStringLiteral("姓名"));
+}
 
-void Form6::aboutAdd() { aboutField(QStringLiteral("地址")); }
+void Form6::aboutAdd() {
+    aboutField(QStringLiteral("地址"));
+}
 
 void Form6::aboutDesk() {
     // The room text as typed or picked, not trimmed.
@@ -257,6 +271,5 @@ void Form6::aboutDesk() {
 
 void Form6::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1)
-        HeaderSort(msgList);
+    if (SelectedRow == 1) HeaderSort(msgList);
 }

@@ -9,20 +9,17 @@
 #include <limits>
 
 QDateTime ReadBookingTime(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return {};
+    if (!m.hasMatch()) return {};
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return {};
+    if (!date.isValid()) return {};
     QTime time(0, 0);
     if (m.hasCaptured(4)) {
         const int seconds = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
         time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), seconds);
-        if (!time.isValid())
-            return {};
+        if (!time.isValid()) return {};
     }
     // Local wall-clock minutes are compared as written; UTC keeps a change of daylight saving
     // from adding or losing an hour between two texts.
@@ -32,8 +29,7 @@ QDateTime ReadBookingTime(const QString& text) {
 qint64 GetDoTime(const QString& from, const QString& to) {
     const QDateTime a = ReadBookingTime(from);
     const QDateTime b = ReadBookingTime(to);
-    if (!a.isValid() || !b.isValid())
-        return 10;
+    if (!a.isValid() || !b.isValid()) return 10;
     return a.secsTo(b) / 60;
 }
 
@@ -43,7 +39,9 @@ qint16 MinutesAs16Bit(qint64 minutes) {
     return qint16(qBound(lo, minutes, hi));
 }
 
-bool ReadThreshold(const QString& text, qint16* rounded) { return ToInt16(text, rounded); }
+bool ReadThreshold(const QString& text, qint16* rounded) {
+    return ToInt16(text, rounded);
+}
 
 namespace {
 
@@ -64,8 +62,7 @@ void markOverdue(const ReminderRow& r, const QString& markedAt) {
 QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime& now,
                                       const ReminderThresholds& thresholds) {
     QList<ReminderChange> changes;
-    if (rows.isEmpty())
-        return changes;
+    if (rows.isEmpty()) return changes;
     const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     for (int i = 0; i < rows.size(); ++i) {
         ReminderRow& r = rows[i];

@@ -89,20 +89,20 @@ Form4::Form4() {
             [this] { setRowState(BookingState::CheckedIn, QStringLiteral("客人已经来到,登记完毕  ！"), true); });
     connect(Command2, &QPushButton::clicked, this,
             [this] { setRowState(BookingState::Cancelled, QStringLiteral("退定完毕  ！"), false); });
-    connect(Command3, &QPushButton::clicked, this, [this] {
-        setRowState(BookingState::Booked, QStringLiteral("该记录恢复到预订状态,登记完毕  ！"), false);
-    });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { setRowState(BookingState::Booked, QStringLiteral("该记录恢复到预订状态,登记完毕  ！"), false); });
 
     // While the main window is on its way to or from the tray nothing is loaded.
-    if (!finishLoad())
-        return;
+    if (!finishLoad()) return;
     ShowTitleList();
     ShowTitleData();
     SetGridColor(msgList);
     loadThresholds();
 }
 
-void Form4::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Today); }
+void Form4::ShowTitleList() {
+    ::ShowTitleList(msgList, BookingLayout::Today);
+}
 
 void Form4::ShowTitleData() {
     // Strictly after today's 00:00 and up to 23:59, compared as text.
@@ -113,11 +113,12 @@ void Form4::ShowTitleData() {
     FillBookingGrid(msgList, BookingLayout::Today, rs, false);
 }
 
-void Form4::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+void Form4::SetGridColor(Grid* grid) {
+    ::SetGridColor(grid);
+}
 
 void Form4::Timer1_Timer() {
-    if (msgList->Rows() <= 1)
-        return;
+    if (msgList->Rows() <= 1) return;
     const int phoneCol = BookingColumn::phone(BookingLayout::Today);
     QList<ReminderRow> rows;
     for (int r = 1; r < msgList->Rows(); ++r)
@@ -128,8 +129,7 @@ void Form4::Timer1_Timer() {
     // Only the state cell changes here; the marking time shows with the next reload.
     for (const ReminderChange& c : changes)
         msgList->setTextMatrix(c.row + 1, BookingColumn::State, c.state);
-    if (!changes.isEmpty())
-        SetGridColor(msgList);
+    if (!changes.isEmpty()) SetGridColor(msgList);
 }
 
 void Form4::loadThresholds() {
@@ -144,11 +144,9 @@ void Form4::loadThresholds() {
             m_remindText = remind;
             m_thresholds.remindMinutes = remind.trimmed().toDouble();
         }
-        if (ReadThreshold(rs->text(1), &rounded))
-            m_thresholds.timeoutMinutes = rounded;
+        if (ReadThreshold(rs->text(1), &rounded)) m_thresholds.timeoutMinutes = rounded;
     }
-    if (rs)
-        rs->Close();
+    if (rs) rs->Close();
     txtTime1->setText(m_remindText);
     txtTime2->setText(QString::number(m_thresholds.timeoutMinutes));
     Timer1->start();
@@ -157,8 +155,7 @@ void Form4::loadThresholds() {
 
 void Form4::txtTime1_Change() {
     const QString text = txtTime1->text();
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     qint16 rounded = 0;
     if (!ReadThreshold(text, &rounded)) {
         MessageBox::show(kNotNumeric, QString(), MessageBox::Buttons::Ok, this);
@@ -172,8 +169,7 @@ void Form4::txtTime1_Change() {
 
 void Form4::txtTime2_Change() {
     const QString text = txtTime2->text();
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     qint16 rounded = 0;
     if (!ReadThreshold(text, &rounded)) {
         MessageBox::show(kNotNumeric, QString(), MessageBox::Buttons::Ok, this);
@@ -188,10 +184,8 @@ void Form4::setRowState(const QString& state, const QString& flash, bool stampCh
     // The buttons act on the row last clicked, and only when it is a data row of this list
     // (a click on another screen's list or a shorter reload leaves other numbers behind).
     const int r = SelectedRow;
-    if (r < 1 || r >= msgList->Rows())
-        return;
-    const QString remark =
-        stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    if (r < 1 || r >= msgList->Rows()) return;
+    const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
     msgList->setTextMatrix(r, BookingColumn::State, state);
     msgList->setTextMatrix(r, BookingColumn::StateRemark, remark);
     SetGridColor(msgList);
@@ -214,6 +208,5 @@ void Form4::Command4_Click() {
 
 void Form4::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1)
-        HeaderSort(msgList);
+    if (SelectedRow == 1) HeaderSort(msgList);
 }

@@ -153,15 +153,24 @@ void TestQueries::clientField_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wholePeriod"); // false: the default period, today up to now
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("phone digits in the middle") << "Option4" << "3800" << true << QStringList{"张三"};
-    QTest::newRow("phone digits anywhere") << "Option4" << "1234" << true << QStringList{"李四", "王五"};
-    QTest::newRow("phone, blanks trimmed") << "Option4" << "  1234 " << true << QStringList{"李四", "王五"};
-    QTest::newRow("empty name: the whole period") << "Option5" << "" << false << QStringList{"张三", "李四"};
-    QTest::newRow("name with a quote") << "Option5" << "O'Br" << true << QStringList{"O'Brien"};
-    QTest::newRow("underscore is one character") << "Option5" << "张_" << true << QStringList{"张三"};
-    QTest::newRow("address with percent") << "Option6" << "50%" << true << QStringList{"O'Brien"};
-    QTest::newRow("percent is any text") << "Option6" << "北京%区" << true << QStringList{"张三"};
-    QTest::newRow("address nowhere") << "Option6" << "广州" << true << QStringList{};
+    QTest::newRow("phone digits in the middle") << "Option4"
+                                                << "3800" << true << QStringList{"张三"};
+    QTest::newRow("phone digits anywhere") << "Option4"
+                                           << "1234" << true << QStringList{"李四", "王五"};
+    QTest::newRow("phone, blanks trimmed") << "Option4"
+                                           << "  1234 " << true << QStringList{"李四", "王五"};
+    QTest::newRow("empty name: the whole period") << "Option5"
+                                                  << "" << false << QStringList{"张三", "李四"};
+    QTest::newRow("name with a quote") << "Option5"
+                                       << "O'Br" << true << QStringList{"O'Brien"};
+    QTest::newRow("underscore is one character") << "Option5"
+                                                 << "张_" << true << QStringList{"张三"};
+    QTest::newRow("address with percent") << "Option6"
+                                          << "50%" << true << QStringList{"O'Brien"};
+    QTest::newRow("percent is any text") << "Option6"
+                                         << "北京%区" << true << QStringList{"张三"};
+    QTest::newRow("address nowhere") << "Option6"
+                                     << "广州" << true << QStringList{};
 }
 
 void TestQueries::clientField() {

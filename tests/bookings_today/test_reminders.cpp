@@ -48,24 +48,40 @@ void TestReminders::getDoTime_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<qint64>("minutes");
-    QTest::newRow("same minute") << "2024-05-01 18:30" << "2024-05-01 18:30" << qint64(0);
-    QTest::newRow("later") << "2024-05-01 18:00" << "2024-05-01 18:30" << qint64(30);
-    QTest::newRow("earlier") << "2024-05-01 18:30" << "2024-05-01 18:00" << qint64(-30);
-    QTest::newRow("over midnight") << "2024-05-01 23:50" << "2024-05-02 00:10" << qint64(20);
-    QTest::newRow("over new year") << "2024-12-31 23:59" << "2025-01-01 00:00" << qint64(1);
-    QTest::newRow("leap day") << "2024-02-28 12:00" << "2024-03-01 12:00" << qint64(2880);
+    QTest::newRow("same minute") << "2024-05-01 18:30"
+                                 << "2024-05-01 18:30" << qint64(0);
+    QTest::newRow("later") << "2024-05-01 18:00"
+                           << "2024-05-01 18:30" << qint64(30);
+    QTest::newRow("earlier") << "2024-05-01 18:30"
+                             << "2024-05-01 18:00" << qint64(-30);
+    QTest::newRow("over midnight") << "2024-05-01 23:50"
+                                   << "2024-05-02 00:10" << qint64(20);
+    QTest::newRow("over new year") << "2024-12-31 23:59"
+                                   << "2025-01-01 00:00" << qint64(1);
+    QTest::newRow("leap day") << "2024-02-28 12:00"
+                              << "2024-03-01 12:00" << qint64(2880);
     // Seconds are dropped on both sides, so whole minutes count.
-    QTest::newRow("seconds dropped") << "2024-05-01 18:00:59" << "2024-05-01 18:01" << qint64(1);
-    QTest::newRow("one-digit parts") << "2024-5-1 8:05" << "2024-05-01 08:35" << qint64(30);
-    QTest::newRow("date alone is midnight") << "2024-05-01" << "2024-05-01 00:45" << qint64(45);
-    QTest::newRow("blanks around") << " 2024-05-01 18:00 " << "2024-05-01 18:10" << qint64(10);
+    QTest::newRow("seconds dropped") << "2024-05-01 18:00:59"
+                                     << "2024-05-01 18:01" << qint64(1);
+    QTest::newRow("one-digit parts") << "2024-5-1 8:05"
+                                     << "2024-05-01 08:35" << qint64(30);
+    QTest::newRow("date alone is midnight") << "2024-05-01"
+                                            << "2024-05-01 00:45" << qint64(45);
+    QTest::newRow("blanks around") << " 2024-05-01 18:00 "
+                                   << "2024-05-01 18:10" << qint64(10);
     // Anything unreadable counts as 10 minutes, whichever side it is on.
-    QTest::newRow("text to") << "2024-05-01 18:00" << "待定" << qint64(10);
-    QTest::newRow("text from") << "晚上" << "2024-05-01 18:00" << qint64(10);
-    QTest::newRow("empty") << "" << "2024-05-01 18:00" << qint64(10);
-    QTest::newRow("month 13") << "2024-05-01 18:00" << "2024-13-01 18:00" << qint64(10);
-    QTest::newRow("hour 25") << "2024-05-01 18:00" << "2024-05-01 25:00" << qint64(10);
-    QTest::newRow("30 February") << "2024-05-01 18:00" << "2024-02-30 18:00" << qint64(10);
+    QTest::newRow("text to") << "2024-05-01 18:00"
+                             << "待定" << qint64(10);
+    QTest::newRow("text from") << "晚上"
+                               << "2024-05-01 18:00" << qint64(10);
+    QTest::newRow("empty") << ""
+                           << "2024-05-01 18:00" << qint64(10);
+    QTest::newRow("month 13") << "2024-05-01 18:00"
+                              << "2024-13-01 18:00" << qint64(10);
+    QTest::newRow("hour 25") << "2024-05-01 18:00"
+                             << "2024-05-01 25:00" << qint64(10);
+    QTest::newRow("30 February") << "2024-05-01 18:00"
+                                 << "2024-02-30 18:00" << qint64(10);
 }
 
 void TestReminders::getDoTime() {
@@ -104,7 +120,8 @@ void TestReminders::pass_data() {
     QTest::newRow("overdue untouched") << "2024-05-01 06:00" << overdue << 30.0 << 30 << none << "";
     QTest::newRow("checked in untouched") << "2024-05-01 06:00" << QStringLiteral("入住") << 30.0 << 30 << none << "";
     QTest::newRow("cancelled untouched") << "2024-05-01 18:10" << QStringLiteral("退订") << 30.0 << 30 << none << "";
-    QTest::newRow("state with blanks untouched") << "2024-05-01 18:10" << " 预订" << 30.0 << 30 << none << "";
+    QTest::newRow("state with blanks untouched") << "2024-05-01 18:10"
+                                                 << " 预订" << 30.0 << 30 << none << "";
     // An unreadable time is 10 minutes ahead and 10 minutes late at once.
     QTest::newRow("unreadable, remind 10") << "待定" << booked << 10.0 << 30 << toReminded << "";
     QTest::newRow("unreadable, remind 9") << "待定" << booked << 9.0 << 30 << none << "";

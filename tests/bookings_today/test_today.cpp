@@ -27,8 +27,9 @@ const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查�
 
 void addBooking(const QString& phone, const QString& room, const QString& time, const QString& state,
                 const QString& taken = QStringLiteral("2024-05-01 09:00"), const QString& remark = QString()) {
-    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
-                        "登记人, 状态, 状态备注) values ('王芳', ?, '上海', '经理', '东方', '2', ?, ?, '', ?, '管理员', ?, ?)"),
+    Exec(QStringLiteral(
+             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
+             "登记人, 状态, 状态备注) values ('王芳', ?, '上海', '经理', '东方', '2', ?, ?, '', ?, '管理员', ?, ?)"),
          {phone, room, time, taken, state, remark});
 }
 
@@ -48,8 +49,7 @@ QStringList column(Grid* g, int col) {
 
 int rowOfRoom(Grid* g, const QString& room) {
     for (int r = 1; r < g->Rows(); ++r)
-        if (g->TextMatrix(r, BookingColumn::Room) == room)
-            return r;
+        if (g->TextMatrix(r, BookingColumn::Room) == room) return r;
     return -1;
 }
 
@@ -97,16 +97,21 @@ private:
 
 void TestToday::listsTodayOnly() {
     // Rooms are named so the list's order by room is easy to read.
-    addBooking(QStringLiteral("1"), QStringLiteral("A midnight"), QStringLiteral("2024-05-01 00:00"), QStringLiteral("入住"));
-    addBooking(QStringLiteral("2"), QStringLiteral("B first minute"), QStringLiteral("2024-05-01 00:01"), QStringLiteral("入住"));
-    addBooking(QStringLiteral("3"), QStringLiteral("C last minute"), QStringLiteral("2024-05-01 23:59"), QStringLiteral("预订"));
-    addBooking(QStringLiteral("4"), QStringLiteral("D yesterday"), QStringLiteral("2024-04-30 23:59"), QStringLiteral("预订"));
-    addBooking(QStringLiteral("5"), QStringLiteral("E tomorrow"), QStringLiteral("2024-05-02 00:00"), QStringLiteral("预订"));
-    addBooking(QStringLiteral("6"), QStringLiteral("0 cancelled"), QStringLiteral("2024-05-01 12:00"), QStringLiteral("退订"));
+    addBooking(QStringLiteral("1"), QStringLiteral("A midnight"), QStringLiteral("2024-05-01 00:00"),
+               QStringLiteral("入住"));
+    addBooking(QStringLiteral("2"), QStringLiteral("B first minute"), QStringLiteral("2024-05-01 00:01"),
+               QStringLiteral("入住"));
+    addBooking(QStringLiteral("3"), QStringLiteral("C last minute"), QStringLiteral("2024-05-01 23:59"),
+               QStringLiteral("预订"));
+    addBooking(QStringLiteral("4"), QStringLiteral("D yesterday"), QStringLiteral("2024-04-30 23:59"),
+               QStringLiteral("预订"));
+    addBooking(QStringLiteral("5"), QStringLiteral("E tomorrow"), QStringLiteral("2024-05-02 00:00"),
+               QStringLiteral("预订"));
+    addBooking(QStringLiteral("6"), QStringLiteral("0 cancelled"), QStringLiteral("2024-05-01 12:00"),
+               QStringLiteral("退订"));
 
     Form4* f = openToday();
-    QCOMPARE(column(f->msgList, BookingColumn::Room),
-             (QStringList{"0 cancelled", "B first minute", "C last minute"}));
+    QCOMPARE(column(f->msgList, BookingColumn::Room), (QStringList{"0 cancelled", "B first minute", "C last minute"}));
     QCOMPARE(column(f->msgList, 0), (QStringList{"1", "2", "3"}));
     QCOMPARE(f->msgList->TextMatrix(0, 7), QStringLiteral("预订房间"));
     QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)), QStringLiteral("6"));
@@ -217,12 +222,26 @@ void TestToday::stateButtons_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("remark");
     QTest::addColumn<QString>("flash");
-    QTest::newRow("check in") << "Command1" << "提示" << "入住" << "2024-05-01 18:00" << "客人已经来到,登记完毕  ！";
-    QTest::newRow("check in when cancelled") << "Command1" << "退订" << "入住" << "2024-05-01 18:00"
-                                              << "客人已经来到,登记完毕  ！";
-    QTest::newRow("cancel") << "Command2" << "超时" << "退订" << "" << "退定完毕  ！";
-    QTest::newRow("restore checked in") << "Command3" << "入住" << "预订" << ""
-                                         << "该记录恢复到预订状态,登记完毕  ！";
+    QTest::newRow("check in") << "Command1"
+                              << "提示"
+                              << "入住"
+                              << "2024-05-01 18:00"
+                              << "客人已经来到,登记完毕  ！";
+    QTest::newRow("check in when cancelled") << "Command1"
+                                             << "退订"
+                                             << "入住"
+                                             << "2024-05-01 18:00"
+                                             << "客人已经来到,登记完毕  ！";
+    QTest::newRow("cancel") << "Command2"
+                            << "超时"
+                            << "退订"
+                            << ""
+                            << "退定完毕  ！";
+    QTest::newRow("restore checked in") << "Command3"
+                                        << "入住"
+                                        << "预订"
+                                        << ""
+                                        << "该记录恢复到预订状态,登记完毕  ！";
 }
 
 void TestToday::stateButtons() {
