@@ -76,13 +76,11 @@ CallRecordTab::CallRecordTab(Form3* bench)
     connect(cmdPlayFile, &QPushButton::clicked, this, &CallRecordTab::cmdPlayFile_Click);
     if (m_tabs) {
         connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-            if (m_tabs->widget(index) == parentWidget())
-                tabChosen();
+            if (m_tabs->widget(index) == parentWidget()) tabChosen();
         });
         // A click on the tab that is already showing chooses it again.
         connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-            if (index >= 0 && index == m_tabs->currentIndex() && m_tabs->widget(index) == parentWidget())
-                tabChosen();
+            if (index >= 0 && index == m_tabs->currentIndex() && m_tabs->widget(index) == parentWidget()) tabChosen();
         });
     }
 }
@@ -101,8 +99,8 @@ void CallRecordTab::ShowTitleTel() {
     Grid* g = msgTel;
     g->setCols(6);
     g->setRows(2);
-    g->setHeaders({QStringLiteral("编号"), QStringLiteral("来电时间"), QStringLiteral("电话号码"), QStringLiteral("姓名"),
-                   QStringLiteral("地址"), QStringLiteral("职务")});
+    g->setHeaders({QStringLiteral("编号"), QStringLiteral("来电时间"), QStringLiteral("电话号码"),
+                   QStringLiteral("姓名"), QStringLiteral("地址"), QStringLiteral("职务")});
     for (int c = 0; c < 6; ++c) {
         g->setColWidthTwips(c, widths[c]);
         g->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
@@ -116,8 +114,7 @@ void CallRecordTab::ShowTitleTel() {
 void CallRecordTab::fill(const QString& sql, const QString& from, const QString& to) {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(sql, msg, {from, to});
-    if (!rs)
-        return;
+    if (!rs) return;
     msgTel->setRedraw(false);
     msgTel->setRows(1);
     int n = 0;
@@ -158,4 +155,6 @@ void CallRecordTab::msgTel_Click() {
     cmdPlayFile->setEnabled(!PlaybackFile.isEmpty() && QFileInfo(RecordingPath(PlaybackFile)).isFile());
 }
 
-void CallRecordTab::cmdPlayFile_Click() { m_player->play(PlaybackFile); }
+void CallRecordTab::cmdPlayFile_Click() {
+    m_player->play(PlaybackFile);
+}

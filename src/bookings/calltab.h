@@ -21,23 +21,23 @@ public:
     explicit CallRecordTab(Form3* bench);
 
     QFrame* Frame23;
-    QLabel* Label27;           // 来 电 记 录 一 览 表
-    QCheckBox* chkRecord;      // 来 电 录 音
-    QLabel* labStart;          // 起始时间
+    QLabel* Label27;      // 来 电 记 录 一 览 表
+    QCheckBox* chkRecord; // 来 电 录 音
+    QLabel* labStart;     // 起始时间
     QDateTimeEdit* dtpStart;
-    QLabel* labEnd;            // 结束时间
+    QLabel* labEnd; // 结束时间
     QDateTimeEdit* dtpEnd;
-    QPushButton* cmdAll;       // 确定
-    Grid* msgTel;              // the calls
-    QPushButton* cmdPlayFile;  // 播放录音
+    QPushButton* cmdAll;      // 确定
+    Grid* msgTel;             // the calls
+    QPushButton* cmdPlayFile; // 播放录音
 
     void ShowTitleTel(); // the list laid out with no call
     void ShowTel();      // today's calls, newest first
     void ShowTel2();     // the calls of the days chosen in the two pickers
 
-    void tabChosen();        // the tab was chosen: today's date, the switch, today's calls
+    void tabChosen(); // the tab was chosen: today's date, the switch, today's calls
     void cmdAll_Click();
-    void msgTel_Click();     // a call was chosen: playback only when its recording exists
+    void msgTel_Click(); // a call was chosen: playback only when its recording exists
     void cmdPlayFile_Click();
 
     RecordingPlayer* player() const { return m_player; }

@@ -26,35 +26,32 @@ CallEventRoute::CallEventRoute(Form1* main) : QObject(main), m_main(main) {
 
 CallEventRoute::~CallEventRoute() {
     unhook();
-    if (m_device)
-        m_device->QNV_CloseDevice(DeviceCall::CloseAll, 0);
+    if (m_device) m_device->QNV_CloseDevice(DeviceCall::CloseAll, 0);
 }
 
 CallEventRoute* CallEventRoute::of(const QObject* main) {
     return main ? main->findChild<CallEventRoute*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void CallEventRoute::setDevice(std::unique_ptr<CallerIdDevice> device) { m_device = std::move(device); }
+void CallEventRoute::setDevice(std::unique_ptr<CallerIdDevice> device) {
+    m_device = std::move(device);
+}
 
 void CallEventRoute::hook() {
-    if (m_hooked || !m_main)
-        return;
+    if (m_hooked || !m_main) return;
     m_main->installEventFilter(this);
     m_hooked = true;
 }
 
 void CallEventRoute::unhook() {
-    if (!m_hooked)
-        return;
-    if (m_main)
-        m_main->removeEventFilter(this);
+    if (!m_hooked) return;
+    if (m_main) m_main->removeEventFilter(this);
     m_hooked = false;
     m_waiting.clear();
 }
 
 bool CallEventRoute::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != m_main || e->type() != DeviceEvent::eventType())
-        return QObject::eventFilter(watched, e);
+    if (watched != m_main || e->type() != DeviceEvent::eventType()) return QObject::eventFilter(watched, e);
     accept(static_cast<DeviceEvent*>(e)->record());
     return true;
 }
@@ -78,23 +75,19 @@ void CallEventRoute::accept(const QByteArray& record) {
 void CallEventRoute::run(const QByteArray& record) {
     QPointer<CallEventRoute> self(this);
     QPointer<Form1> main = m_main;
-    if (!main)
-        return;
+    if (!main) return;
     ++m_depth;
     m_deepest = qMax(m_deepest, m_depth);
     main->ProcEvent(record);
-    if (self)
-        --m_depth;
+    if (self) --m_depth;
 }
 
 // ---------------------------------------------------------------- start-up and shutdown
 
 void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device) {
-    if (!main)
-        return;
+    if (!main) return;
     CallEventRoute* route = CallEventRoute::of(main);
-    if (!route)
-        route = new CallEventRoute(main);
+    if (!route) route = new CallEventRoute(main);
     if (device)
         route->setDevice(std::move(device));
     else if (!route->device())
@@ -103,15 +96,13 @@ void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device) {
 
     dev->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     route->unhook();
-    if (dev->QNV_OpenDevice(0, 0, QString()) <= 0)
-        return;
+    if (dev->QNV_OpenDevice(0, 0, QString()) <= 0) return;
     const int channels = qMax(0, dev->QNV_DevInfo(0, DeviceCall::ChannelCount));
     main->ShowMsg(DeviceReadyText(channels));
     main->ComboChannel->clear();
     for (int i = 0; i < channels; ++i) {
         main->ComboChannel->addItem(LeadingBlank(i + 1));
-        if (i < int(ChannelState.size()))
-            ChannelState[size_t(i)].RecordHandle = 0;
+        if (i < int(ChannelState.size())) ChannelState[size_t(i)].RecordHandle = 0;
         dev->QNV_Event(qint16(i), DeviceCall::EventWindow, main, QStringLiteral("0"), QStringLiteral("0"), 0);
     }
     main->ComboChannel->setCurrentIndex(0);
@@ -120,10 +111,8 @@ void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device) {
 
 void CloseCallerIdDevice() {
     CallEventRoute* route = CallEventRoute::of(forms().mainWindow());
-    if (!route)
-        return;
-    if (route->device())
-        route->device()->QNV_CloseDevice(DeviceCall::CloseAll, 0);
+    if (!route) return;
+    if (route->device()) route->device()->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     QCoreApplication::processEvents();
     route->unhook();
     QCoreApplication::processEvents();
@@ -131,11 +120,9 @@ void CloseCallerIdDevice() {
 
 void RefreshRecordingSpace() {
     Form3* bench = forms().peek<Form3>();
-    if (!bench)
-        return;
+    if (!bench) return;
     const std::optional<qint64> used = FolderSize(ProgramFolder::recordFolder());
-    if (!used)
-        return;
+    if (!used) return;
     bench->LabRecord->setText(RecordingSpaceLine(RecordingQuota, *used));
 }
 
@@ -164,14 +151,11 @@ void Form1::ProcEvent(const QByteArray& record) {
     switch (e.type) {
     case CallEventType::OffHook: {
         ShowMsg(prefix + EventStatusText(e));
-        if (!self)
-            return;
+        if (!self) return;
         CallLogPending = 1;
-        if (!RecordingSwitchOn())
-            return;
+        if (!RecordingSwitchOn()) return;
         CallerIdDevice* dev = route ? route->device() : nullptr;
-        if (!channelListed || !dev)
-            return;
+        if (!channelListed || !dev) return;
         RecordingActive = 1;
         ChannelRecord& channel = ChannelState[size_t(e.channel)];
         dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, channel.RecordHandle, 0, QString());
@@ -181,8 +165,10 @@ void Form1::ProcEvent(const QByteArray& record) {
         channel.RecordHandle =
             path.isEmpty() ? 0
                            : dev->QNV_RecordFile(e.channel, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat, path);
-        const QString shown = QDir::toNativeSeparators(path.isEmpty() ? ProgramFolder::recordFolder() + QLatin1Char('/') : path);
-        ShowMsg(prefix + (channel.RecordHandle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
+        const QString shown =
+            QDir::toNativeSeparators(path.isEmpty() ? ProgramFolder::recordFolder() + QLatin1Char('/') : path);
+        ShowMsg(prefix +
+                (channel.RecordHandle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
                 shown);
         return;
     }
@@ -196,8 +182,7 @@ void Form1::ProcEvent(const QByteArray& record) {
                 ChannelState[size_t(e.channel)].RecordHandle = 0;
             }
             ShowMsg(prefix + EventStatusText(e));
-            if (!self)
-                return;
+            if (!self) return;
             CallEventRoute* now = CallEventRoute::of(this);
             if (channelListed && now && now->device())
                 now->device()->QNV_RecordFile(e.channel, DeviceCall::RecordStop, handle, 0, QString());
@@ -208,40 +193,32 @@ void Form1::ProcEvent(const QByteArray& record) {
     case CallEventType::Ringing: {
         const quint64 numbersBefore = route ? route->numbersHandled() : 0;
         ShowMsg(LeadingBlank(qint64(e.channel) + 1));
-        if (!self)
-            return;
+        if (!self) return;
         QCoreApplication::processEvents();
-        if (!self)
-            return;
+        if (!self) return;
         ShowMsg(prefix + EventStatusText(e));
-        if (!self)
-            return;
+        if (!self) return;
         // When the caller's number was already handled while the ring was on the status line, the
         // call is logged (or queued) and the ring must not mark it as pending again: the next
         // change of the phone box would be logged as a call that never came.
         CallEventRoute* now = CallEventRoute::of(this);
-        if (!now || now->numbersHandled() == numbersBefore)
-            CallLogPending = 1;
+        if (!now || now->numbersHandled() == numbersBefore) CallLogPending = 1;
         return;
     }
     case CallEventType::CallerId: {
-        if (route)
-            route->noteNumber();
+        if (route) route->noteNumber();
         ShowMsg(prefix + EventStatusText(e));
-        if (!self)
-            return;
+        if (!self) return;
         CallLogPending = 1;
         QPointer<Form3> bench = forms().get<Form3>();
         if (bench->isMinimisedToTray()) {
             restoreFromTray();
-            if (!bench)
-                return;
+            if (!bench) return;
             bench->showNormal();
             bench->show();
             LayoutHold = QStringLiteral("0");
             Picture4_MouseDown(1);
-            if (!bench)
-                return;
+            if (!bench) return;
             bench->show();
             LayoutHold = QStringLiteral("0");
         }

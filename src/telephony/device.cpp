@@ -15,15 +15,15 @@ QEvent::Type DeviceEvent::eventType() {
 }
 
 namespace {
-QSettings deviceSettings() { return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat); }
+QSettings deviceSettings() {
+    return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat);
+}
 } // namespace
 
 QString ChosenDeviceKind() {
     QString kind = CallerIdBackend.trimmed().toLower();
-    if (kind.isEmpty())
-        kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
-    if (kind.isEmpty())
-        return QStringLiteral("none");
+    if (kind.isEmpty()) kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
+    if (kind.isEmpty()) return QStringLiteral("none");
     if (kind != QLatin1String("none") && kind != QLatin1String("sim")) {
         qWarning("lhdesk: unknown caller-ID backend \"%s\"; running without a box", qPrintable(kind));
         return QStringLiteral("none");

@@ -27,8 +27,7 @@ public:
                              qint32 size) = 0;
     // (channel, 1, 0, 3, path) starts recording the channel into the file and returns a handle,
     // 1 or more when started; (channel, 9, handle, 0, "") stops that recording.
-    virtual qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param,
-                                  const QString& path) = 0;
+    virtual qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param, const QString& path) = 0;
 
     // Which backend this is: "none" or "sim".
     virtual QString kind() const = 0;
@@ -36,11 +35,11 @@ public:
 
 namespace DeviceCall {
 inline constexpr qint32 CloseAll = 255;
-inline constexpr qint32 ChannelCount = 7;  // QNV_DevInfo
-inline constexpr qint32 EventWindow = 30;  // QNV_Event
-inline constexpr qint32 RecordStart = 1;   // QNV_RecordFile
-inline constexpr qint32 RecordStop = 9;    // QNV_RecordFile
-inline constexpr qint32 RecordFormat = 3;  // QNV_RecordFile parameter of the start
+inline constexpr qint32 ChannelCount = 7; // QNV_DevInfo
+inline constexpr qint32 EventWindow = 30; // QNV_Event
+inline constexpr qint32 RecordStart = 1;  // QNV_RecordFile
+inline constexpr qint32 RecordStop = 9;   // QNV_RecordFile
+inline constexpr qint32 RecordFormat = 3; // QNV_RecordFile parameter of the start
 } // namespace DeviceCall
 
 // The event a box posts to the registered object.

@@ -6,15 +6,13 @@
 
 QByteArray ToAnsi(const QString& text) {
     QStringEncoder gbk("GBK");
-    if (!gbk.isValid())
-        return text.toLocal8Bit();
+    if (!gbk.isValid()) return text.toLocal8Bit();
     return gbk.encode(text);
 }
 
 QString FromAnsi(const QByteArray& bytes) {
     QStringDecoder gbk("GBK");
-    if (!gbk.isValid())
-        return QString::fromLocal8Bit(bytes);
+    if (!gbk.isValid()) return QString::fromLocal8Bit(bytes);
     return gbk.decode(bytes);
 }
 
@@ -24,15 +22,13 @@ namespace {
 // character (a cut double-byte character would turn the end of the text into garbage).
 QByteArray ansiPrefix(const QString& text, int limit) {
     QByteArray whole = ToAnsi(text);
-    if (whole.size() <= limit)
-        return whole;
+    if (whole.size() <= limit) return whole;
     QByteArray out;
     QStringEncoder gbk("GBK");
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray piece = gbk.isValid() ? QByteArray(gbk.encode(text.mid(i, n))) : text.mid(i, n).toLocal8Bit();
-        if (out.size() + piece.size() > limit)
-            break;
+        if (out.size() + piece.size() > limit) break;
         out += piece;
         i += n;
     }
@@ -53,8 +49,7 @@ QByteArray EncodeEventRecord(const CallEvent& event) {
 }
 
 std::optional<CallEvent> DecodeEventRecord(const QByteArray& record) {
-    if (record.size() < kEventRecordSize)
-        return std::nullopt;
+    if (record.size() < kEventRecordSize) return std::nullopt;
     const char* p = record.constData();
     CallEvent e;
     e.channel = qFromLittleEndian<qint16>(p + 2);

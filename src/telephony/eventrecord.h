@@ -20,13 +20,13 @@ inline constexpr int kEventDataSize = 600;
 
 // Event types the call handling acts on; every other type is only shown.
 namespace CallEventType {
-inline constexpr qint32 OffHook = 1;     // receiver lifted
-inline constexpr qint32 OnHook = 2;      // receiver put down
-inline constexpr qint32 Ringing = 3;     // the line rings
-inline constexpr qint32 CallerId = 4;    // the caller's number arrived
-inline constexpr qint32 MissedCall = 5;  // the caller gave up
-inline constexpr qint32 Ringback = 21;   // carries a result value
-inline constexpr qint32 SoftHook = 100;  // carries a result value
+inline constexpr qint32 OffHook = 1;    // receiver lifted
+inline constexpr qint32 OnHook = 2;     // receiver put down
+inline constexpr qint32 Ringing = 3;    // the line rings
+inline constexpr qint32 CallerId = 4;   // the caller's number arrived
+inline constexpr qint32 MissedCall = 5; // the caller gave up
+inline constexpr qint32 Ringback = 21;  // carries a result value
+inline constexpr qint32 SoftHook = 100; // carries a result value
 } // namespace CallEventType
 
 struct CallEvent {

@@ -10,8 +10,7 @@
 QString PhoneSocketPath(const QString& programFolder) {
     const QString inFolder = QDir(programFolder).absoluteFilePath(QStringLiteral("lhdesk-phone.sock"));
     // sun_path holds 108 bytes on Linux, terminator included; keep a margin.
-    if (QFile::encodeName(inFolder).size() <= 100)
-        return inFolder;
+    if (QFile::encodeName(inFolder).size() <= 100) return inFolder;
     const QByteArray digest =
         QCryptographicHash::hash(QFile::encodeName(QDir(programFolder).absolutePath()), QCryptographicHash::Sha1)
             .toHex()
@@ -35,8 +34,7 @@ namespace {
 bool readInt(const QString& word, qint64 lo, qint64 hi, qint64* out) {
     bool ok = false;
     const qint64 v = word.toLongLong(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
+    if (!ok || v < lo || v > hi) return false;
     *out = v;
     return true;
 }
@@ -51,8 +49,7 @@ PhoneCommand ParsePhoneCommand(const QStringList& words, int channels) {
     }
     const QString verb = words.first().toLower();
     if (verb == QLatin1String("status")) {
-        if (words.size() != 1)
-            c.error = QStringLiteral("status takes no arguments");
+        if (words.size() != 1) c.error = QStringLiteral("status takes no arguments");
         c.status = true;
         return c;
     }
@@ -63,13 +60,15 @@ PhoneCommand ParsePhoneCommand(const QStringList& words, int channels) {
         const char* usage;
     };
     static const Shape shapes[] = {
-        {"ring", 3, 3, "ring CH NUMBER"},    {"offhook", 2, 2, "offhook CH"}, {"onhook", 2, 2, "onhook CH"},
-        {"missed", 2, 2, "missed CH"},       {"event", 3, -1, "event CH TYPE [RESULT] [TEXT]"},
+        {"ring", 3, 3, "ring CH NUMBER"},
+        {"offhook", 2, 2, "offhook CH"},
+        {"onhook", 2, 2, "onhook CH"},
+        {"missed", 2, 2, "missed CH"},
+        {"event", 3, -1, "event CH TYPE [RESULT] [TEXT]"},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
-        if (verb == QLatin1String(s.verb))
-            shape = &s;
+        if (verb == QLatin1String(s.verb)) shape = &s;
     if (!shape) {
         c.error = QStringLiteral("unknown command \"%1\"").arg(words.first());
         return c;
@@ -124,12 +123,10 @@ QByteArray EncodePhoneRequest(const QStringList& words) {
 bool DecodePhoneRequest(const QByteArray& line, QStringList* words) {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray())
-        return false;
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) return false;
     words->clear();
     for (const QJsonValue& v : doc.array()) {
-        if (!v.isString())
-            return false;
+        if (!v.isString()) return false;
         *words << v.toString();
     }
     return true;
@@ -145,8 +142,7 @@ QByteArray EncodePhoneReply(bool ok, const QString& message) {
 bool DecodePhoneReply(const QByteArray& line, bool* ok, QString* message) {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) return false;
     *ok = doc.object().value(QStringLiteral("ok")).toBool();
     *message = doc.object().value(QStringLiteral("message")).toString();
     return true;

@@ -11,8 +11,7 @@ RecordingPlayer::RecordingPlayer(QObject* parent) : QObject(parent) {}
 
 bool RecordingPlayer::play(const QString& fileName) {
     const QString path = RecordingPath(fileName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     if (!m_player) {
         // Created on first use: most runs never play anything.
         m_player = new QMediaPlayer(this);
@@ -29,6 +28,5 @@ bool RecordingPlayer::play(const QString& fileName) {
 }
 
 void RecordingPlayer::stop() {
-    if (m_player)
-        m_player->stop();
+    if (m_player) m_player->stop();
 }

@@ -14,8 +14,7 @@ namespace {
 
 bool allDigits(QStringView s) {
     for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
 }
 
@@ -35,40 +34,34 @@ bool isTimeText(const QString& t) {
 } // namespace
 
 QString RecordingFileName(const QString& callDate, const QString& callTime) {
-    if (!isDateText(callDate) || !isTimeText(callTime))
-        return QString();
+    if (!isDateText(callDate) || !isTimeText(callTime)) return QString();
     return callDate + QLatin1Char(' ') + callTime.mid(0, 2) + callTime.mid(3, 2) + callTime.mid(6, 2) +
            QStringLiteral(".wav");
 }
 
 QString RecordingFileForCallTime(const QString& callTime) {
-    if (callTime.size() != 19 || callTime.at(10) != QLatin1Char(' '))
-        return QString();
+    if (callTime.size() != 19 || callTime.at(10) != QLatin1Char(' ')) return QString();
     return RecordingFileName(callTime.left(10), callTime.mid(11));
 }
 
 QString RecordingPath(const QString& fileName) {
-    if (fileName.isEmpty())
-        return QString();
+    if (fileName.isEmpty()) return QString();
     return ProgramFolder::recordFolder() + QLatin1Char('/') + fileName;
 }
 
 std::optional<qint64> FolderSize(const QString& folder) {
     const QFileInfo top(folder);
-    if (!top.isDir() || !top.isReadable() || !top.isExecutable())
-        return std::nullopt;
+    if (!top.isDir() || !top.isReadable() || !top.isExecutable()) return std::nullopt;
     qint64 total = 0;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink())
-            continue;
+        if (fi.isSymLink()) continue;
         if (fi.isDir()) {
             // A subfolder we cannot look into would make the total wrong; better to show nothing.
-            if (!fi.isReadable() || !fi.isExecutable())
-                return std::nullopt;
+            if (!fi.isReadable() || !fi.isExecutable()) return std::nullopt;
             continue;
         }
         total += fi.size();
@@ -102,10 +95,8 @@ QString RecordingSpaceLine(const QString& quota, qint64 bytes) {
 bool DeleteAllRecordings() {
     const QString folder = ProgramFolder::recordFolder();
     QFileInfo fi(folder);
-    if (!fi.exists() && !fi.isSymLink())
-        return true;
-    if (fi.isSymLink() || !fi.isDir())
-        return QFile::remove(folder);
+    if (!fi.exists() && !fi.isSymLink()) return true;
+    if (fi.isSymLink() || !fi.isDir()) return QFile::remove(folder);
     // Read-only entries must not keep the deletion from finishing.
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -113,11 +104,9 @@ bool DeleteAllRecordings() {
     while (it.hasNext()) {
         it.next();
         const QFileInfo e = it.fileInfo();
-        if (e.isSymLink())
-            continue;
+        if (e.isSymLink()) continue;
         QFile::Permissions p = e.permissions() | QFile::ReadOwner | QFile::WriteOwner;
-        if (e.isDir())
-            p |= QFile::ExeOwner;
+        if (e.isDir()) p |= QFile::ExeOwner;
         QFile::setPermissions(e.filePath(), p);
     }
     QDir(folder).removeRecursively();
@@ -125,11 +114,9 @@ bool DeleteAllRecordings() {
 }
 
 int RecordingKeepDaysValue(const QString& keepDaysText) {
-    if (!IsNumeric(keepDaysText))
-        return 30;
+    if (!IsNumeric(keepDaysText)) return 30;
     const double v = keepDaysText.trimmed().toDouble();
-    if (!std::isfinite(v) || v < 0)
-        return 0;
+    if (!std::isfinite(v) || v < 0) return 0;
     return v >= 1e9 ? 1000000000 : int(std::floor(v));
 }
 
@@ -137,19 +124,16 @@ QStringList RecordingsToPrune(const QString& folder, const QString& keepDaysText
                               const QString& pattern) {
     QStringList doomed;
     QDir dir(folder);
-    if (!dir.exists())
-        return doomed;
+    if (!dir.exists()) return doomed;
     const int keep = RecordingKeepDaysValue(keepDaysText);
     // "*.*" means every file, with or without an extension.
     const QString filter = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
     const QFileInfoList files = dir.entryInfoList({filter}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& fi : files) {
         const QDateTime written = fi.lastModified();
-        if (!written.isValid())
-            continue;
+        if (!written.isValid()) continue;
         const QDate writtenUtc = written.toUTC().date();
-        if (writtenUtc.daysTo(today) > keep)
-            doomed << dir.filePath(fi.fileName());
+        if (writtenUtc.daysTo(today) > keep) doomed << dir.filePath(fi.fileName());
     }
     return doomed;
 }

@@ -18,9 +18,13 @@ SimulatedDevice::SimulatedDevice(QString programFolder, int channels, QObject* p
     });
 }
 
-SimulatedDevice::~SimulatedDevice() { QNV_CloseDevice(DeviceCall::CloseAll, 0); }
+SimulatedDevice::~SimulatedDevice() {
+    QNV_CloseDevice(DeviceCall::CloseAll, 0);
+}
 
-QString SimulatedDevice::socketPath() const { return PhoneSocketPath(m_folder); }
+QString SimulatedDevice::socketPath() const {
+    return PhoneSocketPath(m_folder);
+}
 
 qint32 SimulatedDevice::QNV_CloseDevice(qint32, qint32) {
     while (!m_recordings.empty())
@@ -36,8 +40,7 @@ qint32 SimulatedDevice::QNV_CloseDevice(qint32, qint32) {
 }
 
 qint32 SimulatedDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
-    if (m_server)
-        return 1;
+    if (m_server) return 1;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath();
@@ -56,23 +59,20 @@ qint32 SimulatedDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
 }
 
 qint32 SimulatedDevice::QNV_DevInfo(qint16, qint32 what) {
-    if (!m_server || what != DeviceCall::ChannelCount)
-        return 0;
+    if (!m_server || what != DeviceCall::ChannelCount) return 0;
     return m_channels;
 }
 
 qint32 SimulatedDevice::QNV_Event(qint16 channel, qint32 type, QObject* target, const QString&, const QString&,
                                   qint32) {
-    if (!m_server || type != DeviceCall::EventWindow || channel < 0 || channel >= m_channels || !target)
-        return 0;
+    if (!m_server || type != DeviceCall::EventWindow || channel < 0 || channel >= m_channels || !target) return 0;
     m_targets.insert(channel, target);
     return 1;
 }
 
 qint32 SimulatedDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32, const QString& path) {
     if (command == DeviceCall::RecordStop) {
-        if (m_recordings.find(handle) == m_recordings.end())
-            return 0;
+        if (m_recordings.find(handle) == m_recordings.end()) return 0;
         stopRecording(handle);
         return 1;
     }
@@ -80,8 +80,7 @@ qint32 SimulatedDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 ha
         return 0;
     auto r = std::make_unique<Recording>();
     r->channel = channel;
-    if (!r->wav.open(path))
-        return 0;
+    if (!r->wav.open(path)) return 0;
     r->clock.start();
     const qint32 h = m_nextHandle++;
     if (m_nextHandle <= 0) // after two thousand million recordings: start again at 1
@@ -94,30 +93,25 @@ qint32 SimulatedDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 ha
 void SimulatedDevice::writeDue(Recording& r) {
     const qint64 due = r.clock.elapsed() * WavWriter::kSampleRate / 1000;
     const qint64 missing = due - r.wav.samplesWritten();
-    if (missing <= 0)
-        return;
+    if (missing <= 0) return;
     const QList<qint16> samples = ToneSamples(r.wav.samplesWritten(), missing);
     r.wav.append(samples.constData(), samples.size());
 }
 
 void SimulatedDevice::stopRecording(qint32 handle) {
     auto it = m_recordings.find(handle);
-    if (it == m_recordings.end())
-        return;
+    if (it == m_recordings.end()) return;
     writeDue(*it->second);
     it->second->wav.close();
     m_recordings.erase(it);
-    if (m_recordings.empty())
-        m_writer->stop();
+    if (m_recordings.empty()) m_writer->stop();
 }
 
 QString SimulatedDevice::perform(const QStringList& words, bool* ok) {
     *ok = false;
-    if (!m_server)
-        return QStringLiteral("the simulated box is closed");
+    if (!m_server) return QStringLiteral("the simulated box is closed");
     const PhoneCommand c = ParsePhoneCommand(words, m_channels);
-    if (!c.error.isEmpty())
-        return c.error;
+    if (!c.error.isEmpty()) return c.error;
     if (c.status) {
         *ok = true;
         return QStringLiteral("simulated caller-ID box: %1 channel(s), %2 recording(s) running")
@@ -126,8 +120,7 @@ QString SimulatedDevice::perform(const QStringList& words, bool* ok) {
     }
     for (const CallEvent& e : c.events) {
         QObject* target = m_targets.value(e.channel);
-        if (!target)
-            return QStringLiteral("channel %1 is not open for events").arg(e.channel + 1);
+        if (!target) return QStringLiteral("channel %1 is not open for events").arg(e.channel + 1);
     }
     for (const CallEvent& e : c.events)
         QCoreApplication::postEvent(m_targets.value(e.channel), new DeviceEvent(EncodeEventRecord(e)));
@@ -157,6 +150,5 @@ void SimulatedDevice::onReadable(QLocalSocket* socket) {
         socket->write(EncodePhoneReply(ok, message));
         socket->flush();
     }
-    if (socket->bytesAvailable() > 64 * 1024)
-        socket->abort();
+    if (socket->bytesAvailable() > 64 * 1024) socket->abort();
 }

@@ -20,8 +20,7 @@
 // ---------------------------------------------------------------- NowPhoneLabel
 
 void NowPhoneLabel::setCaption(const QString& text) {
-    if (text == this->text())
-        return;
+    if (text == this->text()) return;
     setText(text);
     emit captionChanged();
 }
@@ -56,16 +55,16 @@ frmWaitClient::frmWaitClient()
     : QWidget(forms().mainWindow(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmWaitClient"));
     setWindowTitle(QStringLiteral("业务受理的客户"));
-    resize(960, 330);
+    resize(984, 330); // the list shows all its columns without scrolling
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("frmWaitClient { background: #EAF2FA; }"));
 
     labTitle = new QLabel(QStringLiteral("  业务受理的客户"), this);
     labTitle->setObjectName(QStringLiteral("labTitle"));
     labTitle->setGeometry(0, 0, width(), 34);
-    labTitle->setStyleSheet(QStringLiteral(
-        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3A7BB8, stop:1 #2E6DA4);"
-        "color: white; font-weight: bold; font-size: 14px;"));
+    labTitle->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3A7BB8, stop:1 #2E6DA4);"
+                       "color: white; font-weight: bold; font-size: 14px;"));
     labTitle->installEventFilter(this);
 
     imgTitleMinimize = new QLabel(this);
@@ -100,8 +99,7 @@ frmWaitClient::frmWaitClient()
     connect(labNowPhone, &NowPhoneLabel::captionChanged, this, &frmWaitClient::labNowPhone_Change);
     connect(labNowPhone, &NowPhoneLabel::doubleClicked, this, [this] { labNowPhone->setCaption(QString()); });
     connect(cmdAcceptOk, &QPushButton::clicked, this, &frmWaitClient::cmdAcceptOk_Click);
-    connect(msgClientOfAccept, &Grid::gridClicked, this,
-            [this] { SelectedRow = qint16(msgClientOfAccept->Row()); });
+    connect(msgClientOfAccept, &Grid::gridClicked, this, [this] { SelectedRow = qint16(msgClientOfAccept->Row()); });
 
     RoundWindow(this);
     ShowTitle();
@@ -123,7 +121,9 @@ void frmWaitClient::ShowTitle() {
     g->setRows(1);
 }
 
-int frmWaitClient::waitingCallers() const { return msgClientOfAccept->Rows() - 1; }
+int frmWaitClient::waitingCallers() const {
+    return msgClientOfAccept->Rows() - 1;
+}
 
 void frmWaitClient::setNowPhone(const QString& number) {
     if (labNowPhone->text() == number)
@@ -141,8 +141,7 @@ void frmWaitClient::labNowPhone_Change() {
     const QString caption = labNowPhone->text();
     // The chain's last step: the label was cleared and nothing arrived. The call stamp and the
     // call state stay as the last logged call left them, so its recording keeps its name.
-    if (caption.isEmpty())
-        return;
+    if (caption.isEmpty()) return;
     const QString number = caption.trimmed();
     const bool longEnough = caption.size() >= 7;
     CallLogPending = 1;
@@ -171,13 +170,12 @@ void frmWaitClient::labNowPhone_Change() {
     SqlMessage msg;
     RecordsetPtr count = RunSqlRead(kClientSelect, msg, {number, number});
     const int clients = count ? count->RecordCount() : 0;
-    if (count)
-        count->Close();
+    if (count) count->Close();
 
     if (clients == 0 && longEnough) {
         logCall(QString(), QString(), QString());
-        msgClientOfAccept->insertRowAt(1, {QString(), QString(), QString(), number, QString(), QString(), QString(),
-                                           callTime});
+        msgClientOfAccept->insertRowAt(
+            1, {QString(), QString(), QString(), number, QString(), QString(), QString(), callTime});
         renumber();
         return; // the label keeps showing the number
     }
@@ -201,8 +199,7 @@ void frmWaitClient::labNowPhone_Change() {
     QPointer<frmWaitClient> self(this);
     Delay(0.2);
     // A newer number that arrived during the wait keeps its place on the label.
-    if (self && labNowPhone->text() == caption)
-        labNowPhone->setCaption(QString());
+    if (self && labNowPhone->text() == caption) labNowPhone->setCaption(QString());
 }
 
 void frmWaitClient::cmdAcceptOk_Click() {
@@ -218,16 +215,11 @@ void frmWaitClient::cmdAcceptOk_Click() {
         // found again by its own cell before it goes.
         QTableWidgetItem* marker = g->item(r - 1, 0);
         QPointer<Form3> bench = forms().get<Form3>();
-        if (bench)
-            bench->txtClient[0]->setText(cells.value(2));
-        if (bench)
-            bench->txtClient[1]->setText(cells.value(3));
-        if (bench)
-            bench->txtClient[2]->setText(cells.value(4));
-        if (bench)
-            bench->cboClientType->setEditText(cells.value(5));
-        if (bench)
-            bench->txtClient[6]->setText(cells.value(6));
+        if (bench) bench->txtClient[0]->setText(cells.value(2));
+        if (bench) bench->txtClient[1]->setText(cells.value(3));
+        if (bench) bench->txtClient[2]->setText(cells.value(4));
+        if (bench) bench->cboClientType->setEditText(cells.value(5));
+        if (bench) bench->txtClient[6]->setText(cells.value(6));
         const int now = marker ? g->row(marker) + 1 : 0;
         if (now >= 1) {
             if (g->Rows() == 2)
@@ -236,8 +228,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
                 g->removeRowAt(now);
         }
     }
-    if (Form3* bench = forms().peek<Form3>())
-        bench->cmdWait->setVisible(g->Rows() > 1);
+    if (Form3* bench = forms().peek<Form3>()) bench->cmdWait->setVisible(g->Rows() > 1);
     hide();
 }
 

@@ -31,13 +31,13 @@ class frmWaitClient : public QWidget {
 public:
     frmWaitClient();
 
-    QLabel* Label1;              // 待处理业务受理客户
-    Grid* msgClientOfAccept;     // the waiting callers
-    QLabel* Label2;              // 最新来电：
-    NowPhoneLabel* labNowPhone;  // the latest number
-    QPushButton* cmdAcceptOk;    // 业务受理
-    QLabel* imgTitleMinimize;    // hides the window
-    QLabel* labTitle;            // the window's own caption
+    QLabel* Label1;             // 待处理业务受理客户
+    Grid* msgClientOfAccept;    // the waiting callers
+    QLabel* Label2;             // 最新来电：
+    NowPhoneLabel* labNowPhone; // the latest number
+    QPushButton* cmdAcceptOk;   // 业务受理
+    QLabel* imgTitleMinimize;   // hides the window
+    QLabel* labTitle;           // the window's own caption
 
     void ShowTitle(); // the list laid out with no caller
     void cmdAcceptOk_Click();

@@ -13,13 +13,13 @@ QByteArray header(quint32 dataBytes) {
     memcpy(p, "RIFF", 4);
     qToLittleEndian<quint32>(36 + dataBytes, p + 4);
     memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);                          // fmt chunk size
-    qToLittleEndian<quint16>(1, p + 20);                           // PCM
-    qToLittleEndian<quint16>(1, p + 22);                           // mono
-    qToLittleEndian<quint32>(WavWriter::kSampleRate, p + 24);      // sample rate
-    qToLittleEndian<quint32>(WavWriter::kSampleRate * 2, p + 28);  // bytes per second
-    qToLittleEndian<quint16>(2, p + 32);                           // block align
-    qToLittleEndian<quint16>(16, p + 34);                          // bits per sample
+    qToLittleEndian<quint32>(16, p + 16);                         // fmt chunk size
+    qToLittleEndian<quint16>(1, p + 20);                          // PCM
+    qToLittleEndian<quint16>(1, p + 22);                          // mono
+    qToLittleEndian<quint32>(WavWriter::kSampleRate, p + 24);     // sample rate
+    qToLittleEndian<quint32>(WavWriter::kSampleRate * 2, p + 28); // bytes per second
+    qToLittleEndian<quint16>(2, p + 32);                          // block align
+    qToLittleEndian<quint16>(16, p + 34);                         // bits per sample
     memcpy(p + 36, "data", 4);
     qToLittleEndian<quint32>(dataBytes, p + 40);
     return h;
@@ -27,13 +27,14 @@ QByteArray header(quint32 dataBytes) {
 
 } // namespace
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter() {
+    close();
+}
 
 bool WavWriter::open(const QString& path) {
     close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     m_samples = 0;
     if (m_file.write(header(0)) != 44) {
         m_file.close();
@@ -44,14 +45,12 @@ bool WavWriter::open(const QString& path) {
 }
 
 void WavWriter::append(const qint16* samples, qint64 count) {
-    if (!m_file.isOpen() || count <= 0)
-        return;
+    if (!m_file.isOpen() || count <= 0) return;
     QByteArray block(count * 2, '\0');
     for (qint64 i = 0; i < count; ++i)
         qToLittleEndian<qint16>(samples[i], block.data() + i * 2);
     m_file.seek(44 + m_samples * 2);
-    if (m_file.write(block) == block.size())
-        m_samples += count;
+    if (m_file.write(block) == block.size()) m_samples += count;
     writeSizes();
 }
 
@@ -69,8 +68,7 @@ void WavWriter::writeSizes() {
 }
 
 void WavWriter::close() {
-    if (!m_file.isOpen())
-        return;
+    if (!m_file.isOpen()) return;
     writeSizes();
     m_file.close();
 }

@@ -102,10 +102,10 @@ void TestCallTab::range_data() {
     QTest::newRow("today, both bounds inclusive")
         << today << today
         << QStringList{"2024-03-05 23:59:59", "2024-03-05 10:00:00", "2024-03-05 00:00:01", "2024-03-05 00:00:00"};
-    QTest::newRow("yesterday to tomorrow") << today.addDays(-1) << today.addDays(1)
-                                           << QStringList{"2024-03-06 00:00:00", "2024-03-05 23:59:59",
-                                                          "2024-03-05 10:00:00", "2024-03-05 00:00:01",
-                                                          "2024-03-05 00:00:00", "2024-03-04 23:59:59"};
+    QTest::newRow("yesterday to tomorrow")
+        << today.addDays(-1) << today.addDays(1)
+        << QStringList{"2024-03-06 00:00:00", "2024-03-05 23:59:59", "2024-03-05 10:00:00",
+                       "2024-03-05 00:00:01", "2024-03-05 00:00:00", "2024-03-04 23:59:59"};
     QTest::newRow("start after end") << today << today.addDays(-1) << QStringList();
 }
 

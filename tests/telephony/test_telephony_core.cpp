@@ -31,10 +31,8 @@ class EventSink : public QObject {
 public:
     QList<CallEvent> received;
     bool event(QEvent* e) override {
-        if (e->type() != DeviceEvent::eventType())
-            return QObject::event(e);
-        if (auto ev = DecodeEventRecord(static_cast<DeviceEvent*>(e)->record()))
-            received << *ev;
+        if (e->type() != DeviceEvent::eventType()) return QObject::event(e);
+        if (auto ev = DecodeEventRecord(static_cast<DeviceEvent*>(e)->record())) received << *ev;
         return true;
     }
 };
@@ -54,8 +52,7 @@ void writeFile(const QString& path, qint64 bytes, const QDateTime& writtenUtc = 
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(bytes, 'x'));
     f.flush(); // a later flush would stamp the file with the current time again
-    if (writtenUtc.isValid())
-        QVERIFY(f.setFileTime(writtenUtc, QFileDevice::FileModificationTime));
+    if (writtenUtc.isValid()) QVERIFY(f.setFileTime(writtenUtc, QFileDevice::FileModificationTime));
     f.close();
 }
 
@@ -68,12 +65,10 @@ struct WavInfo {
 WavInfo readWav(const QString& path) {
     QFile f(path);
     WavInfo w;
-    if (!f.open(QIODevice::ReadOnly))
-        return w;
+    if (!f.open(QIODevice::ReadOnly)) return w;
     const QByteArray h = f.read(44);
     w.fileSize = f.size();
-    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(8, 8) != "WAVEfmt " || h.mid(36, 4) != "data")
-        return w;
+    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(8, 8) != "WAVEfmt " || h.mid(36, 4) != "data") return w;
     w.riffSize = qFromLittleEndian<quint32>(h.constData() + 4);
     w.format = qFromLittleEndian<quint16>(h.constData() + 20);
     w.channels = qFromLittleEndian<quint16>(h.constData() + 22);
@@ -183,14 +178,18 @@ void TestTelephonyCore::statusTexts_data() {
     QTest::newRow("number") << 0 << 4 << 0 << "13800138000" << QStringLiteral("通道 1: 接收到来电号码 13800138000");
     QTest::newRow("ring, second text") << 1 << 3 << 0 << "" << QStringLiteral("通道 2: 来电震铃 ");
     QTest::newRow("missed") << 0 << 5 << 0 << "" << QStringLiteral("通道 1: 对方停止呼入，产生一个未接电话");
-    QTest::newRow("local phone ringing, data") << 0 << 13 << 0 << "8001" << QStringLiteral("通道 1: 给本地phone口设备正在震铃 8001");
+    QTest::newRow("local phone ringing, data")
+        << 0 << 13 << 0 << "8001" << QStringLiteral("通道 1: 给本地phone口设备正在震铃 8001");
     QTest::newRow("dialled on the handset") << 0 << 20 << 0 << "95" << QStringLiteral("通道 1: 检测到话机拨号 95");
-    QTest::newRow("ringback, result and data") << 0 << 21 << 5 << "ab" << QStringLiteral("通道 1: 检测到回铃了 result= 5 data=ab");
-    QTest::newRow("ringback, negative result") << 0 << 21 << -3 << "" << QStringLiteral("通道 1: 检测到回铃了 result=-3 data=");
+    QTest::newRow("ringback, result and data")
+        << 0 << 21 << 5 << "ab" << QStringLiteral("通道 1: 检测到回铃了 result= 5 data=ab");
+    QTest::newRow("ringback, negative result")
+        << 0 << 21 << -3 << "" << QStringLiteral("通道 1: 检测到回铃了 result=-3 data=");
     QTest::newRow("line idle") << 9 << 27 << 0 << "" << QStringLiteral("通道 10: 线路已空闲");
     QTest::newRow("call log") << 0 << 36 << 0 << "" << QStringLiteral("通道 1: 产生一个呼叫日志");
     QTest::newRow("soft hook") << 0 << 100 << 0 << "" << QStringLiteral("通道 1: 软摘挂机状态变化了  0");
-    QTest::newRow("reserved number signal") << 0 << 198 << 0 << "139"
+    QTest::newRow("reserved number signal")
+        << 0 << 198 << 0 << "139"
         << QStringLiteral("通道 1: 接收来电号码信号，可能是本次来电，也可能是多次接收到来电号码 (保留功能)139");
     QTest::newRow("unknown type") << 0 << 28 << 0 << "" << QStringLiteral("通道 1: 忽略处理消息 id= 28");
     QTest::newRow("negative type") << 0 << -4 << 0 << "" << QStringLiteral("通道 1: 忽略处理消息 id=-4");
@@ -213,12 +212,24 @@ void TestTelephonyCore::recordingNames_data() {
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("morning") << "2024-03-05" << "09:07:30" << "2024-03-05 090730.wav";
-    QTest::newRow("last second of the year") << "2024-12-31" << "23:59:59" << "2024-12-31 235959.wav";
-    QTest::newRow("nothing logged yet") << "" << "" << "";
-    QTest::newRow("short hour") << "2024-03-05" << "9:07:30" << "";
-    QTest::newRow("path in the date") << "../../etc/" << "09:07:30" << "";
-    QTest::newRow("separator in the time") << "2024-03-05" << "09:0/:30" << "";
+    QTest::newRow("morning") << "2024-03-05"
+                             << "09:07:30"
+                             << "2024-03-05 090730.wav";
+    QTest::newRow("last second of the year") << "2024-12-31"
+                                             << "23:59:59"
+                                             << "2024-12-31 235959.wav";
+    QTest::newRow("nothing logged yet") << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("short hour") << "2024-03-05"
+                                << "9:07:30"
+                                << "";
+    QTest::newRow("path in the date") << "../../etc/"
+                                      << "09:07:30"
+                                      << "";
+    QTest::newRow("separator in the time") << "2024-03-05"
+                                           << "09:0/:30"
+                                           << "";
     QTest::newRow("full-width digits") << "2024-03-05" << QStringLiteral("０9:07:30") << "";
 }
 
@@ -306,8 +317,8 @@ void TestTelephonyCore::pruningListsOnlyPlainFilesOfThePattern() {
     TestHome home;
     const QString rec = ProgramFolder::recordFolder();
     const QDateTime old(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
-    writeFile(rec + QStringLiteral("/note.txt"), 1, old);     // not a recording, same age rule
-    writeFile(rec + QStringLiteral("/noextension"), 1, old);  // "*.*" still means every file
+    writeFile(rec + QStringLiteral("/note.txt"), 1, old);    // not a recording, same age rule
+    writeFile(rec + QStringLiteral("/noextension"), 1, old); // "*.*" still means every file
     writeFile(rec + QStringLiteral("/.hidden.wav"), 1, old);
     writeFile(rec + QStringLiteral("/sub/inner.wav"), 1, old);
     QStringList all = RecordingsToPrune(rec, QStringLiteral("30"), QDate(2024, 3, 31));
@@ -369,7 +380,8 @@ void TestTelephonyCore::simulatedBoxPostsRecordsOfCommands() {
     box.perform({QStringLiteral("ring"), QStringLiteral("1"), QStringLiteral("13800138000")}, &ok);
     QVERIFY(ok);
     box.perform({QStringLiteral("event"), QStringLiteral("1"), QStringLiteral("21"), QStringLiteral("-2"),
-                 QStringLiteral("张"), QStringLiteral("伟")}, &ok);
+                 QStringLiteral("张"), QStringLiteral("伟")},
+                &ok);
     QVERIFY(ok);
     QTRY_COMPARE(sink.received.size(), 3);
     QCOMPARE(sink.received.at(0), (CallEvent{0, 3, 0, QString()}));
@@ -447,7 +459,8 @@ void TestTelephonyCore::phoneToolDrivesTheBoxThroughItsSocket() {
     QString out, err;
     run({QStringLiteral("ring"), QStringLiteral("2"), QStringLiteral("13912345678")}, &code, &out, &err);
     QCOMPARE(code, 0);
-    run({QStringLiteral("event"), QStringLiteral("2"), QStringLiteral("13"), QStringLiteral("0"), QStringLiteral("分机 8")},
+    run({QStringLiteral("event"), QStringLiteral("2"), QStringLiteral("13"), QStringLiteral("0"),
+         QStringLiteral("分机 8")},
         &code, &out, &err);
     QCOMPARE(code, 0);
     QTRY_COMPARE(sink.received.size(), 3);

@@ -11,8 +11,8 @@
 #include "shell/mainwindow.h"
 #include "shell/programfolder.h"
 #include "shell/shutdown.h"
-#include "shell/windowutils.h"
 #include "shell/state.h"
+#include "shell/windowutils.h"
 #include "telephony/callevents.h"
 #include "telephony/eventrecord.h"
 #include "telephony/recordings.h"
@@ -262,7 +262,8 @@ void TestTelephonyEvents::recordingWithoutACallStampNamesNoFile() {
     post(0, 1);
     settle();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(texts(shown).at(1).startsWith(QStringLiteral("通道 1: 开始文件录音失败: ")), qPrintable(texts(shown).at(1)));
+    QVERIFY2(texts(shown).at(1).startsWith(QStringLiteral("通道 1: 开始文件录音失败: ")),
+             qPrintable(texts(shown).at(1)));
     QVERIFY(ChannelState[0].RecordHandle < 1);
     QCOMPARE(recordFiles(), QStringList());
     // The put-down after a failed start still reports and clears the channel.
@@ -320,9 +321,8 @@ void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench() {
 void TestTelephonyEvents::phoneToolRingsTheRunningProgram() {
     makeMain(QStringLiteral("sim"));
     QProcess tool;
-    tool.start(QStringLiteral(LHDESK_PHONE_PATH),
-               {QStringLiteral("--home"), home->path(), QStringLiteral("ring"), QStringLiteral("2"),
-                QStringLiteral("13800138000")});
+    tool.start(QStringLiteral(LHDESK_PHONE_PATH), {QStringLiteral("--home"), home->path(), QStringLiteral("ring"),
+                                                   QStringLiteral("2"), QStringLiteral("13800138000")});
     QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 20000);
     QCOMPARE(tool.exitCode(), 0);
     QTRY_COMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
@@ -356,7 +356,8 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.flush();
-        QVERIFY(f.setFileTime(QDateTime(QDate(2024, 2, day), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        QVERIFY(
+            f.setFileTime(QDateTime(QDate(2024, 2, day), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
     }
     bool ended = false;
     RunShutdown(main, [&ended] { ended = true; });

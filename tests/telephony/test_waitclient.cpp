@@ -79,8 +79,8 @@ QStringList TestWaitClient::calls() const {
     QSqlQuery q(Db::connection());
     q.exec(QStringLiteral("select * from hisTel order by rowid"));
     while (q.next())
-        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           q.value(3).toString(), q.value(4).toString()}
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toString()}
                    .join(QLatin1Char('|'));
     return out;
 }
@@ -93,22 +93,36 @@ void TestWaitClient::arrive(const QString& number, int secondsLater) {
 
 void TestWaitClient::listsACaller_data() {
     QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("listed");   // row 1, or empty when nothing is listed
-    QTest::addColumn<QString>("logged");   // the hisTel row, or empty
-    QTest::addColumn<QString>("label");    // the latest-call label after the look-up
+    QTest::addColumn<QString>("listed"); // row 1, or empty when nothing is listed
+    QTest::addColumn<QString>("logged"); // the hisTel row, or empty
+    QTest::addColumn<QString>("label");  // the latest-call label after the look-up
 
-    QTest::newRow("not a client") << "13312345678" << "1|||13312345678||||2024-03-05 09:07:31"
-                                  << "2024-03-05 09:07:31|13312345678|||" << "13312345678";
-    QTest::newRow("client by first phone") << "13800138000" << "1|1|张伟|13800138000|北京|经理|华信|2024-03-05 09:07:31"
-                                           << "2024-03-05 09:07:31|13800138000|张伟|北京|经理" << "";
+    QTest::newRow("not a client") << "13312345678"
+                                  << "1|||13312345678||||2024-03-05 09:07:31"
+                                  << "2024-03-05 09:07:31|13312345678|||"
+                                  << "13312345678";
+    QTest::newRow("client by first phone") << "13800138000"
+                                           << "1|1|张伟|13800138000|北京|经理|华信|2024-03-05 09:07:31"
+                                           << "2024-03-05 09:07:31|13800138000|张伟|北京|经理"
+                                           << "";
     // The list shows the calling number, not the client's first phone.
-    QTest::newRow("client by second phone") << "13911112222" << "1|2|李四|13911112222|上海|会员|东方|2024-03-05 09:07:31"
-                                            << "2024-03-05 09:07:31|13911112222|李四|上海|会员" << "";
-    QTest::newRow("short number of a client") << "12345" << "" << "" << "";
-    QTest::newRow("short unknown number") << "8001" << "" << "" << "";
+    QTest::newRow("client by second phone") << "13911112222"
+                                            << "1|2|李四|13911112222|上海|会员|东方|2024-03-05 09:07:31"
+                                            << "2024-03-05 09:07:31|13911112222|李四|上海|会员"
+                                            << "";
+    QTest::newRow("short number of a client") << "12345"
+                                              << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("short unknown number") << "8001"
+                                          << ""
+                                          << ""
+                                          << "";
     // The length is the caption's with its blanks; the look-up uses the number without them.
-    QTest::newRow("blanks count for the length") << "  12345  " << "1|3|短号|12345||||2024-03-05 09:07:31"
-                                                 << "2024-03-05 09:07:31|12345|短号||" << "";
+    QTest::newRow("blanks count for the length") << "  12345  "
+                                                 << "1|3|短号|12345||||2024-03-05 09:07:31"
+                                                 << "2024-03-05 09:07:31|12345|短号||"
+                                                 << "";
 }
 
 void TestWaitClient::listsACaller() {
@@ -121,8 +135,7 @@ void TestWaitClient::listsACaller() {
     arrive(number);
     QTRY_COMPARE(w->labNowPhone->text(), label);
     QCOMPARE(w->waitingCallers(), listed.isEmpty() ? 0 : 1);
-    if (!listed.isEmpty())
-        QCOMPARE(row(1), listed);
+    if (!listed.isEmpty()) QCOMPARE(row(1), listed);
     QCOMPARE(calls(), logged.isEmpty() ? QStringList() : QStringList{logged});
     QCOMPARE(CallLogPending, qint16(1));
     // The stamp that names the next recording moves only with a logged call.

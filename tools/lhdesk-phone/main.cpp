@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
             words << a;
         }
     }
-    if (words.isEmpty())
-        return usage(err, 2);
+    if (words.isEmpty()) return usage(err, 2);
     const PhoneCommand check = ParsePhoneCommand(words, -1);
     if (!check.error.isEmpty()) {
         err << "lhdesk-phone: " << check.error << "\n";
