@@ -6,16 +6,18 @@
 #include <QLabel>
 
 namespace BookingColumn {
-int phone(BookingLayout layout) { return layout == BookingLayout::Query ? 2 : 5; }
+int phone(BookingLayout layout) {
+    return layout == BookingLayout::Query ? 2 : 5;
+}
 } // namespace BookingColumn
 
 namespace {
 // The DinnerList columns shown in grid columns 1..13 of the workbench and today layouts.
 const QStringList& byNameColumns() {
-    static const QStringList cols = {QStringLiteral("姓名"),     QStringLiteral("职务"),     QStringLiteral("单位"),
-                                     QStringLiteral("地址"),     QStringLiteral("电话1"),    QStringLiteral("人数"),
-                                     QStringLiteral("房间"),     QStringLiteral("时间"),     QStringLiteral("预订备注"),
-                                     QStringLiteral("登记时间"), QStringLiteral("登记人"),   QStringLiteral("状态"),
+    static const QStringList cols = {QStringLiteral("姓名"),     QStringLiteral("职务"),   QStringLiteral("单位"),
+                                     QStringLiteral("地址"),     QStringLiteral("电话1"),  QStringLiteral("人数"),
+                                     QStringLiteral("房间"),     QStringLiteral("时间"),   QStringLiteral("预订备注"),
+                                     QStringLiteral("登记时间"), QStringLiteral("登记人"), QStringLiteral("状态"),
                                      QStringLiteral("状态备注")};
     return cols;
 }
@@ -62,8 +64,7 @@ QList<int> BookingWidths(BookingLayout layout) {
 }
 
 void ShowTitleList(Grid* grid, BookingLayout layout) {
-    if (!grid)
-        return;
+    if (!grid) return;
     grid->setCols(14);
     grid->setHeaders(BookingHeaders(layout));
     grid->setRows(2);
@@ -81,10 +82,8 @@ void ShowTitleList(Grid* grid, BookingLayout layout) {
 }
 
 void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
-    if (!grid)
-        return;
-    if (redrawOff)
-        grid->setRedraw(false);
+    if (!grid) return;
+    if (redrawOff) grid->setRedraw(false);
     grid->setRows(1);
     if (rs) {
         const bool byName = layout != BookingLayout::Query;
@@ -103,13 +102,11 @@ void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, b
         }
         rs->Close();
     }
-    if (redrawOff)
-        grid->setRedraw(true);
+    if (redrawOff) grid->setRedraw(true);
 }
 
 void SetGridColor(Grid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     grid->setRedraw(false);
     grid->setBackColorBkg(Qt::white);
     grid->setFixedColor(BookingState::FixedCellColour);

@@ -13,8 +13,8 @@ class QWidget;
 // and the booking queries: fourteen columns, column 0 the row number, the state in column 12.
 enum class BookingLayout {
     Workbench, // 姓名 职务 单位 地址 电话1 人数 房间 时间 预订备注 登记时间 登记人 状态 状态备注
-    Today,     // as the workbench, with "预订房间" over the room
-    Query,     // the table's own column order: 姓名 电话1 地址 职务 单位 …
+    Today, // as the workbench, with "预订房间" over the room
+    Query, // the table's own column order: 姓名 电话1 地址 职务 单位 …
 };
 
 namespace BookingColumn {

@@ -128,14 +128,17 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     ShowData();
 }
 
-void Form10::ShowTitle() { ShowRoomTitle(msgTitle); }
+void Form10::ShowTitle() {
+    ShowRoomTitle(msgTitle);
+}
 
-void Form10::ShowData() { FillRoomList(msgTitle); }
+void Form10::ShowData() {
+    FillRoomList(msgTitle);
+}
 
 void Form10::openWithRow(int r) {
     Form3* bench = forms().peek<Form3>();
-    if (!bench)
-        return;
+    if (!bench) return;
     Grid* list = bench->msgList;
     auto cell = [list, r](int c) { return list->TextMatrix(r, c); };
     lab[0]->setText(cell(1));
@@ -149,8 +152,7 @@ void Form10::openWithRow(int r) {
     txt[1]->setText(cell(BookingColumn::Room));
     txt[2]->setText(cell(9));
     const QDateTime t = QDateTime::fromString(cell(BookingColumn::Time).trimmed(), kMinuteFormat);
-    if (t.isValid())
-        dtpStartTime->setDateTime(t);
+    if (t.isValid()) dtpStartTime->setDateTime(t);
     m_roomPicked = false;
     if (!isVisible()) {
         // Over the middle of the main window, or of the screen when there is none.
@@ -167,26 +169,24 @@ void Form10::openWithRow(int r) {
 void Form10::txt0_Edited() {
     const QString t = txt[0]->text();
     if (!t.isEmpty() && !IsNumeric(t))
-        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok, this);
+        MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok,
+                         this);
 }
 
 void Form10::msgTitle_Click() {
     SelectedRow = qint16(msgTitle->Row());
     m_roomPicked = true;
-    if (SelectedRow == 1)
-        HeaderSort(msgTitle);
+    if (SelectedRow == 1) HeaderSort(msgTitle);
 }
 
 void Form10::Command1_Click() {
     // Only a room picked in this list is taken; a row number left over from another list is not.
-    if (!m_roomPicked || SelectedRow < 1 || SelectedRow >= msgTitle->Rows())
-        return;
+    if (!m_roomPicked || SelectedRow < 1 || SelectedRow >= msgTitle->Rows()) return;
     txt[1]->setText(msgTitle->TextMatrix(SelectedRow, 1));
 }
 
 void Form10::cmdOK_Click() {
-    if (m_saving)
-        return; // pressed again while the notice shows: the change is already stored
+    if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
     const bool ok = ExecSql(
         QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 电话1=? and 房间=? and 登记时间=?"),
@@ -201,4 +201,6 @@ void Form10::cmdOK_Click() {
     forms().unloadLater<Form10>();
 }
 
-void Form10::cmdClose_Click() { forms().unloadLater<Form10>(); }
+void Form10::cmdClose_Click() {
+    forms().unloadLater<Form10>();
+}

@@ -4,8 +4,7 @@
 #include "shell/grid.h"
 
 void ShowRoomTitle(Grid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     grid->setCols(5);
     grid->setHeaders({QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
                       QStringLiteral("备注")});
@@ -18,22 +17,19 @@ void ShowRoomTitle(Grid* grid) {
 }
 
 void FillRoomList(Grid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select  * from Desk order by 名称 Desc"), msg);
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setColAlignment(c, Qt::AlignCenter);
-    if (!rs)
-        return;
+    if (!rs) return;
     for (; !rs->isEOF(); rs->MoveNext())
         grid->addRow({QString::number(grid->Rows()), rs->text(0), rs->text(1), rs->text(2), rs->text(3)});
     rs->Close();
 }
 
 void RenumberRows(Grid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     for (int r = 1; r < grid->Rows(); ++r)
         grid->setTextMatrix(r, 0, QString::number(r));
 }

@@ -1,8 +1,8 @@
 #include "bookings/workbench.h"
 
 #include "bookings/bookinggrid.h"
-#include "bookings/calltab.h"
 #include "bookings/bookingstate.h"
+#include "bookings/calltab.h"
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
 #include "shell/clock.h"
@@ -80,8 +80,7 @@ Form3::Form3() {
     connect(Timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
     Timer1->start();
 
-    if (!finishLoad())
-        return; // loaded while the screens hold their layout: the menu completes the load later
+    if (!finishLoad()) return; // loaded while the screens hold their layout: the menu completes the load later
     loadContent();
 }
 
@@ -175,7 +174,7 @@ void Form3::buildControls() {
 
     // Tab order: phone first, then as the operator fills a booking.
     QWidget* order[] = {txtClient[1], txtClient[0], txtClient[2], cboClientType, txtClient[3], txtClient[4],
-                        cboNum,       dtpStartTime, txtClient[5], txtClient[6], cmdOK};
+                        cboNum,       dtpStartTime, txtClient[5], txtClient[6],  cmdOK};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -259,8 +258,7 @@ void Form3::buildControls() {
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(Command6, &QPushButton::clicked, this, &Form3::Command6_Click);
     connect(sstData, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index == 0)
-            refreshTodayList();
+        if (index == 0) refreshTodayList();
     });
 }
 
@@ -294,8 +292,7 @@ void Form3::reloadLists() {
 void Form3::openFromMenu() {
     if (!loadedLive()) {
         // Loaded earlier while the screens held their layout (an incoming call in the tray).
-        if (finishLoad())
-            loadContent();
+        if (finishLoad()) loadContent();
     } else {
         RestoreLayoutBase(this);
         DockToMain(this);
@@ -312,8 +309,7 @@ bool Form3::isMinimisedToTray() const {
 
 void Form3::resizeEvent(QResizeEvent* e) {
     // Other screens record their own layout meanwhile; this one lays out from its own recording.
-    if (loadedLive())
-        RestoreLayoutBase(this);
+    if (loadedLive()) RestoreLayoutBase(this);
     DockedScreen::resizeEvent(e);
 }
 
@@ -346,14 +342,12 @@ void Form3::fillFromClientRecord(const RecordsetPtr& rs) {
     rs->Close();
     // A column without a value leaves its box as it was (an empty name would also clear the boxes).
     auto put = [](QLineEdit* box, const QString& value) {
-        if (!value.isEmpty())
-            box->setText(value);
+        if (!value.isEmpty()) box->setText(value);
     };
     put(txtClient[0], v.name);
     put(txtClient[1], v.phone);
     put(txtClient[2], v.address);
-    if (!v.type.isEmpty())
-        cboClientType->setEditText(v.type);
+    if (!v.type.isEmpty()) cboClientType->setEditText(v.type);
     put(txtClient[6], v.organisation);
     put(txtClient[3], v.phone2);
     put(txtClient[4], v.remark);
@@ -363,8 +357,7 @@ void Form3::PickUpData() {
     const QString p = txtClient[1]->text().trimmed();
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where  电话1=? or 电话2=?"), msg, {p, p});
-    if (!rs)
-        return;
+    if (!rs) return;
     if (rs->RecordCount() != 1) {
         rs->Close();
         return;
@@ -399,8 +392,7 @@ void Form3::txtClient1_Change() {
 }
 
 void Form3::txtClient0_Change() {
-    if (!txtClient[0]->text().isEmpty())
-        return;
+    if (!txtClient[0]->text().isEmpty()) return;
     clearClientBoxes();
     msgClientOfAccept->hide();
 }
@@ -429,8 +421,7 @@ void Form3::nameSearch() {
     const QVariantList values{QStringLiteral("%") + n + QStringLiteral("%")};
     SqlMessage msg;
     RecordsetPtr rs = RunSql(sql, msg, values);
-    if (!rs)
-        return;
+    if (!rs) return;
     const int count = rs->RecordCount();
     if (count == 1) {
         fillFromClientRecord(rs);
@@ -438,14 +429,12 @@ void Form3::nameSearch() {
         return;
     }
     rs->Close();
-    if (count < 2)
-        return;
+    if (count < 2) return;
     msgClientOfAccept->show();
     msgClientOfAccept->raise();
     ShowTitleTicketClient_OnAccept();
     rs = RunSql(sql, msg, values);
-    if (!rs)
-        return;
+    if (!rs) return;
     for (; !rs->isEOF(); rs->MoveNext()) {
         QStringList cells{QString::number(msgClientOfAccept->Rows())};
         for (int c = 0; c < 9; ++c)
@@ -457,8 +446,7 @@ void Form3::nameSearch() {
 
 void Form3::msgClientOfAccept_Click() {
     Grid* g = msgClientOfAccept;
-    if (g->Rows() < 2)
-        return;
+    if (g->Rows() < 2) return;
     const int r = g->Row();
     SelectedRow = qint16(r);
     QStringList cells;
@@ -492,18 +480,25 @@ bool Form3::eventFilter(QObject* watched, QEvent* e) {
 
 // ---------------------------------------------------------------- rooms
 
-void Form3::ShowTitle() { ShowRoomTitle(msgTitle); }
+void Form3::ShowTitle() {
+    ShowRoomTitle(msgTitle);
+}
 
-void Form3::ShowData() { FillRoomList(msgTitle); }
+void Form3::ShowData() {
+    FillRoomList(msgTitle);
+}
 
-void Form3::ShowTitle1() { ShowRoomTitle(msgTitle1); }
+void Form3::ShowTitle1() {
+    ShowRoomTitle(msgTitle1);
+}
 
-void Form3::renumberChosen() { RenumberRows(msgTitle1); }
+void Form3::renumberChosen() {
+    RenumberRows(msgTitle1);
+}
 
 void Form3::Command2_Click() {
     const int rows = msgTitle->Rows();
-    if (rows < 2 || LastRoomGrid == 2 || SelectedRow < 1 || SelectedRow >= rows)
-        return;
+    if (rows < 2 || LastRoomGrid == 2 || SelectedRow < 1 || SelectedRow >= rows) return;
     const int r = SelectedRow;
     msgTitle1->insertRowAt(1, {QString(), msgTitle->TextMatrix(r, 1), msgTitle->TextMatrix(r, 2),
                                msgTitle->TextMatrix(r, 3), msgTitle->TextMatrix(r, 4)});
@@ -515,13 +510,11 @@ void Form3::Command2_Click() {
 }
 
 void Form3::Command3_Click() {
-    if (LastRoomGrid == 1 || SelectedRow == 0)
-        return;
+    if (LastRoomGrid == 1 || SelectedRow == 0) return;
     const int r = SelectedRow;
     SelectedRow = 0;
     const int rows = msgTitle1->Rows();
-    if (r < 1 || r >= rows)
-        return; // the selection is not a row of the chosen list
+    if (r < 1 || r >= rows) return; // the selection is not a row of the chosen list
     if (rows == 2 && r == 1) {
         ShowTitle1();
     } else {
@@ -531,8 +524,7 @@ void Form3::Command3_Click() {
 }
 
 void Form3::SetGridColor1(Grid* grid, int row) {
-    if (!grid)
-        return;
+    if (!grid) return;
     grid->setRedraw(false);
     grid->setBackColorBkg(Qt::white);
     grid->setFixedColor(BookingState::FixedCellColour);
@@ -547,8 +539,7 @@ void Form3::Timer1_Timer() {
     for (int r = 1; r < msgTitle->Rows(); ++r) {
         const QString room = msgTitle->TextMatrix(r, 1).trimmed();
         for (int i = 1; i < msgList->Rows(); ++i) {
-            if (msgList->TextMatrix(i, BookingColumn::Room).trimmed() != room)
-                continue;
+            if (msgList->TextMatrix(i, BookingColumn::Room).trimmed() != room) continue;
             if (BookingState::MarksRoom(msgList->TextMatrix(i, BookingColumn::Time),
                                         msgList->TextMatrix(i, BookingColumn::State), now))
                 SetGridColor1(msgTitle, r);
@@ -559,8 +550,7 @@ void Form3::Timer1_Timer() {
 // ---------------------------------------------------------------- save
 
 void Form3::cmdOK_Click() {
-    if (m_saving)
-        return; // a second press while the save waits
+    if (m_saving) return; // a second press while the save waits
     if (msgTitle1->Rows() < 2) {
         FlashMessage(QStringLiteral("预订房间不能为空 ！"), 2);
         return;
@@ -590,8 +580,7 @@ void Form3::cmdOK_Click() {
     RecordsetPtr known = RunSql(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), msg, {phone, phone});
     const bool lookedUp = known != nullptr;
     const bool newClient = lookedUp && known->RecordCount() == 0;
-    if (known)
-        known->Close();
+    if (known) known->Close();
 
     QCoreApplication::processEvents();
 
@@ -637,8 +626,7 @@ void Form3::cmdOK_Click() {
                 rs->setField(12, QString(QLatin1String("")));
                 ok = rs->Update();
             }
-            if (rs)
-                rs->Close();
+            if (rs) rs->Close();
         }
         stored = ok && tx.commit();
     }
@@ -667,18 +655,22 @@ void Form3::cmdOK_Click() {
 
 // ---------------------------------------------------------------- today's list
 
-void Form3::ShowTitleList() { ::ShowTitleList(msgList, BookingLayout::Workbench); }
+void Form3::ShowTitleList() {
+    ::ShowTitleList(msgList, BookingLayout::Workbench);
+}
 
 void Form3::ShowTitleData() {
     const QDateTime now = Clock::now();
     SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
-                             {now.toString(QStringLiteral("yyyy-MM-dd 00:00")),
-                              now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
+    RecordsetPtr rs =
+        RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
+               {now.toString(QStringLiteral("yyyy-MM-dd 00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
     FillBookingGrid(msgList, BookingLayout::Workbench, rs, true);
 }
 
-void Form3::SetGridColor(Grid* grid) { ::SetGridColor(grid); }
+void Form3::SetGridColor(Grid* grid) {
+    ::SetGridColor(grid);
+}
 
 void Form3::refreshTodayList() {
     ShowTitleList();
@@ -688,23 +680,22 @@ void Form3::refreshTodayList() {
 
 void Form3::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1)
-        HeaderSort(msgList);
+    if (SelectedRow == 1) HeaderSort(msgList);
 }
 
-void Form3::Command4_Click() { refreshTodayList(); }
+void Form3::Command4_Click() {
+    refreshTodayList();
+}
 
 void Form3::Command1_Click() {
-    if (msgList->Rows() < 2 || SelectedRow == 0)
-        return;
+    if (msgList->Rows() < 2 || SelectedRow == 0) return;
     const int r = msgList->Row();
     SelectedRow = qint16(r);
     forms().get<Form10>()->openWithRow(r);
 }
 
 void Form3::Command6_Click() {
-    if (msgList->Rows() < 2)
-        return;
+    if (msgList->Rows() < 2) return;
     const int r = msgList->Row();
     SelectedRow = qint16(r);
     const bool ok = ExecSql(QStringLiteral("delete from DinnerList where 登记时间=? and 电话1=? and 房间=?"),

@@ -46,16 +46,16 @@ public:
     QPushButton* cmdOK;      // 预 订
 
     // --- tab box
-    QTabWidget* sstData;   // tab 0 today's bookings, tab 1 call records
-    QWidget* callTabPage;  // the page of tab 1
+    QTabWidget* sstData;  // tab 0 today's bookings, tab 1 call records
+    QWidget* callTabPage; // the page of tab 1
     QFrame* Frame22;
     QLabel* Label35;
-    Grid* msgList;          // today's bookings, workbench layout
-    QPushButton* Command4;  // 刷 新
-    QPushButton* Command1;  // 修 改
-    QPushButton* Command6;  // 删 除
-    QList<QLabel*> Label3;  // legend, Label3_1..4: 提示 超时 入住 退订
-    QLabel* LabRecord;      // link to the recording settings; shows the recording space line
+    Grid* msgList;         // today's bookings, workbench layout
+    QPushButton* Command4; // 刷 新
+    QPushButton* Command1; // 修 改
+    QPushButton* Command6; // 删 除
+    QList<QLabel*> Label3; // legend, Label3_1..4: 提示 超时 入住 退订
+    QLabel* LabRecord;     // link to the recording settings; shows the recording space line
 
     QTimer* Timer1; // 10 s: room marks
 

@@ -21,12 +21,10 @@ QList<QWidget*> controlsOf(QWidget* window) {
     const auto all = window->findChildren<QWidget*>();
     for (QWidget* w : all) {
         const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->isWindow())
-            continue;
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->isWindow()) continue;
         // A widget placed by its parent's Qt layout (a tab page, say) is left to that layout.
         QWidget* parent = w->parentWidget();
-        if (parent && parent->layout() && parent->layout()->indexOf(w) >= 0)
-            continue;
+        if (parent && parent->layout() && parent->layout()->indexOf(w) >= 0) continue;
         out << w;
     }
     return out;
@@ -41,11 +39,9 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::Wheel)
-            return false;
+        if (e->type() != QEvent::Wheel) return false;
         auto* we = static_cast<QWheelEvent*>(e);
-        if (we->modifiers() != Qt::NoModifier || we->buttons() != Qt::NoButton)
-            return false;
+        if (we->modifiers() != Qt::NoModifier || we->buttons() != Qt::NoButton) return false;
         const int delta = we->angleDelta().y();
         int key = 0;
         if (delta == -120)
@@ -54,8 +50,7 @@ protected:
             key = Qt::Key_PageUp;
         if (key) {
             QWidget* target = QApplication::focusWidget();
-            if (!target)
-                target = QApplication::activeWindow();
+            if (!target) target = QApplication::activeWindow();
             if (target) {
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -70,8 +65,7 @@ protected:
 } // namespace
 
 void SaveLayout(QWidget* window) {
-    if (!window)
-        return;
+    if (!window) return;
     BaseScaleWidth = int(std::lround(double(Twips(window->width()))));
     BaseScaleHeight = int(std::lround(double(Twips(window->height()))));
     window->setProperty("LayoutBaseWidth", BaseScaleWidth);
@@ -83,14 +77,12 @@ void SaveLayout(QWidget* window) {
 }
 
 void ResizeControls(QWidget* window) {
-    if (!window || BaseScaleWidth <= 0 || BaseScaleHeight <= 0)
-        return;
+    if (!window || BaseScaleWidth <= 0 || BaseScaleHeight <= 0) return;
     const double x = double(Twips(window->width())) / BaseScaleWidth;
     const double y = double(Twips(window->height())) / BaseScaleHeight;
     for (QWidget* c : controlsOf(window)) {
         const QVariant tag = c->property("Tag");
-        if (!tag.isValid())
-            continue;
+        if (!tag.isValid()) continue;
         const auto n = ParseLayoutTag(tag.toString());
         const int left = Px(ScaledLeft(n[0], x));
         const int top = Px(n[1] * y);
@@ -102,8 +94,7 @@ void ResizeControls(QWidget* window) {
 }
 
 void RestoreLayoutBase(QWidget* window) {
-    if (!window)
-        return;
+    if (!window) return;
     const QVariant w = window->property("LayoutBaseWidth");
     const QVariant h = window->property("LayoutBaseHeight");
     if (w.isValid() && h.isValid()) {
@@ -113,16 +104,14 @@ void RestoreLayoutBase(QWidget* window) {
 }
 
 void InstallWheelPaging(QWidget* w) {
-    if (!w || w->findChild<QObject*>(kWheelPagingName, Qt::FindDirectChildrenOnly))
-        return;
+    if (!w || w->findChild<QObject*>(kWheelPagingName, Qt::FindDirectChildrenOnly)) return;
     auto* f = new WheelPaging(w);
     f->setObjectName(kWheelPagingName);
     w->installEventFilter(f);
 }
 
 void RemoveWheelPaging(QWidget* w) {
-    if (!w)
-        return;
+    if (!w) return;
     if (QObject* f = w->findChild<QObject*>(kWheelPagingName, Qt::FindDirectChildrenOnly)) {
         w->removeEventFilter(f);
         delete f;

@@ -118,11 +118,26 @@ void TestBookingGrid::headerSort_data() {
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("roomHeader");
     QTest::addColumn<QString>("timeHeader");
-    QTest::newRow("numbers by value, then text as text") << "h7" << "2,1,3,4" << "房间▲" << "时间";
-    QTest::newRow("second click reverses") << "h7,h7" << "4,3,1,2" << "房间▼" << "时间";
-    QTest::newRow("third click ascends again") << "h7,h7,h7" << "2,1,3,4" << "房间▲" << "时间";
-    QTest::newRow("another column takes the mark") << "h7,h7,h8" << "3,4,1,2" << "房间" << "时间▲";
-    QTest::newRow("a data cell does not sort") << "d7" << "1,2,3,4" << "房间" << "时间";
+    QTest::newRow("numbers by value, then text as text") << "h7"
+                                                         << "2,1,3,4"
+                                                         << "房间▲"
+                                                         << "时间";
+    QTest::newRow("second click reverses") << "h7,h7"
+                                           << "4,3,1,2"
+                                           << "房间▼"
+                                           << "时间";
+    QTest::newRow("third click ascends again") << "h7,h7,h7"
+                                               << "2,1,3,4"
+                                               << "房间▲"
+                                               << "时间";
+    QTest::newRow("another column takes the mark") << "h7,h7,h8"
+                                                   << "3,4,1,2"
+                                                   << "房间"
+                                                   << "时间▲";
+    QTest::newRow("a data cell does not sort") << "d7"
+                                               << "1,2,3,4"
+                                               << "房间"
+                                               << "时间";
 }
 
 void TestBookingGrid::headerSort() {
@@ -148,8 +163,7 @@ void TestBookingGrid::headerSort() {
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     // The screens sort from their click handler when the current row is 1.
     connect(&g, &Grid::gridClicked, &g, [&g] {
-        if (g.Row() == 1)
-            HeaderSort(&g);
+        if (g.Row() == 1) HeaderSort(&g);
     });
 
     int lastCol = -1;
@@ -188,14 +202,22 @@ void TestBookingGrid::roomMarkRule_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("marks");
     // now is 2024-03-05 10:00
-    QTest::newRow("booked, later today") << "2024-03-05 10:01" << "预订" << true;
-    QTest::newRow("reminded, later today") << "2024-03-05 18:00" << " 提示 " << true;
-    QTest::newRow("time is now") << "2024-03-05 10:00" << "预订" << false;
-    QTest::newRow("time has passed") << "2024-03-05 09:59" << "预订" << false;
-    QTest::newRow("checked in") << "2024-03-05 18:00" << "入住" << false;
-    QTest::newRow("overdue") << "2024-03-05 18:00" << "超时" << false;
-    QTest::newRow("cancelled") << "2024-03-05 18:00" << "退订" << false;
-    QTest::newRow("blanks around the time") << " 2024-03-05 18:00 " << "预订" << true;
+    QTest::newRow("booked, later today") << "2024-03-05 10:01"
+                                         << "预订" << true;
+    QTest::newRow("reminded, later today") << "2024-03-05 18:00"
+                                           << " 提示 " << true;
+    QTest::newRow("time is now") << "2024-03-05 10:00"
+                                 << "预订" << false;
+    QTest::newRow("time has passed") << "2024-03-05 09:59"
+                                     << "预订" << false;
+    QTest::newRow("checked in") << "2024-03-05 18:00"
+                                << "入住" << false;
+    QTest::newRow("overdue") << "2024-03-05 18:00"
+                             << "超时" << false;
+    QTest::newRow("cancelled") << "2024-03-05 18:00"
+                               << "退订" << false;
+    QTest::newRow("blanks around the time") << " 2024-03-05 18:00 "
+                                            << "预订" << true;
 }
 
 void TestBookingGrid::roomMarkRule() {

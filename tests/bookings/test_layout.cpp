@@ -58,11 +58,11 @@ void TestLayout::resizeControls_data() {
                              << QRect(600, 300, 1200, 150) << false;
     QTest::newRow("width only") << QSize(12000, 6000) << QSize(18000, 6000) << QRect(1200, 600, 2400, 300)
                                 << QRect(1800, 600, 3600, 300) << false;
-    QTest::newRow("parked on a hidden tab") << QSize(12000, 6000) << QSize(15000, 7500)
-                                            << QRect(-73800, 600, 2400, 300) << QRect(-73500, 750, 3000, 375) << false;
+    QTest::newRow("parked on a hidden tab") << QSize(12000, 6000) << QSize(15000, 7500) << QRect(-73800, 600, 2400, 300)
+                                            << QRect(-73500, 750, 3000, 375) << false;
     // A combo box cannot be given a height: it keeps its own (checked against the recorded one).
-    QTest::newRow("combo keeps its height") << QSize(12000, 6000) << QSize(15000, 7500)
-                                            << QRect(1200, 600, 2400, 330) << QRect(1500, 750, 3000, 330) << true;
+    QTest::newRow("combo keeps its height") << QSize(12000, 6000) << QSize(15000, 7500) << QRect(1200, 600, 2400, 330)
+                                            << QRect(1500, 750, 3000, 330) << true;
 }
 
 void TestLayout::resizeControls() {
@@ -81,8 +81,7 @@ void TestLayout::resizeControls() {
     SaveLayout(&window);
     QCOMPARE(BaseScaleWidth, recordedAt.width());
     QCOMPARE(BaseScaleHeight, recordedAt.height());
-    QCOMPARE(c->property("Tag").toString(),
-             LayoutTag(control.x(), control.y(), control.width(), control.height()));
+    QCOMPARE(c->property("Tag").toString(), LayoutTag(control.x(), control.y(), control.width(), control.height()));
 
     window.resize(Px(resizedTo.width()), Px(resizedTo.height()));
     ResizeControls(&window);
@@ -151,10 +150,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_PageDown)
-            ++pageDown;
-        if (e->key() == Qt::Key_PageUp)
-            ++pageUp;
+        if (e->key() == Qt::Key_PageDown) ++pageDown;
+        if (e->key() == Qt::Key_PageUp) ++pageUp;
     }
 };
 } // namespace

@@ -66,10 +66,11 @@ QStringList column(Grid* g, int col) {
 void book(const QString& phone, const QString& room, const QString& time, const QString& state = QStringLiteral("预订"),
           const QString& taken = QStringLiteral("2024-03-05 09:00"), const QString& persons = QStringLiteral("2"),
           const QString& remark = QString()) {
-    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, 登记人, "
-                        "状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("张伟"), phone, QStringLiteral("北京"), QStringLiteral("经理"), QStringLiteral("华信"), persons, room,
-          time, remark, taken, QStringLiteral("前台"), state, QString()});
+    Exec(QStringLiteral(
+             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, 登记人, "
+             "状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {QStringLiteral("张伟"), phone, QStringLiteral("北京"), QStringLiteral("经理"), QStringLiteral("华信"),
+          persons, room, time, remark, taken, QStringLiteral("前台"), state, QString()});
 }
 
 } // namespace
@@ -145,8 +146,7 @@ void TestWorkbench::cleanup() {
 
 int TestWorkbench::roomRow(const QString& name) const {
     for (int r = 1; r < bench->msgTitle->Rows(); ++r)
-        if (bench->msgTitle->TextMatrix(r, 1) == name)
-            return r;
+        if (bench->msgTitle->TextMatrix(r, 1) == name) return r;
     return -1;
 }
 
@@ -165,12 +165,31 @@ void TestWorkbench::phoneLookUp_data() {
     QTest::addColumn<QString>("phoneShown");
     QTest::addColumn<QString>("phone2");
     QTest::addColumn<QString>("remark");
-    QTest::newRow("first phone") << "13800138000" << "张伟" << "13800138000" << "" << "";
-    QTest::newRow("second phone shows the first") << "13911112222" << "李四" << "13700001111" << "13911112222"
-                                                   << "常客";
-    QTest::newRow("blanks around a known number") << " 13800138000 " << "张伟" << "13800138000" << "" << "";
-    QTest::newRow("two clients share it") << "0571888" << "" << "0571888" << "" << "";
-    QTest::newRow("unknown") << "999" << "" << "999" << "" << "";
+    QTest::newRow("first phone") << "13800138000"
+                                 << "张伟"
+                                 << "13800138000"
+                                 << ""
+                                 << "";
+    QTest::newRow("second phone shows the first") << "13911112222"
+                                                  << "李四"
+                                                  << "13700001111"
+                                                  << "13911112222"
+                                                  << "常客";
+    QTest::newRow("blanks around a known number") << " 13800138000 "
+                                                  << "张伟"
+                                                  << "13800138000"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("two clients share it") << "0571888"
+                                          << ""
+                                          << "0571888"
+                                          << ""
+                                          << "";
+    QTest::newRow("unknown") << "999"
+                             << ""
+                             << "999"
+                             << ""
+                             << "";
 }
 
 void TestWorkbench::phoneLookUp() {
@@ -231,9 +250,12 @@ void TestWorkbench::nameSearch_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QStringList>("candidates");
-    QTest::newRow("one") << "李" << "13700001111" << QStringList{};
-    QTest::newRow("several") << "张" << "" << QStringList{QStringLiteral("张伟"), QStringLiteral("张敏")};
-    QTest::newRow("none") << "赵" << "" << QStringList{};
+    QTest::newRow("one") << "李"
+                         << "13700001111" << QStringList{};
+    QTest::newRow("several") << "张"
+                             << "" << QStringList{QStringLiteral("张伟"), QStringLiteral("张敏")};
+    QTest::newRow("none") << "赵"
+                          << "" << QStringList{};
 }
 
 void TestWorkbench::nameSearch() {
@@ -246,10 +268,8 @@ void TestWorkbench::nameSearch() {
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(txt(1), phone);
     QCOMPARE(bench->msgClientOfAccept->isVisible(), !candidates.isEmpty());
-    if (!candidates.isEmpty())
-        QCOMPARE(column(bench->msgClientOfAccept, 2), candidates);
-    if (phone.isEmpty())
-        QCOMPARE(txt(0), typed);
+    if (!candidates.isEmpty()) QCOMPARE(column(bench->msgClientOfAccept, 2), candidates);
+    if (phone.isEmpty()) QCOMPARE(txt(0), typed);
 }
 
 void TestWorkbench::candidateChosen() {
@@ -341,10 +361,18 @@ void TestWorkbench::saveThreeRooms() {
     const QStringList rooms = {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("A'1")};
     for (const QString& room : rooms) {
         QVERIFY(q.next());
-        const QStringList expected = {QStringLiteral("O'Brien"), QStringLiteral("555"), QStringLiteral("长江路 1号"),
-                                      QStringLiteral("经理"), QStringLiteral(" 华信 "), QStringLiteral("4a"), room,
-                                      QStringLiteral("2024-03-05 18:30"), QStringLiteral("靠窗"),
-                                      QStringLiteral("2024-03-05 10:00"), QStringLiteral("前台"), QStringLiteral("预订"),
+        const QStringList expected = {QStringLiteral("O'Brien"),
+                                      QStringLiteral("555"),
+                                      QStringLiteral("长江路 1号"),
+                                      QStringLiteral("经理"),
+                                      QStringLiteral(" 华信 "),
+                                      QStringLiteral("4a"),
+                                      room,
+                                      QStringLiteral("2024-03-05 18:30"),
+                                      QStringLiteral("靠窗"),
+                                      QStringLiteral("2024-03-05 10:00"),
+                                      QStringLiteral("前台"),
+                                      QStringLiteral("预订"),
                                       QString()};
         for (int c = 0; c < expected.size(); ++c)
             QCOMPARE(q.value(c).toString(), expected.at(c));
@@ -417,12 +445,18 @@ void TestWorkbench::roomMarks_data() {
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("marked");
-    QTest::newRow("booked, still to come") << "2024-03-05 10:01" << "预订" << true;
-    QTest::newRow("reminded, still to come") << "2024-03-05 18:00" << "提示" << true;
-    QTest::newRow("time is this minute") << "2024-03-05 10:00" << "预订" << false;
-    QTest::newRow("time has come") << "2024-03-05 09:30" << "预订" << false;
-    QTest::newRow("checked in") << "2024-03-05 18:00" << "入住" << false;
-    QTest::newRow("cancelled") << "2024-03-05 18:00" << "退订" << false;
+    QTest::newRow("booked, still to come") << "2024-03-05 10:01"
+                                           << "预订" << true;
+    QTest::newRow("reminded, still to come") << "2024-03-05 18:00"
+                                             << "提示" << true;
+    QTest::newRow("time is this minute") << "2024-03-05 10:00"
+                                         << "预订" << false;
+    QTest::newRow("time has come") << "2024-03-05 09:30"
+                                   << "预订" << false;
+    QTest::newRow("checked in") << "2024-03-05 18:00"
+                                << "入住" << false;
+    QTest::newRow("cancelled") << "2024-03-05 18:00"
+                               << "退订" << false;
 }
 
 void TestWorkbench::roomMarks() {
@@ -440,8 +474,7 @@ void TestWorkbench::roomMarks() {
         QCOMPARE(bench->msgTitle->cellBackColor(r, 1) == kMark, isRoom && marked);
         QVERIFY(bench->msgTitle->cellBackColor(r, 2) != kMark);
     }
-    if (!marked)
-        return;
+    if (!marked) return;
     // A mark stays once made, until the room list is built again.
     Exec(QStringLiteral("update DinnerList set 状态='入住'"));
     bench->Command4->click();
@@ -455,7 +488,7 @@ void TestWorkbench::roomMarks() {
 
 void TestWorkbench::todaysList() {
     const QString phone = QStringLiteral("13800138000");
-    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-05 00:00"));         // midnight belongs to yesterday
+    book(phone, QStringLiteral("101"), QStringLiteral("2024-03-05 00:00")); // midnight belongs to yesterday
     book(phone, QStringLiteral("103"), QStringLiteral("2024-03-05 23:59"), QStringLiteral("超时"));
     book(phone, QStringLiteral("101"), QStringLiteral("2024-03-04 23:59"));
     book(phone, QStringLiteral("101"), QStringLiteral("2024-03-06 00:01"));
@@ -587,8 +620,8 @@ void TestWorkbench::modifyNeedsASelectionAndCloseWritesNothing() {
 }
 
 void TestWorkbench::personsWarning() {
-    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"), QStringLiteral("预订"),
-         QStringLiteral("2024-03-05 09:00"), QStringLiteral("两位"));
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"),
+         QStringLiteral("预订"), QStringLiteral("2024-03-05 09:00"), QStringLiteral("两位"));
     bench->Command4->click();
     clickCell(bench->msgList, 1, 1);
     bench->Command1->click();
