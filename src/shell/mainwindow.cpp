@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
 #include "clients/clientlist.h"
 #include "bookings/queries.h"
@@ -433,6 +434,7 @@ void Form1::minimiseToTray() {
     for (int i = 2; i <= 5; ++i)
         unloadScreen(i);
     UnloadSettingsWindows();
+    forms().unload<Form10>();
     if (m_tray && m_tray->available()) {
         m_hiddenToTray = true;
         hide();

@@ -701,8 +701,15 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     QCOMPARE(f->txtClient[0]->text(), QStringLiteral("张伟"));
     QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
 
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
+    f->Command4->click();
+    SelectedRow = 1;
+    f->Command1->click();
+    QVERIFY(forms().isLoaded<Form10>());
+
     main->minimiseToTray();
     QVERIFY(f->isMinimisedToTray());
+    QVERIFY(!forms().isLoaded<Form10>()); // only the workbench stays behind
     QCOMPARE(forms().peek<Form3>(), f);
     QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
     main->restoreFromTray();
