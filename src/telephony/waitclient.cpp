@@ -51,8 +51,7 @@ QPixmap minimiseGlyph() {
 
 } // namespace
 
-frmWaitClient::frmWaitClient()
-    : QWidget(forms().mainWindow(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmWaitClient"));
     setWindowTitle(QStringLiteral("业务受理的客户"));
     resize(984, 330); // the list shows all its columns without scrolling
