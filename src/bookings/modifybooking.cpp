@@ -198,9 +198,9 @@ void Form10::cmdOK_Click() {
         bench->SetGridColor(bench->msgList);
     }
     FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
-    forms().unloadLater<Form10>();
+    forms().unload<Form10>();
 }
 
 void Form10::cmdClose_Click() {
-    forms().unloadLater<Form10>();
+    forms().unload<Form10>();
 }

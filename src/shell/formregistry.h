@@ -29,20 +29,9 @@ public:
         QPointer<QWidget> w = *it;
         m_forms.erase(it);
         if (w) {
-            w->hide();
-            delete w.data();
-        }
-    }
-
-    // Unloads a window from inside one of its own handlers: it is forgotten at once (the next get()
-    // loads a fresh one) and deleted once the handler has returned.
-    template <class T> void unloadLater() {
-        auto it = m_forms.find(std::type_index(typeid(T)));
-        if (it == m_forms.end())
-            return;
-        QPointer<QWidget> w = *it;
-        m_forms.erase(it);
-        if (w) {
+            // Forgotten at once (the next get() loads a fresh window) and deleted once control is back
+            // in the event loop: an unload can come from inside one of the window's own handlers, or
+            // from a click that ran during a notice's wait inside them.
             w->hide();
             w->deleteLater();
         }

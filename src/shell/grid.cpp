@@ -3,10 +3,35 @@
 #include "shell/windowutils.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
+namespace {
+// The current row is shown by a light tint over its own colours, so a row keeps showing its state
+// colour while it is selected.
+class TintSelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        const bool selected = opt.state & QStyle::State_Selected;
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (selected) {
+            painter->fillRect(opt.rect, QColor(0x00, 0x5F, 0xA2, 60));
+            painter->setPen(QColor(0x00, 0x5F, 0xA2, 160));
+            painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+            painter->drawLine(opt.rect.topLeft(), opt.rect.topRight());
+        }
+    }
+};
+} // namespace
+
 Grid::Grid(QWidget* parent) : QTableWidget(parent) {
+    setItemDelegate(new TintSelectionDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
     horizontalHeader()->setHighlightSections(false);

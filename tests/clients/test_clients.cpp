@@ -291,7 +291,7 @@ void TestClients::changeOpensFirstClientWithThatPhone() {
     QPointer<frmClientAmand> before(w);
     frmClientAmand* again = openChange(list, 2);
     QVERIFY(again && again != before.data());
-    QVERIFY(!before);
+    QTRY_VERIFY(!before); // the old window is deleted once control is back in the event loop
     QCOMPARE(again->txtClient[9]->text(), QString::number(first));
 }
 
