@@ -37,19 +37,6 @@ const QString kMakerPage = QStringLiteral("https://www.lanheng-soft.example/");
 
 QImage loadAsset(const QString& relative) { return QImage(ProgramFolder::asset(relative)); }
 
-// A calm default when no picture can be read: the desk still looks finished.
-QImage plainBackground(const QSize& size) {
-    QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, 0, img.height());
-    g.setColorAt(0, QColor(0x2E, 0x6D, 0xA4));
-    g.setColorAt(0.16, QColor(0x5B, 0x93, 0xC4));
-    g.setColorAt(0.161, QColor(0xE9, 0xF1, 0xF8));
-    g.setColorAt(1, QColor(0xD4, 0xE3, 0xF0));
-    p.fillRect(img.rect(), g);
-    return img;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- MenuButton
@@ -323,10 +310,9 @@ void Form1::setBackground(const QImage& composed) {
     if (!composed.isNull()) {
         m_background = composed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
-        const QImage picture = loadAsset(QStringLiteral("image/back.jpg"));
-        m_background = picture.isNull() ? plainBackground(size())
-                                        : picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_background = DefaultBackground()
+                           .scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     repaintBanner();
 }
