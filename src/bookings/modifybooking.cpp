@@ -4,6 +4,7 @@
 #include "bookings/roomlist.h"
 #include "bookings/workbench.h"
 #include "data/database.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/headersort.h"
@@ -22,18 +23,8 @@ namespace {
 
 const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
-QLabel* caption(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 QLabel* valueLabel(QWidget* parent, int index, const QRect& g) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QStringLiteral("lab_%1").arg(index));
-    l->setGeometry(g);
+    QLabel* l = MakeLabel(parent, QString(), QStringLiteral("lab_%1").arg(index), g);
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setStyleSheet(QStringLiteral("background: #F7F9FB; padding-left: 3px;"));
@@ -48,69 +39,51 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(540, 458);
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFrameShape(QFrame::StyledPanel);
-    Frame1->setGeometry(10, 10, 520, 226);
-    Label21 = new QLabel(QStringLiteral("客 户 资 料 "), Frame1);
-    Label21->setObjectName(QStringLiteral("Label21"));
-    Label21->setGeometry(10, 4, 200, 22);
-    Label21->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+    Frame1 = MakeFrame(this, QStringLiteral("Frame1"), QRect(10, 10, 520, 226));
+    Label21 = MakeTitle(Frame1, QStringLiteral("客 户 资 料 "), QStringLiteral("Label21"), QRect(10, 4, 200, 22));
 
     const int h = 24, capW = 64;
     const int x1 = 6, v1 = x1 + capW + 4, x2 = 262, v2 = x2 + capW + 4, w = 174;
-    caption(Frame1, QStringLiteral("姓名"), QStringLiteral("Label1"), QRect(x1, 32, capW, h));
+    MakeLabel(Frame1, QStringLiteral("姓名"), QStringLiteral("Label1"), QRect(x1, 32, capW, h), kCaptionAlignment);
     lab[0] = valueLabel(Frame1, 0, QRect(v1, 32, w, h));
-    caption(Frame1, QStringLiteral("职务 "), QStringLiteral("Label2"), QRect(x2, 32, capW, h));
+    MakeLabel(Frame1, QStringLiteral("职务 "), QStringLiteral("Label2"), QRect(x2, 32, capW, h), kCaptionAlignment);
     lab[1] = valueLabel(Frame1, 1, QRect(v2, 32, w, h));
-    caption(Frame1, QStringLiteral("单位"), QStringLiteral("Label3"), QRect(x1, 62, capW, h));
+    MakeLabel(Frame1, QStringLiteral("单位"), QStringLiteral("Label3"), QRect(x1, 62, capW, h), kCaptionAlignment);
     lab[2] = valueLabel(Frame1, 2, QRect(v1, 62, w, h));
-    caption(Frame1, QStringLiteral("电话"), QStringLiteral("Label5"), QRect(x2, 62, capW, h));
+    MakeLabel(Frame1, QStringLiteral("电话"), QStringLiteral("Label5"), QRect(x2, 62, capW, h), kCaptionAlignment);
     lab[4] = valueLabel(Frame1, 4, QRect(v2, 62, w, h));
-    caption(Frame1, QStringLiteral("地址"), QStringLiteral("Label4"), QRect(x1, 92, capW, h));
+    MakeLabel(Frame1, QStringLiteral("地址"), QStringLiteral("Label4"), QRect(x1, 92, capW, h), kCaptionAlignment);
     lab[3] = valueLabel(Frame1, 3, QRect(v1, 92, v2 + w - v1, h));
 
-    caption(Frame1, QStringLiteral("就餐人数"), QStringLiteral("Label6"), QRect(x1, 126, capW, h));
+    MakeLabel(Frame1, QStringLiteral("就餐人数"), QStringLiteral("Label6"), QRect(x1, 126, capW, h), kCaptionAlignment);
     txt[0] = new QLineEdit(Frame1);
     txt[0]->setGeometry(v1, 126, w, h);
-    caption(Frame1, QStringLiteral("入住时间"), QStringLiteral("Label8"), QRect(x2, 126, capW, h));
-    dtpStartTime = new QDateTimeEdit(Frame1);
-    dtpStartTime->setObjectName(QStringLiteral("dtpStartTime"));
-    dtpStartTime->setDisplayFormat(kMinuteFormat);
-    dtpStartTime->setCalendarPopup(true);
-    dtpStartTime->setGeometry(v2, 126, w, h);
+    MakeLabel(Frame1, QStringLiteral("入住时间"), QStringLiteral("Label8"), QRect(x2, 126, capW, h), kCaptionAlignment);
+    dtpStartTime = MakePicker(Frame1, QStringLiteral("dtpStartTime"), QRect(v2, 126, w, h), kMinuteFormat);
 
-    caption(Frame1, QStringLiteral("预订位置"), QStringLiteral("Label7"), QRect(x1, 158, capW, h));
+    MakeLabel(Frame1, QStringLiteral("预订位置"), QStringLiteral("Label7"), QRect(x1, 158, capW, h), kCaptionAlignment);
     lab[5] = valueLabel(Frame1, 5, QRect(v1, 158, 50, h));
     txt[1] = new QLineEdit(Frame1);
     txt[1]->setGeometry(v1 + 54, 158, 70, h);
-    Command1 = new QPushButton(QStringLiteral("<<==="), Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(v1 + 128, 158, w - 128, h);
+    Command1 =
+        MakeButton(Frame1, QStringLiteral("<<==="), QStringLiteral("Command1"), QRect(v1 + 128, 158, w - 128, h));
     Command1->setAutoDefault(false);
-    caption(Frame1, QStringLiteral("登记时间"), QStringLiteral("Label10"), QRect(x2, 158, capW, h));
+    MakeLabel(Frame1, QStringLiteral("登记时间"), QStringLiteral("Label10"), QRect(x2, 158, capW, h),
+              kCaptionAlignment);
     lab[6] = valueLabel(Frame1, 6, QRect(v2, 158, w, h));
 
-    caption(Frame1, QStringLiteral("就餐备注"), QStringLiteral("Label9"), QRect(x1, 190, capW, h));
+    MakeLabel(Frame1, QStringLiteral("就餐备注"), QStringLiteral("Label9"), QRect(x1, 190, capW, h), kCaptionAlignment);
     txt[2] = new QLineEdit(Frame1);
     txt[2]->setGeometry(v1, 190, v2 + w - v1, h);
     for (int i = 0; i < 3; ++i)
         txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
 
-    auto* pick = new QLabel(QStringLiteral("选择房间"), this);
-    pick->setObjectName(QStringLiteral("Label11"));
-    pick->setGeometry(14, 242, 120, 22);
-    msgTitle = new Grid(this);
-    msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(10, 266, 356, 182);
+    MakeLabel(this, QStringLiteral("选择房间"), QStringLiteral("Label11"), QRect(14, 242, 120, 22));
+    msgTitle = MakeGrid(this, QStringLiteral("msgTitle"), QRect(10, 266, 356, 182));
 
-    cmdOK = new QPushButton(QStringLiteral("修  改"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(392, 300, 130, 34);
+    cmdOK = MakeButton(this, QStringLiteral("修  改"), QStringLiteral("cmdOK"), QRect(392, 300, 130, 34));
     cmdOK->setAutoDefault(false);
-    cmdClose = new QPushButton(QStringLiteral("关  闭"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setGeometry(392, 350, 130, 34);
+    cmdClose = MakeButton(this, QStringLiteral("关  闭"), QStringLiteral("cmdClose"), QRect(392, 350, 130, 34));
     cmdClose->setAutoDefault(false);
 
     connect(txt[0], &QLineEdit::textEdited, this, &Form10::txt0_Edited);

@@ -3,6 +3,7 @@
 #include "bookings/bookinggrid.h"
 #include "data/database.h"
 #include "shell/clock.h"
+#include "shell/controls.h"
 #include "shell/grid.h"
 #include "shell/headersort.h"
 #include "shell/state.h"
@@ -20,38 +21,8 @@ namespace {
 const QString kMinuteForm = QStringLiteral("yyyy-MM-dd HH:mm");
 const QString kDateForm = QStringLiteral("yyyy-MM-dd");
 
-QLabel* makeLabel(const QString& text, const QString& name, const QRect& g, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-QDateTimeEdit* makePicker(const QString& name, const QRect& g, QWidget* parent) {
-    auto* d = new QDateTimeEdit(parent);
-    d->setObjectName(name);
-    d->setGeometry(g);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDateForm);
-    d->setDate(Clock::today());
-    return d;
-}
-
-QPushButton* makeButton(const QString& caption, const QString& name, const QRect& g, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(g);
-    return b;
-}
-
-QFrame* makeFrame(const QString& name, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setGeometry(176, 14, 818, 88);
-    f->setFrameShape(QFrame::StyledPanel);
-    return f;
-}
+// Each way of searching has its frame in the same place beside the choice.
+constexpr QRect kSearchFrame(176, 14, 818, 88);
 
 // The arrival-time bounds are written as the times are stored, so text order is time order and
 // both ends are included.
@@ -70,11 +41,8 @@ Form6::Form6() {
     setObjectName(QStringLiteral("Form6"));
     resize(1024, 612);
 
-    Label35 = new QLabel(QStringLiteral("预订房间查询表"), this);
-    Label35->setObjectName(QStringLiteral("Label35"));
-    Label35->setGeometry(0, 6, 1024, 28);
-    Label35->setAlignment(Qt::AlignCenter);
-    Label35->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #0B3C66;"));
+    Label35 = MakeTitle(this, QStringLiteral("预订房间查询表"), QStringLiteral("Label35"), QRect(0, 6, 1024, 28), 18,
+                        Qt::AlignCenter);
 
     Frame5 = new QGroupBox(this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
@@ -93,23 +61,23 @@ Form6::Form6() {
     Option1->setChecked(true);
 
     // Taken on (dates only).
-    Frame1 = makeFrame(QStringLiteral("Frame1"), Frame5);
-    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart1"), {16, 32, 60, 24}, Frame1);
-    dtpStart1 = makePicker(QStringLiteral("dtpStart1"), {80, 32, 130, 24}, Frame1);
-    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd1"), {232, 32, 60, 24}, Frame1);
-    dtpEnd1 = makePicker(QStringLiteral("dtpEnd1"), {296, 32, 130, 24}, Frame1);
-    cmdAll = makeButton(QStringLiteral("确定"), QStringLiteral("cmdAll"), {460, 29, 84, 30}, Frame1);
+    Frame1 = MakeFrame(Frame5, QStringLiteral("Frame1"), kSearchFrame);
+    MakeLabel(Frame1, QStringLiteral("起始时间"), QStringLiteral("lblStart1"), {16, 32, 60, 24});
+    dtpStart1 = MakePicker(Frame1, QStringLiteral("dtpStart1"), {80, 32, 130, 24}, kDateForm);
+    MakeLabel(Frame1, QStringLiteral("结束时间"), QStringLiteral("lblEnd1"), {232, 32, 60, 24});
+    dtpEnd1 = MakePicker(Frame1, QStringLiteral("dtpEnd1"), {296, 32, 130, 24}, kDateForm);
+    cmdAll = MakeButton(Frame1, QStringLiteral("确定"), QStringLiteral("cmdAll"), {460, 29, 84, 30});
 
     // Arrival time.
-    Frame2 = makeFrame(QStringLiteral("Frame2"), Frame5);
-    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart2"), {16, 32, 60, 24}, Frame2);
-    dtpStart2 = makePicker(QStringLiteral("dtpStart2"), {80, 32, 150, 24}, Frame2);
-    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd2"), {252, 32, 60, 24}, Frame2);
-    dtpEnd2 = makePicker(QStringLiteral("dtpEnd2"), {316, 32, 150, 24}, Frame2);
-    Command1 = makeButton(QStringLiteral("确定"), QStringLiteral("Command1"), {500, 29, 84, 30}, Frame2);
+    Frame2 = MakeFrame(Frame5, QStringLiteral("Frame2"), kSearchFrame);
+    MakeLabel(Frame2, QStringLiteral("起始时间"), QStringLiteral("lblStart2"), {16, 32, 60, 24});
+    dtpStart2 = MakePicker(Frame2, QStringLiteral("dtpStart2"), {80, 32, 150, 24}, kDateForm);
+    MakeLabel(Frame2, QStringLiteral("结束时间"), QStringLiteral("lblEnd2"), {252, 32, 60, 24});
+    dtpEnd2 = MakePicker(Frame2, QStringLiteral("dtpEnd2"), {316, 32, 150, 24}, kDateForm);
+    Command1 = MakeButton(Frame2, QStringLiteral("确定"), QStringLiteral("Command1"), {500, 29, 84, 30});
 
     // A client's phone, name or address within an arrival period.
-    Frame3 = makeFrame(QStringLiteral("Frame3"), Frame5);
+    Frame3 = MakeFrame(Frame5, QStringLiteral("Frame3"), kSearchFrame);
     Option4 = new QRadioButton(QStringLiteral("电话"), Frame3);
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setGeometry(16, 10, 60, 24);
@@ -120,39 +88,41 @@ Form6::Form6() {
     Option6->setObjectName(QStringLiteral("Option6"));
     Option6->setGeometry(144, 10, 60, 24);
     Option4->setChecked(true);
-    makeLabel(QStringLiteral("请录入"), QStringLiteral("lblInput"), {226, 10, 50, 24}, Frame3);
+    MakeLabel(Frame3, QStringLiteral("请录入"), QStringLiteral("lblInput"), {226, 10, 50, 24});
     txtText = new QLineEdit(Frame3);
     txtText->setObjectName(QStringLiteral("txtText"));
     txtText->setGeometry(278, 10, 188, 24);
-    makeLabel(QStringLiteral("可进行模糊查询"), QStringLiteral("lblFuzzy"), {474, 10, 120, 24}, Frame3);
-    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart3"), {16, 50, 60, 24}, Frame3);
-    dtpStart3 = makePicker(QStringLiteral("dtpStart3"), {80, 50, 150, 24}, Frame3);
-    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd3"), {252, 50, 60, 24}, Frame3);
-    dtpEnd3 = makePicker(QStringLiteral("dtpEnd3"), {316, 50, 150, 24}, Frame3);
-    Command2 = makeButton(QStringLiteral("确定"), QStringLiteral("Command2"), {500, 47, 84, 30}, Frame3);
+    MakeLabel(Frame3, QStringLiteral("可进行模糊查询"), QStringLiteral("lblFuzzy"), {474, 10, 120, 24});
+    MakeLabel(Frame3, QStringLiteral("起始时间"), QStringLiteral("lblStart3"), {16, 50, 60, 24});
+    dtpStart3 = MakePicker(Frame3, QStringLiteral("dtpStart3"), {80, 50, 150, 24}, kDateForm);
+    MakeLabel(Frame3, QStringLiteral("结束时间"), QStringLiteral("lblEnd3"), {252, 50, 60, 24});
+    dtpEnd3 = MakePicker(Frame3, QStringLiteral("dtpEnd3"), {316, 50, 150, 24}, kDateForm);
+    Command2 = MakeButton(Frame3, QStringLiteral("确定"), QStringLiteral("Command2"), {500, 47, 84, 30});
 
     // Room within an arrival period.
-    Frame4 = makeFrame(QStringLiteral("Frame4"), Frame5);
-    makeLabel(QStringLiteral("位 置"), QStringLiteral("lblDesk"), {16, 32, 40, 24}, Frame4);
+    Frame4 = MakeFrame(Frame5, QStringLiteral("Frame4"), kSearchFrame);
+    MakeLabel(Frame4, QStringLiteral("位 置"), QStringLiteral("lblDesk"), {16, 32, 40, 24});
     cboDesk = new QComboBox(Frame4);
     cboDesk->setObjectName(QStringLiteral("cboDesk"));
     cboDesk->setEditable(true);
     cboDesk->setInsertPolicy(QComboBox::NoInsert);
     cboDesk->setCompleter(nullptr); // "10" must stay "10": the search is for a part of the name
     cboDesk->setGeometry(58, 32, 140, 24);
-    makeLabel(QStringLiteral("起始时间"), QStringLiteral("lblStart4"), {218, 32, 60, 24}, Frame4);
-    dtpStart4 = makePicker(QStringLiteral("dtpStart4"), {282, 32, 150, 24}, Frame4);
-    makeLabel(QStringLiteral("结束时间"), QStringLiteral("lblEnd4"), {452, 32, 60, 24}, Frame4);
-    dtpEnd4 = makePicker(QStringLiteral("dtpEnd4"), {516, 32, 150, 24}, Frame4);
-    Command3 = makeButton(QStringLiteral("确定"), QStringLiteral("Command3"), {700, 29, 84, 30}, Frame4);
+    MakeLabel(Frame4, QStringLiteral("起始时间"), QStringLiteral("lblStart4"), {218, 32, 60, 24});
+    dtpStart4 = MakePicker(Frame4, QStringLiteral("dtpStart4"), {282, 32, 150, 24}, kDateForm);
+    MakeLabel(Frame4, QStringLiteral("结束时间"), QStringLiteral("lblEnd4"), {452, 32, 60, 24});
+    dtpEnd4 = MakePicker(Frame4, QStringLiteral("dtpEnd4"), {516, 32, 150, 24}, kDateForm);
+    Command3 = MakeButton(Frame4, QStringLiteral("确定"), QStringLiteral("Command3"), {700, 29, 84, 30});
+
+    // Every period starts out as today.
+    for (QDateTimeEdit* d : {dtpStart1, dtpEnd1, dtpStart2, dtpEnd2, dtpStart3, dtpEnd3, dtpStart4, dtpEnd4})
+        d->setDate(Clock::today());
 
     Frame2->hide();
     Frame3->hide();
     Frame4->hide();
 
-    msgList = new Grid(this);
-    msgList->setObjectName(QStringLiteral("msgList"));
-    msgList->setGeometry(10, 154, 1004, 410);
+    msgList = MakeGrid(this, QStringLiteral("msgList"), QRect(10, 154, 1004, 410));
 
     const QList<QLabel*> legend = MakeStateLegend(this, 0, true);
     for (int i = 0; i < legend.size(); ++i)

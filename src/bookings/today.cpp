@@ -4,6 +4,7 @@
 #include "bookings/bookingstate.h"
 #include "data/database.h"
 #include "shell/clock.h"
+#include "shell/controls.h"
 #include "shell/grid.h"
 #include "shell/headersort.h"
 #include "shell/messagebox.h"
@@ -19,22 +20,7 @@ namespace {
 
 const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查后重新输入！");
 
-QLabel* makeLabel(const QString& text, const QString& name, const QRect& g, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-QPushButton* makeButton(const QString& caption, const QString& name, const QRect& g, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(g);
-    return b;
-}
-
-QLineEdit* makeThresholdBox(const QString& name, const QRect& g, QWidget* parent) {
+QLineEdit* makeThresholdBox(QWidget* parent, const QString& name, const QRect& g) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setGeometry(g);
@@ -49,32 +35,26 @@ Form4::Form4() {
     // Controls at the designed size of the main window's body; the docking scales them from here.
     resize(1024, 612);
 
-    Label35 = new QLabel(QStringLiteral("今日预订房间一览表"), this);
-    Label35->setObjectName(QStringLiteral("Label35"));
-    Label35->setGeometry(0, 6, 1024, 28);
-    Label35->setAlignment(Qt::AlignCenter);
-    Label35->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #0B3C66;"));
+    Label35 = MakeTitle(this, QStringLiteral("今日预订房间一览表"), QStringLiteral("Label35"), QRect(0, 6, 1024, 28),
+                        18, Qt::AlignCenter);
+    msgList = MakeGrid(this, QStringLiteral("msgList"), QRect(10, 40, 1004, 474));
 
-    msgList = new Grid(this);
-    msgList->setObjectName(QStringLiteral("msgList"));
-    msgList->setGeometry(10, 40, 1004, 474);
-
-    Label1[0] = makeLabel(QStringLiteral("距房间保留时间小于"), QStringLiteral("Label1_0"), {14, 528, 132, 22}, this);
-    txtTime1 = makeThresholdBox(QStringLiteral("txtTime1"), {148, 528, 48, 22}, this);
-    Label2[0] = makeLabel(QStringLiteral("分钟自动提示。"), QStringLiteral("Label2_0"), {202, 528, 110, 22}, this);
-    Label1[1] = makeLabel(QStringLiteral("距房间保留时间大于"), QStringLiteral("Label1_1"), {14, 564, 132, 22}, this);
-    txtTime2 = makeThresholdBox(QStringLiteral("txtTime2"), {148, 564, 48, 22}, this);
-    Label2[1] = makeLabel(QStringLiteral("分钟自动超时。"), QStringLiteral("Label2_1"), {202, 564, 110, 22}, this);
+    Label1[0] = MakeLabel(this, QStringLiteral("距房间保留时间小于"), QStringLiteral("Label1_0"), {14, 528, 132, 22});
+    txtTime1 = makeThresholdBox(this, QStringLiteral("txtTime1"), {148, 528, 48, 22});
+    Label2[0] = MakeLabel(this, QStringLiteral("分钟自动提示。"), QStringLiteral("Label2_0"), {202, 528, 110, 22});
+    Label1[1] = MakeLabel(this, QStringLiteral("距房间保留时间大于"), QStringLiteral("Label1_1"), {14, 564, 132, 22});
+    txtTime2 = makeThresholdBox(this, QStringLiteral("txtTime2"), {148, 564, 48, 22});
+    Label2[1] = MakeLabel(this, QStringLiteral("分钟自动超时。"), QStringLiteral("Label2_1"), {202, 564, 110, 22});
 
     // The legend in two lines of two: 提示 超时 / 入住 退订.
     const QList<QLabel*> legend = MakeStateLegend(this, 0);
     for (int i = 0; i < legend.size(); ++i)
         legend.at(i)->move(330 + (i % 2) * 84, 529 + (i / 2) * 36);
 
-    Command4 = makeButton(QStringLiteral("刷 新"), QStringLiteral("Command4"), {600, 538, 90, 34}, this);
-    Command1 = makeButton(QStringLiteral("入 住"), QStringLiteral("Command1"), {704, 538, 90, 34}, this);
-    Command2 = makeButton(QStringLiteral("退 订"), QStringLiteral("Command2"), {808, 538, 90, 34}, this);
-    Command3 = makeButton(QStringLiteral("恢 复"), QStringLiteral("Command3"), {912, 538, 90, 34}, this);
+    Command4 = MakeButton(this, QStringLiteral("刷 新"), QStringLiteral("Command4"), {600, 538, 90, 34});
+    Command1 = MakeButton(this, QStringLiteral("入 住"), QStringLiteral("Command1"), {704, 538, 90, 34});
+    Command2 = MakeButton(this, QStringLiteral("退 订"), QStringLiteral("Command2"), {808, 538, 90, 34});
+    Command3 = MakeButton(this, QStringLiteral("恢 复"), QStringLiteral("Command3"), {912, 538, 90, 34});
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

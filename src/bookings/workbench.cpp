@@ -6,6 +6,7 @@
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
 #include "shell/clock.h"
+#include "shell/controls.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
@@ -32,22 +33,6 @@
 namespace {
 
 const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
-
-QLabel* caption(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const QString& text, const QString& name, const QRect& g) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(g);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // A client's columns as the look-ups put them into the boxes.
 struct ClientValues {
@@ -86,15 +71,8 @@ Form3::Form3() {
 
 void Form3::buildControls() {
     // ---- upper frame: the booking entry
-    Frame13 = new QFrame(this);
-    Frame13->setObjectName(QStringLiteral("Frame13"));
-    Frame13->setFrameShape(QFrame::StyledPanel);
-    Frame13->setGeometry(6, 4, 1012, 270);
-
-    Label21 = new QLabel(QStringLiteral("预 订 管 理"), Frame13);
-    Label21->setObjectName(QStringLiteral("Label21"));
-    Label21->setGeometry(12, 4, 200, 22);
-    Label21->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
+    Frame13 = MakeFrame(this, QStringLiteral("Frame13"), QRect(6, 4, 1012, 270));
+    Label21 = MakeTitle(Frame13, QStringLiteral("预 订 管 理"), QStringLiteral("Label21"), QRect(12, 4, 200, 22));
 
     for (int i = 0; i < 7; ++i) {
         txtClient[size_t(i)] = new QLineEdit(Frame13);
@@ -117,59 +95,51 @@ void Form3::buildControls() {
     cboNum->setCurrentIndex(-1);
     cboNum->setEditText(QString());
 
-    dtpStartTime = new QDateTimeEdit(Frame13);
-    dtpStartTime->setObjectName(QStringLiteral("dtpStartTime"));
-    dtpStartTime->setDisplayFormat(kMinuteFormat);
-    dtpStartTime->setCalendarPopup(true);
+    const int y1 = 32, y2 = 64, h = 24;
+    dtpStartTime = MakePicker(Frame13, QStringLiteral("dtpStartTime"), QRect(682, y2, 144, h), kMinuteFormat);
 
     // Row 1: name, client type, organisation, phone, second phone.
-    const int y1 = 32, y2 = 64, h = 24;
-    caption(Frame13, QStringLiteral("姓 名"), QStringLiteral("Label1"), QRect(4, y1, 46, h));
+    MakeLabel(Frame13, QStringLiteral("姓 名"), QStringLiteral("Label1"), QRect(4, y1, 46, h), kCaptionAlignment);
     txtClient[0]->setGeometry(54, y1, 112, h);
-    caption(Frame13, QStringLiteral("职 务"), QStringLiteral("Label2"), QRect(170, y1, 46, h));
+    MakeLabel(Frame13, QStringLiteral("职 务"), QStringLiteral("Label2"), QRect(170, y1, 46, h), kCaptionAlignment);
     cboClientType->setGeometry(220, y1, 112, h);
-    caption(Frame13, QStringLiteral("单 位"), QStringLiteral("Label4"), QRect(336, y1, 46, h));
+    MakeLabel(Frame13, QStringLiteral("单 位"), QStringLiteral("Label4"), QRect(336, y1, 46, h), kCaptionAlignment);
     txtClient[6]->setGeometry(386, y1, 212, h);
-    caption(Frame13, QStringLiteral("电  话"), QStringLiteral("Label5"), QRect(602, y1, 50, h));
+    MakeLabel(Frame13, QStringLiteral("电  话"), QStringLiteral("Label5"), QRect(602, y1, 50, h), kCaptionAlignment);
     txtClient[1]->setGeometry(656, y1, 150, h);
-    caption(Frame13, QStringLiteral("电 话 2"), QStringLiteral("Label6"), QRect(810, y1, 56, h));
+    MakeLabel(Frame13, QStringLiteral("电 话 2"), QStringLiteral("Label6"), QRect(810, y1, 56, h), kCaptionAlignment);
     txtClient[3]->setGeometry(870, y1, 132, h);
 
-    // Row 2: address, client remark, persons, time, booking remark.
-    caption(Frame13, QStringLiteral("地 址"), QStringLiteral("Label7"), QRect(4, y2, 46, h));
+    // Row 2: address, client remark, persons, time (the picker above), booking remark.
+    MakeLabel(Frame13, QStringLiteral("地 址"), QStringLiteral("Label7"), QRect(4, y2, 46, h), kCaptionAlignment);
     txtClient[2]->setGeometry(54, y2, 228, h);
-    caption(Frame13, QStringLiteral("备 注"), QStringLiteral("Label8"), QRect(286, y2, 46, h));
+    MakeLabel(Frame13, QStringLiteral("备 注"), QStringLiteral("Label8"), QRect(286, y2, 46, h), kCaptionAlignment);
     txtClient[4]->setGeometry(336, y2, 150, h);
-    caption(Frame13, QStringLiteral("预计人数"), QStringLiteral("Label9"), QRect(490, y2, 60, h));
+    MakeLabel(Frame13, QStringLiteral("预计人数"), QStringLiteral("Label9"), QRect(490, y2, 60, h), kCaptionAlignment);
     cboNum->setGeometry(554, y2, 60, h);
-    caption(Frame13, QStringLiteral("预定时间"), QStringLiteral("Label10"), QRect(618, y2, 60, h));
-    dtpStartTime->setGeometry(682, y2, 144, h);
-    caption(Frame13, QStringLiteral("预定备注"), QStringLiteral("Label11"), QRect(830, y2, 60, h));
+    MakeLabel(Frame13, QStringLiteral("预定时间"), QStringLiteral("Label10"), QRect(618, y2, 60, h), kCaptionAlignment);
+    MakeLabel(Frame13, QStringLiteral("预定备注"), QStringLiteral("Label11"), QRect(830, y2, 60, h), kCaptionAlignment);
     txtClient[5]->setGeometry(894, y2, 108, h);
 
     // Row 3: the room chooser.
     const int y3 = 98, listH = 164;
-    caption(Frame13, QStringLiteral("选  择 "), QStringLiteral("Label12"), QRect(4, y3, 46, h));
-    msgTitle = new Grid(Frame13);
-    msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(54, y3, 356, listH);
-    Command2 = button(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(416, y3 + 40, 92, 30));
-    Command3 = button(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(416, y3 + 90, 92, 30));
-    caption(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 42, h));
-    msgTitle1 = new Grid(Frame13);
-    msgTitle1->setObjectName(QStringLiteral("msgTitle1"));
-    msgTitle1->setGeometry(556, y3, 356, listH);
-    cmdWait = button(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(918, y3 + 40, 86, 30));
+    MakeLabel(Frame13, QStringLiteral("选  择 "), QStringLiteral("Label12"), QRect(4, y3, 46, h), kCaptionAlignment);
+    msgTitle = MakeGrid(Frame13, QStringLiteral("msgTitle"), QRect(54, y3, 356, listH));
+    Command2 =
+        MakeButton(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(416, y3 + 40, 92, 30));
+    Command3 =
+        MakeButton(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(416, y3 + 90, 92, 30));
+    MakeLabel(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 42, h), kCaptionAlignment);
+    msgTitle1 = MakeGrid(Frame13, QStringLiteral("msgTitle1"), QRect(556, y3, 356, listH));
+    cmdWait = MakeButton(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(918, y3 + 40, 86, 30));
     cmdWait->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
     cmdWait->hide();
-    cmdOK = button(Frame13, QStringLiteral("  预 订  "), QStringLiteral("cmdOK"), QRect(918, y3 + 90, 86, 40));
+    cmdOK = MakeButton(Frame13, QStringLiteral("  预 订  "), QStringLiteral("cmdOK"), QRect(918, y3 + 90, 86, 40));
     cmdOK->setToolTip(QStringLiteral("新客户自动保存至客户管理列表"));
     cmdOK->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
     // The candidates of a name search lie over the second row and below while they are shown.
-    msgClientOfAccept = new Grid(Frame13);
-    msgClientOfAccept->setObjectName(QStringLiteral("msgClientOfAccept"));
-    msgClientOfAccept->setGeometry(54, y2, 948, 198);
+    msgClientOfAccept = MakeGrid(Frame13, QStringLiteral("msgClientOfAccept"), QRect(54, y2, 948, 198));
     msgClientOfAccept->hide();
 
     // Tab order: phone first, then as the operator fills a booking.
@@ -191,13 +161,8 @@ void Form3::buildControls() {
     Frame22 = new QFrame(todayPage);
     Frame22->setObjectName(QStringLiteral("Frame22"));
     Frame22->setGeometry(0, 0, 1006, 296);
-    Label35 = new QLabel(QStringLiteral("今日预订房间一览表"), Frame22);
-    Label35->setObjectName(QStringLiteral("Label35"));
-    Label35->setGeometry(8, 2, 300, 22);
-    Label35->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
-    msgList = new Grid(Frame22);
-    msgList->setObjectName(QStringLiteral("msgList"));
-    msgList->setGeometry(8, 26, 990, 226);
+    Label35 = MakeTitle(Frame22, QStringLiteral("今日预订房间一览表"), QStringLiteral("Label35"), QRect(8, 2, 300, 22));
+    msgList = MakeGrid(Frame22, QStringLiteral("msgList"), QRect(8, 26, 990, 226));
 
     // Legend in one line below the list: 入住, 退订, 提示, 超时.
     Label3 = MakeStateLegend(Frame22, 1);
@@ -212,9 +177,11 @@ void Form3::buildControls() {
     LabRecord->setCursor(Qt::PointingHandCursor);
     LabRecord->installEventFilter(this);
 
-    Command4 = button(Frame22, QStringLiteral("刷 新"), QStringLiteral("Command4"), QRect(742, 258, 80, 30));
-    Command1 = button(Frame22, QStringLiteral("修 改"), QStringLiteral("Command1"), QRect(830, 258, 80, 30));
-    Command6 = button(Frame22, QStringLiteral("删 除"), QStringLiteral("Command6"), QRect(918, 258, 80, 30));
+    Command4 = MakeButton(Frame22, QStringLiteral("刷 新"), QStringLiteral("Command4"), QRect(742, 258, 80, 30));
+    Command1 = MakeButton(Frame22, QStringLiteral("修 改"), QStringLiteral("Command1"), QRect(830, 258, 80, 30));
+    Command6 = MakeButton(Frame22, QStringLiteral("删 除"), QStringLiteral("Command6"), QRect(918, 258, 80, 30));
+    for (QPushButton* b : {Command2, Command3, cmdWait, cmdOK, Command4, Command1, Command6})
+        b->setAutoDefault(false); // none of them becomes the default button
 
     // ---- events
     connect(txtClient[1], &QLineEdit::textChanged, this, &Form3::txtClient1_Change);

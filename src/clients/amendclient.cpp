@@ -4,6 +4,7 @@
 #include "clients/clienttypelist.h"
 #include "clients/phonekeys.h"
 #include "data/database.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/messagebox.h"
 #include "shell/windowutils.h"
@@ -13,14 +14,6 @@
 #include <QPointer>
 
 namespace {
-
-QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setGeometry(x, y, 70, 26);
-    return l;
-}
 
 // The character a key press types, as the phone filter judges it; a null character for keys that
 // type nothing (arrows, Delete, function keys), which leave the box as it is.
@@ -41,11 +34,8 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(560, 350);
 
-    Label21 = new QLabel(QStringLiteral("客 户 资 料 "), this);
-    Label21->setObjectName(QStringLiteral("Label21"));
-    Label21->setAlignment(Qt::AlignCenter);
-    Label21->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 18px; font-weight: bold;"));
-    Label21->setGeometry(0, 10, width(), 32);
+    Label21 = MakeTitle(this, QStringLiteral("客 户 资 料 "), QStringLiteral("Label21"), QRect(0, 10, width(), 32), 18,
+                        Qt::AlignCenter);
 
     for (int i : {0, 1, 2, 3, 4, 5, 8, 9}) {
         auto* box = new QLineEdit(this);
@@ -60,29 +50,27 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cboClientType->setEditable(true);
     cboClientType->setInsertPolicy(QComboBox::NoInsert);
 
-    makeLabel(QStringLiteral("编 号"), QStringLiteral("Label23"), this, 20, 60);
+    MakeLabel(this, QStringLiteral("编 号"), QStringLiteral("Label23"), QRect(20, 60, 70, 26), kCaptionAlignment);
     txtClient[9]->setGeometry(100, 60, 170, 26);
-    makeLabel(QStringLiteral("姓 名"), QStringLiteral("Label12"), this, 290, 60);
+    MakeLabel(this, QStringLiteral("姓 名"), QStringLiteral("Label12"), QRect(290, 60, 70, 26), kCaptionAlignment);
     txtClient[0]->setGeometry(370, 60, 170, 26);
-    makeLabel(QStringLiteral("职 务"), QStringLiteral("Label11"), this, 20, 100);
+    MakeLabel(this, QStringLiteral("职 务"), QStringLiteral("Label11"), QRect(20, 100, 70, 26), kCaptionAlignment);
     cboClientType->setGeometry(100, 100, 170, 26);
-    makeLabel(QStringLiteral("单 位"), QStringLiteral("Label14"), this, 290, 100);
+    MakeLabel(this, QStringLiteral("单 位"), QStringLiteral("Label14"), QRect(290, 100, 70, 26), kCaptionAlignment);
     txtClient[5]->setGeometry(370, 100, 170, 26);
-    makeLabel(QStringLiteral("地 址"), QStringLiteral("Label13"), this, 20, 140);
+    MakeLabel(this, QStringLiteral("地 址"), QStringLiteral("Label13"), QRect(20, 140, 70, 26), kCaptionAlignment);
     txtClient[1]->setGeometry(100, 140, 440, 26);
-    makeLabel(QStringLiteral("电 话"), QStringLiteral("Label15_0"), this, 20, 180);
+    MakeLabel(this, QStringLiteral("电 话"), QStringLiteral("Label15_0"), QRect(20, 180, 70, 26), kCaptionAlignment);
     txtClient[2]->setGeometry(100, 180, 170, 26);
-    makeLabel(QStringLiteral("电话2"), QStringLiteral("Label15_1"), this, 290, 180);
+    MakeLabel(this, QStringLiteral("电话2"), QStringLiteral("Label15_1"), QRect(290, 180, 70, 26), kCaptionAlignment);
     txtClient[3]->setGeometry(370, 180, 170, 26);
-    makeLabel(QStringLiteral("备  注"), QStringLiteral("Label15_5"), this, 20, 220);
+    MakeLabel(this, QStringLiteral("备  注"), QStringLiteral("Label15_5"), QRect(20, 220, 70, 26), kCaptionAlignment);
     txtClient[8]->setGeometry(100, 220, 440, 26);
-    makeLabel(QStringLiteral("登记时间"), QStringLiteral("Label15_2"), this, 20, 260);
+    MakeLabel(this, QStringLiteral("登记时间"), QStringLiteral("Label15_2"), QRect(20, 260, 70, 26), kCaptionAlignment);
     txtClient[4]->setGeometry(100, 260, 170, 26);
     txtClient[4]->setEnabled(false);
 
-    cmdOK = new QPushButton(QStringLiteral("修  改"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(410, 300, 130, 34);
+    cmdOK = MakeButton(this, QStringLiteral("修  改"), QStringLiteral("cmdOK"), QRect(410, 300, 130, 34));
     cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
     cmdOK->setVisible(false);    // shown once the list has filled the window
     connect(cmdOK, &QPushButton::clicked, this, &frmClientAmand::cmdOK_Click);

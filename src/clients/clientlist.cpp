@@ -3,6 +3,7 @@
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/headersort.h"
@@ -28,13 +29,6 @@ const ColumnLayout kColumns[ClientColumn::Count] = {
 // Table columns written into grid columns 1 to 9.
 const char* const kFields[] = {"客户编号", "姓名", "职务", "单位", "地址", "电话1", "电话2", "备注", "登记时间"};
 
-QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent, int x, int y) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, 96, 32);
-    return b;
-}
-
 } // namespace
 
 Form5::Form5() {
@@ -43,34 +37,26 @@ Form5::Form5() {
     // Designed at the size of the main window's body.
     resize(1024, 613);
 
-    Label36 = new QLabel(QStringLiteral("客 户 资 料 一 览 表"), this);
-    Label36->setObjectName(QStringLiteral("Label36"));
-    Label36->setAlignment(Qt::AlignCenter);
-    Label36->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 20px; font-weight: bold;"));
-    Label36->setGeometry(0, 8, 1024, 36);
+    Label36 = MakeTitle(this, QStringLiteral("客 户 资 料 一 览 表"), QStringLiteral("Label36"), QRect(0, 8, 1024, 36),
+                        20, Qt::AlignCenter);
 
-    Frame12 = new QFrame(this);
-    Frame12->setObjectName(QStringLiteral("Frame12"));
-    Frame12->setFrameShape(QFrame::StyledPanel);
-    Frame12->setGeometry(10, 50, 1004, 500);
+    Frame12 = MakeFrame(this, QStringLiteral("Frame12"), QRect(10, 50, 1004, 500));
 
-    msgClient = new Grid(Frame12);
-    msgClient->setObjectName(QStringLiteral("msgClient"));
-    msgClient->setGeometry(4, 4, 996, 492);
+    msgClient = MakeGrid(Frame12, QStringLiteral("msgClient"), QRect(4, 4, 996, 492));
     msgClient->setToolTip(QStringLiteral("显示最近登记的20个客户资料，全部资料请 刷新"));
     connect(msgClient, &Grid::gridClicked, this, &Form5::msgClient_Click);
 
     const int y = 564;
     int x = (1024 - 5 * 96 - 4 * 24) / 2;
-    cmdRes = makeButton(QStringLiteral("刷  新"), "cmdRes", this, x, y);
+    cmdRes = MakeButton(this, QStringLiteral("刷  新"), QStringLiteral("cmdRes"), QRect(x, y, 96, 32));
     x += 120;
-    cmdNewClient = makeButton(QStringLiteral(" 新 建 "), "cmdNewClient", this, x, y);
+    cmdNewClient = MakeButton(this, QStringLiteral(" 新 建 "), QStringLiteral("cmdNewClient"), QRect(x, y, 96, 32));
     x += 120;
-    cmdSearchCli = makeButton(QStringLiteral("查  询"), "cmdSearchCli", this, x, y);
+    cmdSearchCli = MakeButton(this, QStringLiteral("查  询"), QStringLiteral("cmdSearchCli"), QRect(x, y, 96, 32));
     x += 120;
-    cmdClientAmond = makeButton(QStringLiteral("修  改"), "cmdClientAmond", this, x, y);
+    cmdClientAmond = MakeButton(this, QStringLiteral("修  改"), QStringLiteral("cmdClientAmond"), QRect(x, y, 96, 32));
     x += 120;
-    cmdClientDel = makeButton(QStringLiteral("删  除"), "cmdClientDel", this, x, y);
+    cmdClientDel = MakeButton(this, QStringLiteral("删  除"), QStringLiteral("cmdClientDel"), QRect(x, y, 96, 32));
     connect(cmdRes, &QPushButton::clicked, this, &Form5::cmdRes_Click);
     connect(cmdNewClient, &QPushButton::clicked, this, &Form5::cmdNewClient_Click);
     connect(cmdSearchCli, &QPushButton::clicked, this, &Form5::cmdSearchCli_Click);

@@ -4,6 +4,7 @@
 #include "clients/clienttypelist.h"
 #include "data/database.h"
 #include "shell/clock.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/messagebox.h"
 #include "shell/textrules.h"
@@ -11,29 +12,14 @@
 
 #include <QPointer>
 
-namespace {
-
-QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent, int x, int y, int w = 70) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setGeometry(x, y, w, 26);
-    return l;
-}
-
-} // namespace
-
 frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
     setObjectName(QStringLiteral("frmNewClient"));
     setWindowTitle(QStringLiteral("新客户"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(560, 320);
 
-    Label21 = new QLabel(QStringLiteral("客 户 资 料 表"), this);
-    Label21->setObjectName(QStringLiteral("Label21"));
-    Label21->setAlignment(Qt::AlignCenter);
-    Label21->setStyleSheet(QStringLiteral("color: #0B3C66; font-size: 18px; font-weight: bold;"));
-    Label21->setGeometry(0, 10, width(), 32);
+    Label21 = MakeTitle(this, QStringLiteral("客 户 资 料 表"), QStringLiteral("Label21"), QRect(0, 10, width(), 32),
+                        18, Qt::AlignCenter);
 
     for (int i = 0; i < int(txtClient.size()); ++i) {
         auto* box = new QLineEdit(this);
@@ -47,26 +33,25 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
     cboClientType->setEditable(true);
     cboClientType->setInsertPolicy(QComboBox::NoInsert);
 
-    makeLabel(QStringLiteral("姓 名"), QStringLiteral("Label12"), this, 20, 60);
+    MakeLabel(this, QStringLiteral("姓 名"), QStringLiteral("Label12"), QRect(20, 60, 70, 26), kCaptionAlignment);
     txtClient[0]->setGeometry(100, 60, 170, 26);
-    makeLabel(QStringLiteral("职务"), QStringLiteral("Label11"), this, 290, 60);
+    MakeLabel(this, QStringLiteral("职务"), QStringLiteral("Label11"), QRect(290, 60, 70, 26), kCaptionAlignment);
     cboClientType->setGeometry(370, 60, 170, 26);
-    makeLabel(QStringLiteral("单位"), QStringLiteral("Label14"), this, 20, 100);
+    MakeLabel(this, QStringLiteral("单位"), QStringLiteral("Label14"), QRect(20, 100, 70, 26), kCaptionAlignment);
     txtClient[5]->setGeometry(100, 100, 440, 26);
-    makeLabel(QStringLiteral("地 址"), QStringLiteral("Label13"), this, 20, 140);
+    MakeLabel(this, QStringLiteral("地 址"), QStringLiteral("Label13"), QRect(20, 140, 70, 26), kCaptionAlignment);
     txtClient[2]->setGeometry(100, 140, 440, 26);
-    makeLabel(QStringLiteral("电话号码"), QStringLiteral("Label15_0"), this, 20, 180);
+    MakeLabel(this, QStringLiteral("电话号码"), QStringLiteral("Label15_0"), QRect(20, 180, 70, 26), kCaptionAlignment);
     txtClient[1]->setGeometry(100, 180, 170, 26);
     txtClient[1]->setMaxLength(100);
-    makeLabel(QStringLiteral("电话号码2"), QStringLiteral("Label15_1"), this, 290, 180);
+    MakeLabel(this, QStringLiteral("电话号码2"), QStringLiteral("Label15_1"), QRect(290, 180, 70, 26),
+              kCaptionAlignment);
     txtClient[3]->setGeometry(370, 180, 170, 26);
-    makeLabel(QStringLiteral("备 注"), QStringLiteral("Label15_5"), this, 20, 220);
+    MakeLabel(this, QStringLiteral("备 注"), QStringLiteral("Label15_5"), QRect(20, 220, 70, 26), kCaptionAlignment);
     txtClient[4]->setGeometry(100, 220, 440, 26);
     txtClient[4]->setMaxLength(100);
 
-    cmdOK = new QPushButton(QStringLiteral("保存客户资料"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(410, 268, 130, 34);
+    cmdOK = MakeButton(this, QStringLiteral("保存客户资料"), QStringLiteral("cmdOK"), QRect(410, 268, 130, 34));
     cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
     connect(cmdOK, &QPushButton::clicked, this, &frmNewClient::cmdOK_Click);
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "operators/operatoreditor.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/messagebox.h"
@@ -14,23 +15,17 @@ frmCenterMa::frmCenterMa() : QWidget(forms().mainWindow(), Qt::Window) {
     setWindowTitle(QStringLiteral("操作员"));
     setFixedSize(330, 420);
 
-    Label44 = new QLabel(QStringLiteral("操 作 员"), this);
-    Label44->setObjectName(QStringLiteral("Label44"));
-    Label44->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 16px; font-weight: bold;"));
-    Label44->setGeometry(14, 8, 300, 28);
+    Label44 = MakeSettingsTitle(this, QStringLiteral("操 作 员"), QStringLiteral("Label44"), QRect(14, 8, 300, 28), 16);
 
     Frame9 = new QGroupBox(this);
     Frame9->setObjectName(QStringLiteral("Frame9"));
     Frame9->setGeometry(8, 36, 314, 326);
-    msgUser = new Grid(Frame9);
-    msgUser->setObjectName(QStringLiteral("msgUser"));
-    msgUser->setGeometry(8, 10, 298, 308);
+    msgUser = MakeGrid(Frame9, QStringLiteral("msgUser"), QRect(8, 10, 298, 308));
 
     const QStringList captions = {QStringLiteral("新建"), QStringLiteral("修改"), QStringLiteral("删除")};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(captions.at(i), this);
-        b->setObjectName(QStringLiteral("cmdUser_%1").arg(i));
-        b->setGeometry(24 + i * 98, 374, 86, 30);
+        QPushButton* b =
+            MakeButton(this, captions.at(i), QStringLiteral("cmdUser_%1").arg(i), QRect(24 + i * 98, 374, 86, 30));
         connect(b, &QPushButton::clicked, this, [this, i] { cmdUser_Click(i); });
         cmdUser[size_t(i)] = b;
     }

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "settings/listlayout.h"
+#include "shell/controls.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
@@ -21,20 +22,14 @@ Form8::Form8() : QWidget(forms().mainWindow(), Qt::Window) {
     setWindowTitle(QStringLiteral("职务设置"));
     setFixedSize(300, 420);
 
-    Label42 = new QLabel(QStringLiteral("职务设置"), this);
-    Label42->setObjectName(QStringLiteral("Label42"));
-    Label42->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 16px; font-weight: bold;"));
-    Label42->setGeometry(12, 8, 276, 28);
+    Label42 = MakeSettingsTitle(this, QStringLiteral("职务设置"), QStringLiteral("Label42"), QRect(12, 8, 276, 28), 16);
 
-    msgClientType = new Grid(this);
-    msgClientType->setObjectName(QStringLiteral("msgClientType"));
-    msgClientType->setGeometry(12, 40, 276, 322);
+    msgClientType = MakeGrid(this, QStringLiteral("msgClientType"), QRect(12, 40, 276, 322));
 
     const QStringList captions = {QStringLiteral("新建"), QStringLiteral("删除")};
     for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(captions.at(i), this);
-        b->setObjectName(QStringLiteral("mcdClientType_%1").arg(i));
-        b->setGeometry(68 + i * 90, 374, 80, 30);
+        QPushButton* b = MakeButton(this, captions.at(i), QStringLiteral("mcdClientType_%1").arg(i),
+                                    QRect(68 + i * 90, 374, 80, 30));
         connect(b, &QPushButton::clicked, this, [this, i] { mcdClientType_Click(i); });
         mcdClientType[size_t(i)] = b;
     }

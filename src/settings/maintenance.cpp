@@ -1,6 +1,7 @@
 #include "settings/maintenance.h"
 
 #include "settings/maintenanceactions.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/messagebox.h"
 #include "shell/windowutils.h"
@@ -19,30 +20,22 @@ Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
     setWindowTitle(QStringLiteral("数  据  维  护"));
     setFixedSize(420, 220);
 
-    Label33 = new QLabel(QStringLiteral("数  据  维  护"), this);
-    Label33->setObjectName(QStringLiteral("Label33"));
-    Label33->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 18px; font-weight: bold;"));
-    Label33->setGeometry(20, 14, 380, 30);
+    Label33 = MakeSettingsTitle(this, QStringLiteral("数  据  维  护"), QStringLiteral("Label33"),
+                                QRect(20, 14, 380, 30), 18);
 
-    Label1 = new QLabel(QStringLiteral("维护内容"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(30, 70, 70, 28);
+    Label1 = MakeLabel(this, QStringLiteral("维护内容"), QStringLiteral("Label1"), QRect(30, 70, 70, 28));
     cboType = new QComboBox(this);
     cboType->setObjectName(QStringLiteral("cboType"));
     cboType->setEditable(true);
     cboType->setInsertPolicy(QComboBox::NoInsert);
     cboType->setGeometry(104, 70, 280, 28);
 
-    cmdSenderOk = new QPushButton(QStringLiteral("确  定"), this);
-    cmdSenderOk->setObjectName(QStringLiteral("cmdSenderOk"));
-    cmdSenderOk->setGeometry(164, 120, 96, 32);
+    cmdSenderOk = MakeButton(this, QStringLiteral("确  定"), QStringLiteral("cmdSenderOk"), QRect(164, 120, 96, 32));
     connect(cmdSenderOk, &QPushButton::clicked, this, &Form25::cmdSenderOk_Click);
 
-    Label3 = new QLabel(QStringLiteral("数据维护中，请等待．．．．．．"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3 = MakeLabel(this, QStringLiteral("数据维护中，请等待．．．．．．"), QStringLiteral("Label3"),
+                       QRect(20, 172, 380, 26), Qt::AlignCenter);
     Label3->setStyleSheet(QStringLiteral("color: red;"));
-    Label3->setAlignment(Qt::AlignCenter);
-    Label3->setGeometry(20, 172, 380, 26);
     Label3->hide();
 
     cboType->clear();

@@ -1,5 +1,6 @@
 #include "settings/recordingsettings.h"
 
+#include "shell/controls.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/programfolder.h"
@@ -25,42 +26,33 @@ frmRecordset::frmRecordset() : QWidget(forms().mainWindow(), Qt::Window) {
     setFixedSize(Px(7200), Px(4500));
 
     auto label = [this](const QString& text, int leftTwips, int topTwips, int widthTwips) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(Px(leftTwips), Px(topTwips), Px(widthTwips), Px(330));
-        return l;
+        return MakeLabel(this, text, QString(), QRect(Px(leftTwips), Px(topTwips), Px(widthTwips), Px(330)));
     };
     label(QStringLiteral("录音文件夹空间大小设置为：(1-10)"), 600, 840, 3000);
     txt = new QLineEdit(this);
     txt->setObjectName(QStringLiteral("txt"));
     txt->setGeometry(Px(3600), Px(840), Px(900), Px(330));
     label(QStringLiteral("GB"), 4560, 840, 450);
-    Command2 = new QPushButton(QStringLiteral("保存"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(Px(5070), Px(810), Px(1100), Px(390));
+    Command2 = MakeButton(this, QStringLiteral("保存"), QStringLiteral("Command2"),
+                          QRect(Px(5070), Px(810), Px(1100), Px(390)));
 
     label(QStringLiteral("自动保留录音文件天数:(1-365)"), 600, 1440, 3000);
     txt2 = new QLineEdit(this);
     txt2->setObjectName(QStringLiteral("txt2"));
     txt2->setGeometry(Px(3600), Px(1440), Px(900), Px(330));
     label(QStringLiteral("天"), 4560, 1440, 450);
-    Command3 = new QPushButton(QStringLiteral("保存"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(Px(5040), Px(1410), Px(1100), Px(390));
+    Command3 = MakeButton(this, QStringLiteral("保存"), QStringLiteral("Command3"),
+                          QRect(Px(5040), Px(1410), Px(1100), Px(390)));
 
     label(QStringLiteral("清空所有录音文件记录，留出录音空间"), 600, 2160, 4300);
-    Command1 = new QPushButton(QStringLiteral("确定"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(Px(5040), Px(2130), Px(1100), Px(390));
+    Command1 = MakeButton(this, QStringLiteral("确定"), QStringLiteral("Command1"),
+                          QRect(Px(5040), Px(2130), Px(1100), Px(390)));
 
     label(QStringLiteral("现在使用空间为："), 1020, 2760, 1950);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(Px(3000), Px(2760), Px(2400), Px(330));
+    Label2 = MakeLabel(this, QString(), QStringLiteral("Label2"), QRect(Px(3000), Px(2760), Px(2400), Px(330)));
 
-    Command4 =
-        new QPushButton(QStringLiteral("usb口插好录音盒后,点此按钮安装录音盒驱动,然后重新启动软件即可使用。"), this);
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setGeometry(Px(300), Px(3420), Px(6600), Px(600));
+    Command4 = MakeButton(this, QStringLiteral("usb口插好录音盒后,点此按钮安装录音盒驱动,然后重新启动软件即可使用。"),
+                          QStringLiteral("Command4"), QRect(Px(300), Px(3420), Px(6600), Px(600)));
 
     connect(Command1, &QPushButton::clicked, this, &frmRecordset::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmRecordset::Command2_Click);

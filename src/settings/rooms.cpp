@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "settings/listlayout.h"
 #include "settings/roomtypes.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/messagebox.h"
@@ -21,18 +22,13 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     setWindowTitle(QStringLiteral("房 间 设 置"));
     setFixedSize(792, 470);
 
-    Label1 = new QLabel(QStringLiteral("房 间 设 置"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-size: 18px; font-weight: bold;"));
-    Label1->setGeometry(20, 12, 300, 30);
+    Label1 =
+        MakeSettingsTitle(this, QStringLiteral("房 间 设 置"), QStringLiteral("Label1"), QRect(20, 12, 300, 30), 18);
 
     const QStringList captions = {QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
                                   QStringLiteral("备注")};
-    for (int i = 0; i < 4; ++i) {
-        auto* l = new QLabel(captions.at(i), this);
-        l->setObjectName(QStringLiteral("Label2_%1").arg(i));
-        l->setGeometry(20, 58 + i * 36, 70, 26);
-    }
+    for (int i = 0; i < 4; ++i)
+        MakeLabel(this, captions.at(i), QStringLiteral("Label2_%1").arg(i), QRect(20, 58 + i * 36, 70, 26));
     for (int i = 0; i < 3; ++i) {
         txt[size_t(i)] = new QLineEdit(this);
         txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
@@ -43,27 +39,18 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     cboType->setEditable(true);
     cboType->setInsertPolicy(QComboBox::NoInsert);
     cboType->setGeometry(92, 94, 158, 26);
-    cmdUnit = new QPushButton(QStringLiteral("+"), this);
-    cmdUnit->setObjectName(QStringLiteral("cmdUnit"));
+    cmdUnit = MakeButton(this, QStringLiteral("+"), QStringLiteral("cmdUnit"), QRect(254, 94, 28, 26));
     cmdUnit->setToolTip(QStringLiteral("建立单位"));
-    cmdUnit->setGeometry(254, 94, 28, 26);
     txt[1]->setGeometry(92, 130, 190, 26);
     txt[2]->setGeometry(92, 166, 190, 26);
 
-    Command1 = new QPushButton(QStringLiteral("删  除"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(92, 208, 90, 30);
-    cmdOk = new QPushButton(QStringLiteral("保   存"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setGeometry(192, 208, 90, 30);
+    Command1 = MakeButton(this, QStringLiteral("删  除"), QStringLiteral("Command1"), QRect(92, 208, 90, 30));
+    cmdOk = MakeButton(this, QStringLiteral("保   存"), QStringLiteral("cmdOk"), QRect(192, 208, 90, 30));
 
-    Label41 = new QLabel(QStringLiteral("房 间 列 表"), this);
-    Label41->setObjectName(QStringLiteral("Label41"));
-    Label41->setStyleSheet(QStringLiteral("color: rgb(0, 95, 162); font-weight: bold;"));
-    Label41->setGeometry(300, 30, 478, 24);
-    msgTitle = new Grid(this);
-    msgTitle->setObjectName(QStringLiteral("msgTitle"));
-    msgTitle->setGeometry(300, 58, 478, 396); // the five columns fit without scrolling
+    Label41 =
+        MakeSettingsTitle(this, QStringLiteral("房 间 列 表"), QStringLiteral("Label41"), QRect(300, 30, 478, 24));
+    // The five columns fit without scrolling.
+    msgTitle = MakeGrid(this, QStringLiteral("msgTitle"), QRect(300, 58, 478, 396));
 
     setTabOrder(txt[0], cboType);
     setTabOrder(cboType, txt[1]);

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "settings/listlayout.h"
 #include "settings/rooms.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/messagebox.h"
@@ -21,15 +22,12 @@ Form11::Form11() : QWidget(forms().mainWindow(), Qt::Window) {
     setWindowTitle(QStringLiteral("房间类型"));
     setFixedSize(300, 380);
 
-    msgRemark = new Grid(this);
-    msgRemark->setObjectName(QStringLiteral("msgRemark"));
-    msgRemark->setGeometry(12, 12, 276, 310);
+    msgRemark = MakeGrid(this, QStringLiteral("msgRemark"), QRect(12, 12, 276, 310));
 
     const QStringList captions = {QStringLiteral("新建"), QStringLiteral("删除")};
     for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(captions.at(i), this);
-        b->setObjectName(QStringLiteral("mcdClientType_%1").arg(i));
-        b->setGeometry(68 + i * 90, 334, 80, 30);
+        QPushButton* b = MakeButton(this, captions.at(i), QStringLiteral("mcdClientType_%1").arg(i),
+                                    QRect(68 + i * 90, 334, 80, 30));
         connect(b, &QPushButton::clicked, this, [this, i] { mcdClientType_Click(i); });
         mcdClientType[size_t(i)] = b;
     }

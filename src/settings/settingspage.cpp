@@ -8,6 +8,7 @@
 #include "settings/recordingsettings.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/programfolder.h"
 
@@ -93,9 +94,9 @@ Form7::Form7() {
         pic->installEventFilter(this);
         *e.picture = pic;
 
-        auto* cap = new QLabel(QString::fromUtf8(e.caption), this);
-        cap->setObjectName(QString::fromLatin1(e.labelName));
-        cap->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QLabel* cap = MakeLabel(this, QString::fromUtf8(e.caption), QString::fromLatin1(e.labelName),
+                                QRect(pic->x() - 20, top + kPictureSize + 12, kPictureSize + 40, 24),
+                                Qt::AlignHCenter | Qt::AlignTop);
         QPalette cp = cap->palette();
         cp.setColor(QPalette::WindowText, kCaptionColour);
         cap->setPalette(cp);
@@ -103,7 +104,6 @@ Form7::Form7() {
         f.setPointSize(11);
         f.setBold(true);
         cap->setFont(f);
-        cap->setGeometry(pic->x() - 20, top + kPictureSize + 12, kPictureSize + 40, 24);
         *e.label = cap;
         ++i;
     }
