@@ -61,25 +61,12 @@ void Form8::addType() {
         MessageBox::input(QStringLiteral("用户职务："), QStringLiteral("请输入职务（如:经理）"), QString(), this)
             .trimmed();
     if (answer.isEmpty()) return;
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from clienttype "), msg);
-    if (!rs) {
-        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    const AppendResult result = AppendUniqueFirstColumn(QStringLiteral("select * from clienttype "), answer);
+    if (result == AppendResult::Duplicate) {
+        MessageBox::show(QStringLiteral("该职务已经存在，请重新输入职务！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        if (rs->text(0).trimmed() == answer) {
-            rs->Close();
-            MessageBox::show(QStringLiteral("该职务已经存在，请重新输入职务！"), QString(), MessageBox::Buttons::Ok,
-                             this);
-            return;
-        }
-    }
-    rs->AddNew();
-    rs->setField(0, answer);
-    const bool stored = rs->Update();
-    rs->Close();
-    if (!stored) {
+    if (result == AppendResult::Failed) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }

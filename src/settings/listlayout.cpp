@@ -38,3 +38,21 @@ void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignmen
     rs->Close();
     grid->setRow(1);
 }
+
+AppendResult AppendUniqueFirstColumn(const QString& selectAll, const QString& value) {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(selectAll, msg);
+    if (!rs)
+        return AppendResult::Failed;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        if (rs->text(0).trimmed() == value) {
+            rs->Close();
+            return AppendResult::Duplicate;
+        }
+    }
+    rs->AddNew();
+    rs->setField(0, value);
+    const bool stored = rs->Update();
+    rs->Close();
+    return stored ? AppendResult::Added : AppendResult::Failed;
+}

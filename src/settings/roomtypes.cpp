@@ -63,25 +63,13 @@ void Form11::addType() {
     const QString answer =
         MessageBox::input(QStringLiteral("房间类型："), QStringLiteral("请输入房间类型"), QString(), this).trimmed();
     if (answer.isEmpty()) return;
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
-    if (!rs) {
-        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    const AppendResult result = AppendUniqueFirstColumn(QStringLiteral("select * from Room "), answer);
+    if (result == AppendResult::Duplicate) {
+        MessageBox::show(QStringLiteral("该房间类型已经存在，请重新输入！"), QStringLiteral("提示"),
+                         MessageBox::Buttons::Ok, this);
         return;
     }
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        if (rs->text(0).trimmed() == answer) {
-            rs->Close();
-            MessageBox::show(QStringLiteral("该房间类型已经存在，请重新输入！"), QStringLiteral("提示"),
-                             MessageBox::Buttons::Ok, this);
-            return;
-        }
-    }
-    rs->AddNew();
-    rs->setField(0, answer);
-    const bool stored = rs->Update();
-    rs->Close();
-    if (!stored) {
+    if (result == AppendResult::Failed) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }
