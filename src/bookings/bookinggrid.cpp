@@ -1,6 +1,7 @@
 #include "bookings/bookinggrid.h"
 
 #include "bookings/bookingstate.h"
+#include "data/schema.h"
 #include "shell/grid.h"
 
 #include <QLabel>
@@ -68,17 +69,16 @@ void ShowTitleList(Grid* grid, BookingLayout layout) {
     grid->setCols(14);
     grid->setHeaders(BookingHeaders(layout));
     grid->setRows(2);
+    grid->clearRow(1);
     for (int c = 0; c < 14; ++c)
         grid->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
     for (int c = 0; c < 14; ++c) {
         grid->setCellAlignment(0, c, Qt::AlignCenter);
         grid->setCellAlignment(1, c, Qt::AlignCenter);
-        grid->setTextMatrix(1, c, QString());
     }
     const QList<int> widths = BookingWidths(layout);
     for (int c = 0; c < widths.size(); ++c)
         grid->setColWidthTwips(c, widths.at(c));
-    grid->setRow(1);
 }
 
 void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
@@ -99,6 +99,7 @@ void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, b
                     cells << rs->text(i - 1);
             }
             grid->addRow(cells);
+            grid->setRowKey(grid->Rows() - 1, rs->field(Schema::BookingKey));
         }
         rs->Close();
     }

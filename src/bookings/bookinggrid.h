@@ -36,7 +36,8 @@ QList<int> BookingWidths(BookingLayout layout);
 // column aligned left and top, rows 0 and 1 centred, the widths, row 1 current.
 void ShowTitleList(Grid* grid, BookingLayout layout);
 
-// Replaces the data rows by the records of `rs` in the order returned, numbering column 0 from 1;
+// Replaces the data rows by the records of `rs` in the order returned, numbering column 0 from 1
+// and carrying each booking's key (Schema::BookingKey) hidden with its row;
 // closes the result. The workbench and today layouts take each value by its column name, the query
 // layout puts table column i − 1 into grid column i. `redrawOff` switches drawing off meanwhile.
 void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff);

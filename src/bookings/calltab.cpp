@@ -73,6 +73,7 @@ CallRecordTab::CallRecordTab(Form3* bench)
     });
     connect(cmdAll, &QPushButton::clicked, this, &CallRecordTab::cmdAll_Click);
     connect(msgTel, &Grid::gridClicked, this, &CallRecordTab::msgTel_Click);
+    connect(msgTel, &Grid::rowChanged, this, &CallRecordTab::msgTel_Click);
     connect(cmdPlayFile, &QPushButton::clicked, this, &CallRecordTab::cmdPlayFile_Click);
     if (m_tabs) {
         connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
@@ -107,7 +108,6 @@ void CallRecordTab::ShowTitleTel() {
         g->setCellAlignment(0, c, Qt::AlignCenter);
         g->setCellAlignment(1, c, Qt::AlignCenter);
     }
-    g->setRow(1);
     g->setRows(1);
 }
 
@@ -148,9 +148,9 @@ void CallRecordTab::cmdAll_Click() {
 }
 
 void CallRecordTab::msgTel_Click() {
-    const int row = msgTel->MouseRow();
+    const int row = msgTel->Row();
     SelectedRow = qint16(row);
-    const QString callTime = msgTel->TextMatrix(row, 1).trimmed();
+    const QString callTime = row >= 1 ? msgTel->TextMatrix(row, 1).trimmed() : QString();
     PlaybackFile = RecordingFileForCallTime(callTime);
     cmdPlayFile->setEnabled(!PlaybackFile.isEmpty() && QFileInfo(RecordingPath(PlaybackFile)).isFile());
 }

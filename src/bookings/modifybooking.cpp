@@ -90,7 +90,6 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     connect(msgTitle, &Grid::gridClicked, this, &Form10::msgTitle_Click);
     connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
         SelectedRow = qint16(msgTitle->Row());
-        m_roomPicked = true;
         Command1_Click();
     });
     connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
@@ -113,6 +112,8 @@ void Form10::openWithRow(int r) {
     Form3* bench = forms().peek<Form3>();
     if (!bench) return;
     Grid* list = bench->msgList;
+    m_key = list->rowKey(r);
+    msgTitle->setRow(0); // a room is taken only when picked for this booking
     auto cell = [list, r](int c) { return list->TextMatrix(r, c); };
     lab[0]->setText(cell(1));
     lab[1]->setText(cell(2));
@@ -126,7 +127,6 @@ void Form10::openWithRow(int r) {
     txt[2]->setText(cell(9));
     const QDateTime t = QDateTime::fromString(cell(BookingColumn::Time).trimmed(), kMinuteFormat);
     if (t.isValid()) dtpStartTime->setDateTime(t);
-    m_roomPicked = false;
     if (!isVisible()) {
         // Over the middle of the main window, or of the screen when there is none.
         if (QWidget* main = forms().mainWindow())
@@ -148,23 +148,22 @@ void Form10::txt0_Edited() {
 
 void Form10::msgTitle_Click() {
     SelectedRow = qint16(msgTitle->Row());
-    m_roomPicked = true;
-    if (SelectedRow == 1) HeaderSort(msgTitle);
+    HeaderSort(msgTitle);
 }
 
 void Form10::Command1_Click() {
-    // Only a room picked in this list is taken; a row number left over from another list is not.
-    if (!m_roomPicked || SelectedRow < 1 || SelectedRow >= msgTitle->Rows()) return;
-    txt[1]->setText(msgTitle->TextMatrix(SelectedRow, 1));
+    // Only the room highlighted in this list is taken.
+    const int r = msgTitle->Row();
+    if (r < 1) return;
+    txt[1]->setText(msgTitle->TextMatrix(r, 1));
 }
 
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
     const bool ok = ExecSql(
-        QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 电话1=? and 房间=? and 登记时间=?"),
-        {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(),
-         lab[4]->text(), lab[5]->text(), lab[6]->text()});
+        QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
+        {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(), m_key});
     if (Form3* bench = forms().peek<Form3>()) {
         bench->ShowTitleList();
         bench->ShowTitleData();

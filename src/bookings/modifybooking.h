@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+
 #include <QWidget>
 
 #include <array>
@@ -45,6 +47,6 @@ private:
     void txt0_Edited();
     void msgTitle_Click();
 
-    bool m_roomPicked = false; // a row of the room list was clicked since the window was filled
-    bool m_saving = false;     // the change is being stored; the window goes once it is done
+    QVariant m_key;        // the identity of the booking row being changed
+    bool m_saving = false; // the change is being stored; the window goes once it is done
 };

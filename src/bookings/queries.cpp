@@ -241,5 +241,5 @@ void Form6::aboutDesk() {
 
 void Form6::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1) HeaderSort(msgList);
+    HeaderSort(msgList);
 }

@@ -43,43 +43,44 @@ bool ReadThreshold(const QString& text, qint16* rounded) {
     return ToInt16(text, rounded);
 }
 
-namespace {
-
-void markReminded(const ReminderRow& r) {
-    SqlMessage msg;
-    RunSql(QStringLiteral("update DinnerList set 状态='提示' where 电话1=? and 房间=? and 登记时间=?"), msg,
-           {r.phone, r.room, r.registered});
-}
-
-void markOverdue(const ReminderRow& r, const QString& markedAt) {
-    SqlMessage msg;
-    RunSql(QStringLiteral("update DinnerList set 状态='超时',状态备注=? where 电话1=? and 房间=? and 登记时间=?"), msg,
-           {markedAt, r.phone, r.room, r.registered});
-}
-
-} // namespace
-
 QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime& now,
                                       const ReminderThresholds& thresholds) {
     QList<ReminderChange> changes;
     if (rows.isEmpty()) return changes;
     const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QList<QString> states;
+    states.reserve(rows.size());
+    for (const ReminderRow& r : rows)
+        states.append(r.state);
     for (int i = 0; i < rows.size(); ++i) {
-        ReminderRow& r = rows[i];
+        QString& state = states[i];
         // Equality counts for both thresholds.
-        const qint16 left = MinutesAs16Bit(GetDoTime(nowText, r.time));
-        if (left <= thresholds.remindMinutes && r.state == BookingState::Booked) {
-            r.state = BookingState::Reminded;
-            markReminded(r);
-            changes.append({i, r.state, QString()});
+        const qint16 left = MinutesAs16Bit(GetDoTime(nowText, rows.at(i).time));
+        if (left <= thresholds.remindMinutes && state == BookingState::Booked) {
+            state = BookingState::Reminded;
+            changes.append({i, state, QString()});
         }
-        const qint16 over = MinutesAs16Bit(GetDoTime(r.time, nowText));
-        if (over >= thresholds.timeoutMinutes &&
-            (r.state == BookingState::Booked || r.state == BookingState::Reminded)) {
-            r.state = BookingState::Overdue;
-            markOverdue(r, nowText);
-            changes.append({i, r.state, nowText});
+        const qint16 over = MinutesAs16Bit(GetDoTime(rows.at(i).time, nowText));
+        if (over >= thresholds.timeoutMinutes && (state == BookingState::Booked || state == BookingState::Reminded)) {
+            state = BookingState::Overdue;
+            changes.append({i, state, nowText});
         }
     }
+    if (changes.isEmpty()) return changes;
+
+    // One transaction for the whole pass: a disk sync once, and all of the pass or none of it.
+    Db::Transaction tx;
+    bool ok = tx.active();
+    for (int k = 0; ok && k < changes.size(); ++k) {
+        const ReminderChange& c = changes.at(k);
+        const QVariant& key = rows.at(c.row).key;
+        ok = c.state == BookingState::Overdue
+                 ? ExecSql(QStringLiteral("update DinnerList set 状态='超时',状态备注=? where 预订编号=?"),
+                           {c.stateRemark, key})
+                 : ExecSql(QStringLiteral("update DinnerList set 状态='提示' where 预订编号=?"), {key});
+    }
+    if (!ok || !tx.commit()) return {};
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].state = states.at(i);
     return changes;
 }

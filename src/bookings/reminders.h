@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // Reads a booking time text: "yyyy-MM-dd HH:mm" as stored, also with seconds, with one-digit month,
 // day, hour or minute, or a date alone (its midnight); surrounding blanks are ignored. Seconds are
@@ -36,6 +37,7 @@ bool ReadThreshold(const QString& text, qint16* rounded);
 
 // One row of today's list as the pass sees it: the cells it reads, untouched.
 struct ReminderRow {
+    QVariant key;       // the booking's identity in DinnerList
     QString phone;      // 电话1
     QString room;       // 房间
     QString time;       // 时间, the booked arrival
@@ -54,8 +56,9 @@ struct ReminderChange {
 // One reminder pass over `rows`, in their order, at `now`. For each row: when the minutes until its
 // time are at most the reminder threshold and it is 预订, it becomes 提示; then, when the minutes
 // since its time are at least the timeout threshold and it is 预订 or 提示, it becomes 超时 with the
-// time of marking as remark. Each change is written to DinnerList at once (the row found by its
-// phone, room and 登记时间 exactly as listed) and also applied to `rows`. Rows in 超时, 入住 and
+// time of marking as remark. The changes of a pass are written to DinnerList together, in one
+// transaction, each to the row of its key, and are also applied to `rows`; when they cannot be
+// written nothing is applied and nothing is returned. Rows in 超时, 入住 and
 // 退订 are never touched; an empty list sends nothing.
 QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime& now,
                                       const ReminderThresholds& thresholds);

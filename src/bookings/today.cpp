@@ -102,7 +102,7 @@ void Form4::Timer1_Timer() {
     const int phoneCol = BookingColumn::phone(BookingLayout::Today);
     QList<ReminderRow> rows;
     for (int r = 1; r < msgList->Rows(); ++r)
-        rows.append({msgList->TextMatrix(r, phoneCol), msgList->TextMatrix(r, BookingColumn::Room),
+        rows.append({msgList->rowKey(r), msgList->TextMatrix(r, phoneCol), msgList->TextMatrix(r, BookingColumn::Room),
                      msgList->TextMatrix(r, BookingColumn::Time), msgList->TextMatrix(r, BookingColumn::Registered),
                      msgList->TextMatrix(r, BookingColumn::State)});
     const QList<ReminderChange> changes = RunReminderPass(rows, Clock::now(), m_thresholds);
@@ -161,20 +161,21 @@ void Form4::txtTime2_Change() {
 }
 
 void Form4::setRowState(const QString& state, const QString& flash, bool stampCheckIn) {
-    // The buttons act on the row last clicked, and only when it is a data row of this list
-    // (a click on another screen's list or a shorter reload leaves other numbers behind).
-    const int r = SelectedRow;
-    if (r < 1 || r >= msgList->Rows()) return;
+    // The buttons act on the highlighted row of this list, and on nothing when none is highlighted.
+    const int r = msgList->Row();
+    if (r < 1) return;
+    SelectedRow = qint16(r);
+    const QVariant key = msgList->rowKey(r);
+    if (!key.isValid()) return;
     const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    // The row shows the new state only once the database holds it.
+    if (!ExecSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"), {state, remark, key})) {
+        FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
+        return;
+    }
     msgList->setTextMatrix(r, BookingColumn::State, state);
     msgList->setTextMatrix(r, BookingColumn::StateRemark, remark);
     SetGridColor(msgList);
-    const QString phone = msgList->TextMatrix(r, BookingColumn::phone(BookingLayout::Today)).trimmed();
-    const QString room = msgList->TextMatrix(r, BookingColumn::Room).trimmed();
-    const QString time = msgList->TextMatrix(r, BookingColumn::Time).trimmed();
-    SqlMessage msg;
-    RunSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 电话1=? and 房间=? and 时间=?"), msg,
-           {state, remark, phone, room, time});
     FlashMessage(flash, 1);
 }
 
@@ -188,5 +189,5 @@ void Form4::Command4_Click() {
 
 void Form4::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1) HeaderSort(msgList);
+    HeaderSort(msgList);
 }

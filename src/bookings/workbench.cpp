@@ -190,9 +190,14 @@ void Form3::buildControls() {
     connect(dtpStartTime, &QDateTimeEdit::dateTimeChanged, this,
             [](const QDateTime& v) { LastBookingTime = v.toString(kMinuteFormat); });
 
+    // The move buttons act on the highlighted row of their own list; a click in a list also tells
+    // which of the two buttons may act.
     connect(msgTitle, &Grid::gridClicked, this, [this] {
         SelectedRow = qint16(msgTitle->Row());
         LastRoomGrid = 1;
+    });
+    connect(msgTitle, &Grid::rowChanged, this, [this](int row) {
+        if (row >= 1) LastRoomGrid = 1;
     });
     connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
         SelectedRow = qint16(msgTitle->Row());
@@ -202,6 +207,9 @@ void Form3::buildControls() {
     connect(msgTitle1, &Grid::gridClicked, this, [this] {
         SelectedRow = qint16(msgTitle1->Row());
         LastRoomGrid = 2;
+    });
+    connect(msgTitle1, &Grid::rowChanged, this, [this](int row) {
+        if (row >= 1) LastRoomGrid = 2;
     });
     connect(msgTitle1, &Grid::gridDoubleClicked, this, [this] {
         SelectedRow = qint16(msgTitle1->Row());
@@ -464,9 +472,8 @@ void Form3::renumberChosen() {
 }
 
 void Form3::Command2_Click() {
-    const int rows = msgTitle->Rows();
-    if (rows < 2 || LastRoomGrid == 2 || SelectedRow < 1 || SelectedRow >= rows) return;
-    const int r = SelectedRow;
+    const int r = msgTitle->Row();
+    if (r < 1 || LastRoomGrid == 2) return;
     msgTitle1->insertRowAt(1, {QString(), msgTitle->TextMatrix(r, 1), msgTitle->TextMatrix(r, 2),
                                msgTitle->TextMatrix(r, 3), msgTitle->TextMatrix(r, 4)});
     renumberChosen();
@@ -477,17 +484,17 @@ void Form3::Command2_Click() {
 }
 
 void Form3::Command3_Click() {
-    if (LastRoomGrid == 1 || SelectedRow == 0) return;
-    const int r = SelectedRow;
+    const int r = msgTitle1->Row();
+    if (r < 1 || LastRoomGrid == 1) return;
     SelectedRow = 0;
     const int rows = msgTitle1->Rows();
-    if (r < 1 || r >= rows) return; // the selection is not a row of the chosen list
     if (rows == 2 && r == 1) {
         ShowTitle1();
     } else {
         msgTitle1->removeRowAt(r);
         renumberChosen();
     }
+    msgTitle1->setRow(0); // used up: the next press needs a new pick
 }
 
 void Form3::SetGridColor1(Grid* grid, int row) {
@@ -647,7 +654,7 @@ void Form3::refreshTodayList() {
 
 void Form3::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
-    if (SelectedRow == 1) HeaderSort(msgList);
+    HeaderSort(msgList);
 }
 
 void Form3::Command4_Click() {
@@ -655,20 +662,19 @@ void Form3::Command4_Click() {
 }
 
 void Form3::Command1_Click() {
-    if (msgList->Rows() < 2 || SelectedRow == 0) return;
     const int r = msgList->Row();
+    if (r < 1 || !msgList->rowKey(r).isValid()) return;
     SelectedRow = qint16(r);
     forms().get<Form10>()->openWithRow(r);
 }
 
 void Form3::Command6_Click() {
-    if (msgList->Rows() < 2) return;
     const int r = msgList->Row();
+    if (r < 1) return;
     SelectedRow = qint16(r);
-    const bool ok = ExecSql(QStringLiteral("delete from DinnerList where 登记时间=? and 电话1=? and 房间=?"),
-                            {msgList->TextMatrix(r, BookingColumn::Registered).trimmed(),
-                             msgList->TextMatrix(r, BookingColumn::phone(BookingLayout::Workbench)).trimmed(),
-                             msgList->TextMatrix(r, BookingColumn::Room).trimmed()});
+    const QVariant key = msgList->rowKey(r);
+    if (!key.isValid()) return;
+    const bool ok = ExecSql(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
     FlashMessage(ok ? QStringLiteral("删除成功！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     refreshTodayList();
 }

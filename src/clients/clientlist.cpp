@@ -65,8 +65,7 @@ Form5::Form5() {
 
     // The list follows the main window's body even while the layout is held.
     setResizeIgnoresHold(true);
-    if (!finishLoad())
-        return;
+    if (!finishLoad()) return;
     ShowTitleClient();
     ShowDataClient1();
 }
@@ -86,7 +85,6 @@ void Form5::ShowTitleClient() {
     }
     for (int c = 0; c < ClientColumn::Count; ++c)
         msgClient->setColWidthTwips(c, kColumns[c].twips);
-    msgClient->setRow(1);
 }
 
 void Form5::ShowDataClient1() {
@@ -101,8 +99,7 @@ void Form5::ShowDataClient1() {
 
 void Form5::FillClientRows(const RecordsetPtr& rs) {
     msgClient->setRows(1);
-    if (!rs)
-        return;
+    if (!rs) return;
     QStringList cells;
     for (; !rs->isEOF(); rs->MoveNext()) {
         cells.clear();
@@ -112,19 +109,15 @@ void Form5::FillClientRows(const RecordsetPtr& rs) {
         msgClient->addRow(cells);
     }
     rs->Close();
-    msgClient->setRow(1);
 }
 
 int Form5::currentDataRow() const {
-    if (msgClient->Rows() <= 1)
-        return 0;
     return msgClient->Row();
 }
 
 void Form5::msgClient_Click() {
     SelectedRow = qint16(msgClient->Row());
-    if (msgClient->Row() == 1)
-        HeaderSort(msgClient);
+    HeaderSort(msgClient);
 }
 
 void Form5::cmdRes_Click() {
@@ -148,8 +141,7 @@ void Form5::cmdSearchCli_Click() {
 
 void Form5::cmdClientDel_Click() {
     const int row = currentDataRow();
-    if (row < 1)
-        return;
+    if (row < 1) return;
     SelectedRow = qint16(row);
     const QString numberText = msgClient->TextMatrix(row, ClientColumn::Number).trimmed();
     bool isNumber = false;
@@ -163,16 +155,14 @@ void Form5::cmdClientDel_Click() {
     else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);
     // The notice waits in an event loop; the list may have been closed meanwhile.
-    if (!self)
-        return;
+    if (!self) return;
     ShowTitleClient();
     ShowDataClient1();
 }
 
 void Form5::cmdClientAmond_Click() {
     const int row = currentDataRow();
-    if (row < 1)
-        return;
+    if (row < 1) return;
     SelectedRow = qint16(row);
     const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
 
@@ -196,8 +186,7 @@ void Form5::cmdClientAmond_Click() {
         w->txtClient[9]->setText(rs->text(QStringLiteral("客户编号")));
         w->txtClient[4]->setText(rs->text(QStringLiteral("登记时间")));
     }
-    if (rs)
-        rs->Close();
+    if (rs) rs->Close();
     w->cmdOK->setVisible(true);
     w->txtClient[9]->setEnabled(false);
 }

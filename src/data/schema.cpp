@@ -5,6 +5,7 @@
 #include "shell/clock.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace Schema {
 
@@ -19,7 +20,7 @@ const QList<Table>& tables() {
          {QStringLiteral("姓名"), QStringLiteral("电话1"), QStringLiteral("地址"), QStringLiteral("职务"),
           QStringLiteral("单位"), QStringLiteral("人数"), QStringLiteral("房间"), QStringLiteral("时间"),
           QStringLiteral("预订备注"), QStringLiteral("登记时间"), QStringLiteral("登记人"), QStringLiteral("状态"),
-          QStringLiteral("状态备注")}},
+          QStringLiteral("状态备注"), BookingKey}},
         {QStringLiteral("Desk"),
          {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"), QStringLiteral("备注")}},
         {QStringLiteral("Room"), {QStringLiteral("房间类型")}},
@@ -40,7 +41,10 @@ namespace {
 QString createStatement(const Table& t) {
     QStringList cols;
     for (const QString& c : t.columns) {
-        if (t.name == QLatin1String("Client") && c == QStringLiteral("客户编号"))
+        // Keys the database assigns and never hands out twice, so a key read into a list can only
+        // ever name the row it was read from.
+        if ((t.name == QLatin1String("Client") && c == QStringLiteral("客户编号")) ||
+            (t.name == QLatin1String("DinnerList") && c == BookingKey))
             cols << QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(c);
         else
             cols << QStringLiteral("%1 TEXT DEFAULT ''").arg(c);
@@ -60,6 +64,30 @@ const char* const kIndexes[] = {
 
 } // namespace
 
+bool upgrade() {
+    const QSqlRecord bookings = Db::connection().record(QStringLiteral("DinnerList"));
+    if (bookings.isEmpty() || bookings.contains(BookingKey)) return true;
+    // A database from before bookings had a key of their own: the table is rebuilt with the key
+    // after its thirteen columns, the rows keeping their order, all in one transaction.
+    Db::Transaction tx;
+    if (!tx.active()) return false;
+    const Table& table = tables().at(2);
+    QStringList old = table.columns;
+    old.removeLast();
+    const QString columns = old.join(QStringLiteral(", "));
+    if (!ExecSql(QStringLiteral("alter table DinnerList rename to DinnerList_old")) ||
+        !ExecSql(createStatement(table)) ||
+        !ExecSql(
+            QStringLiteral("insert into DinnerList (%1) select %1 from DinnerList_old order by rowid").arg(columns)) ||
+        !ExecSql(QStringLiteral("drop table DinnerList_old")))
+        return false;
+    for (const char* ix : kIndexes) {
+        const QString sql = QString::fromUtf8(ix);
+        if (sql.contains(QStringLiteral(" on DinnerList ")) && !ExecSql(sql)) return false;
+    }
+    return tx.commit();
+}
+
 bool isInitialised() {
     QSqlQuery q(Db::connection());
     return q.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sysUser'")) &&
@@ -68,40 +96,34 @@ bool isInitialised() {
 
 bool createAll() {
     Db::Transaction tx;
-    if (!tx.active())
-        return false;
+    if (!tx.active()) return false;
     for (const Table& t : tables()) {
-        if (!ExecSql(createStatement(t)))
-            return false;
+        if (!ExecSql(createStatement(t))) return false;
     }
     for (const char* ix : kIndexes) {
-        if (!ExecSql(QString::fromUtf8(ix)))
-            return false;
+        if (!ExecSql(QString::fromUtf8(ix))) return false;
     }
     if (!ExecSql(QStringLiteral("insert into SetTime (提醒, 超时) values (?, ?)"),
                  {QStringLiteral("30"), QStringLiteral("30")}))
         return false;
-    if (!ExecSql(QStringLiteral("insert into sysUser (用户名, 密码, 权限, 描述) values (?, ?, ?, ?)"),
-                 {QStringLiteral("管理员"), Password::hash(QString()), QStringLiteral("11111"),
-                  QStringLiteral("不能删除")}))
+    if (!ExecSql(
+            QStringLiteral("insert into sysUser (用户名, 密码, 权限, 描述) values (?, ?, ?, ?)"),
+            {QStringLiteral("管理员"), Password::hash(QString()), QStringLiteral("11111"), QStringLiteral("不能删除")}))
         return false;
     return tx.commit();
 }
 
 bool addDemoContent() {
     Db::Transaction tx;
-    if (!tx.active())
-        return false;
+    if (!tx.active()) return false;
     const QStringList roomTypes = {QStringLiteral("标准间"), QStringLiteral("大床房"), QStringLiteral("豪华套房"),
                                    QStringLiteral("三人间")};
     for (const QString& t : roomTypes)
-        if (!ExecSql(QStringLiteral("insert into Room (房间类型) values (?)"), {t}))
-            return false;
+        if (!ExecSql(QStringLiteral("insert into Room (房间类型) values (?)"), {t})) return false;
     const QStringList clientTypes = {QStringLiteral("经理"), QStringLiteral("散客"), QStringLiteral("协议客户"),
                                      QStringLiteral("会员")};
     for (const QString& t : clientTypes)
-        if (!ExecSql(QStringLiteral("insert into ClientType (职务) values (?)"), {t}))
-            return false;
+        if (!ExecSql(QStringLiteral("insert into ClientType (职务) values (?)"), {t})) return false;
     struct DemoRoom {
         const char* name;
         const char* type;
@@ -109,8 +131,8 @@ bool addDemoContent() {
         const char* remark;
     };
     const DemoRoom rooms[] = {
-        {"101", "标准间", "2", "朝南"},       {"102", "标准间", "2", ""},      {"103", "大床房", "2", "安静"},
-        {"201", "大床房", "2", "可加床"},     {"202", "三人间", "3", ""},      {"301", "豪华套房", "4", "带会客厅"},
+        {"101", "标准间", "2", "朝南"},   {"102", "标准间", "2", ""}, {"103", "大床房", "2", "安静"},
+        {"201", "大床房", "2", "可加床"}, {"202", "三人间", "3", ""}, {"301", "豪华套房", "4", "带会客厅"},
         {"302", "豪华套房", "4", "江景"},
     };
     for (const DemoRoom& r : rooms)
@@ -151,7 +173,7 @@ bool addDemoContent() {
         const char* state;
     };
     const DemoBooking bookings[] = {
-        {0, "301", 120, "3", "预订"}, {1, "103", 20, "2", "预订"}, {2, "202", -45, "3", "预订"},
+        {0, "301", 120, "3", "预订"}, {1, "103", 20, "2", "预订"},  {2, "202", -45, "3", "预订"},
         {3, "101", -90, "2", "入住"}, {1, "102", 240, "1", "退订"},
     };
     const QString taken = now.addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -159,18 +181,18 @@ bool addDemoContent() {
     for (const DemoBooking& b : bookings) {
         QDateTime at = now.addSecs(b.minutesFromNow * 60);
         // Keep every sample booking on today's list.
-        if (at.date() != today)
-            at = QDateTime(today, at.date() < today ? QTime(0, 1) : QTime(23, 59));
+        if (at.date() != today) at = QDateTime(today, at.date() < today ? QTime(0, 1) : QTime(23, 59));
         const DemoClient& c = clients[b.client];
         const QString state = QString::fromUtf8(b.state);
         const QString stateRemark =
             state == QStringLiteral("入住") ? now.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-        if (!ExecSql(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
-                                    "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {QString::fromUtf8(c.name), QString::fromUtf8(c.phone), QString::fromUtf8(c.address),
-                      QString::fromUtf8(c.type), QString::fromUtf8(c.company), QString::fromUtf8(b.persons),
-                      QString::fromUtf8(b.room), at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QString(), taken,
-                      QStringLiteral("管理员"), state, stateRemark}))
+        if (!ExecSql(
+                QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
+                               "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {QString::fromUtf8(c.name), QString::fromUtf8(c.phone), QString::fromUtf8(c.address),
+                 QString::fromUtf8(c.type), QString::fromUtf8(c.company), QString::fromUtf8(b.persons),
+                 QString::fromUtf8(b.room), at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QString(), taken,
+                 QStringLiteral("管理员"), state, stateRemark}))
             return false;
     }
     return tx.commit();

@@ -11,6 +11,10 @@ struct Table {
     QStringList columns; // in position order, position 0 first
 };
 
+// The identity of a booking row: assigned by the database, never reused, after the thirteen
+// columns the screens and other programs read by position.
+inline const QString BookingKey = QStringLiteral("预订编号");
+
 // Every table the program knows, with its columns in the order the screens rely on.
 const QList<Table>& tables();
 
@@ -18,6 +22,10 @@ const QList<Table>& tables();
 // thresholds "30" and the operator "管理员" with an empty password and all rights).
 // Returns false when the database could not be set up; nothing is half-created then.
 bool createAll();
+
+// Brings a database of an earlier version up to date (bookings without their key get one).
+// Returns false when that failed; the database is then as it was.
+bool upgrade();
 
 // True when the open database already holds the program's tables.
 bool isInitialised();

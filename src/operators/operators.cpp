@@ -47,7 +47,6 @@ void frmCenterMa::ShowTitleSysUser() {
     const int widths[] = {450, 800, 0, 0, 2200};
     for (int c = 0; c < 5; ++c)
         msgUser->setColWidthTwips(c, widths[c]);
-    msgUser->setRow(1);
     msgUser->setRows(1);
 }
 
@@ -64,7 +63,6 @@ void frmCenterMa::ShowDataSysUser() {
             msgUser->setCellAlignment(r, c, Qt::AlignLeft | Qt::AlignTop);
     }
     rs->Close();
-    msgUser->setRow(1);
 }
 
 bool frmCenterMa::currentIsDataRow() const {

@@ -79,7 +79,8 @@ void Form8::addType() {
 }
 
 void Form8::deleteType() {
-    if (msgClientType->Rows() <= 1) return;
+    // The highlighted row, and nothing when no row is highlighted.
+    if (msgClientType->Row() < 1) return;
     SelectedRow = qint16(msgClientType->Row());
     const QString type = msgClientType->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;

@@ -8,15 +8,14 @@ void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<i
     grid->setCols(cols);
     grid->setHeaders(headers);
     grid->setRows(2);
+    grid->clearRow(1);
     for (int c = 0; c < cols; ++c) {
         grid->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
         grid->setCellAlignment(0, c, Qt::AlignCenter);
         grid->setCellAlignment(1, c, Qt::AlignCenter);
-        grid->setTextMatrix(1, c, QString());
     }
     for (int c = 0; c < widthsTwips.size() && c < cols; ++c)
         grid->setColWidthTwips(c, widthsTwips.at(c));
-    grid->setRow(1);
 }
 
 void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment) {
@@ -36,14 +35,12 @@ void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignmen
             grid->setCellAlignment(r, c, alignment);
     }
     rs->Close();
-    grid->setRow(1);
 }
 
 AppendResult AppendUniqueFirstColumn(const QString& selectAll, const QString& value) {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(selectAll, msg);
-    if (!rs)
-        return AppendResult::Failed;
+    if (!rs) return AppendResult::Failed;
     for (; !rs->isEOF(); rs->MoveNext()) {
         if (rs->text(0).trimmed() == value) {
             rs->Close();

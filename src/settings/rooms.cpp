@@ -143,7 +143,8 @@ void Form9::cmdOk_Click() {
 }
 
 void Form9::Command1_Click() {
-    if (msgTitle->Rows() <= 1) return;
+    // The highlighted row, and nothing when no row is highlighted.
+    if (msgTitle->Row() < 1) return;
     SelectedRow = qint16(msgTitle->Row());
     const QString name = msgTitle->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;

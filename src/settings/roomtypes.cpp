@@ -81,7 +81,8 @@ void Form11::addType() {
 }
 
 void Form11::deleteType() {
-    if (msgRemark->Rows() <= 1) return;
+    // The highlighted row, and nothing when no row is highlighted.
+    if (msgRemark->Row() < 1) return;
     SelectedRow = qint16(msgRemark->Row());
     const QString type = msgRemark->TextMatrix(SelectedRow, 1).trimmed();
     SqlMessage msg;

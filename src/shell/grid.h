@@ -23,9 +23,20 @@ public:
     void setTextMatrix(int row, int col, const QString& text);
     void setHeaders(const QStringList& headers); // row 0, from column 0
 
-    // The current row: a data row whenever the grid has one (row 1 after a reload), else 0.
+    // The current row is the highlighted row, however it was highlighted (click, arrow keys, Page
+    // Up/Down, Home/End, dragging); 0 while no data row is highlighted (after a reload, say), so
+    // buttons acting on the current row then do nothing. setRow(0) takes the highlight away.
     int Row() const;
     void setRow(int row);
+
+    // A hidden value carried with a data row (the database's identity of the row it shows); it
+    // travels with the row when the grid is sorted.
+    void setRowKey(int row, const QVariant& key);
+    QVariant rowKey(int row) const;
+
+    // A column that holds phone numbers, times or types is never narrower than `sample` at the
+    // grid's font, whatever width in twips it is given.
+    void setColMinText(int col, const QString& sample);
     int Col() const { return m_col; }
     void setCol(int col) { m_col = col; }
     // Where the last click was: row 0 for a click on the header.
@@ -40,8 +51,8 @@ public:
     void setCellBackColor(int row, int col, const QColor& c);
     QColor cellBackColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor& c);
-    void setFixedColor(const QColor& c);    // header and column 0
-    void setBackColorBkg(const QColor& c);  // area outside the cells
+    void setFixedColor(const QColor& c);   // header and column 0
+    void setBackColorBkg(const QColor& c); // area outside the cells
     QColor fixedColor() const { return m_fixed; }
 
     void setRedraw(bool on) { setUpdatesEnabled(on); }
@@ -49,24 +60,27 @@ public:
     void addRow(const QStringList& cells);               // a row at the end
     void insertRowAt(int row, const QStringList& cells); // row >= 1; later rows move down
     void removeRowAt(int row);                           // row >= 1
-    void clearCells();                                   // every cell text, headers included
+    void clearCells();                                   // every cell, headers included
+    void clearRow(int row);                              // text, colours and key of one data row
 
     // Moves whole data rows (every column, colours included) into the order of `less` on column
     // `col`; stable, so equal keys keep their order.
     void sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less);
 
 signals:
-    void gridClicked();       // Row/Col/MouseRow/MouseCol tell where
+    void gridClicked(); // Row/Col/MouseRow/MouseCol tell where
     void gridDoubleClicked();
+    void rowChanged(int row); // the highlighted row changed (0: none)
 
 private:
     QTableWidgetItem* itemAt(int row, int col, bool create);
     void applyFixedStyle();
+    int minTextWidth(int col) const;
 
-    int m_row = 0;
     int m_col = 0;
     int m_mouseRow = 0;
     int m_mouseCol = 0;
     QColor m_fixed{0xC0, 0xC0, 0xC0};
     QHash<int, Qt::Alignment> m_colAlign;
+    QHash<int, QString> m_colMinText;
 };

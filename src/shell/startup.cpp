@@ -56,7 +56,7 @@ bool OpenProgramDatabase(bool demo) {
     if (!Db::open(path))
         return false;
     if (existed && Schema::isInitialised())
-        return true;
+        return Schema::upgrade();
     if (existed) {
         // A file that is not ours (or an empty file): leave it alone rather than write into it.
         QFileInfo fi(path);

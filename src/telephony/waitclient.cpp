@@ -176,6 +176,7 @@ void frmWaitClient::labNowPhone_Change() {
         msgClientOfAccept->insertRowAt(
             1, {QString(), QString(), QString(), number, QString(), QString(), QString(), callTime});
         renumber();
+        highlightNewCaller();
         return; // the label keeps showing the number
     }
     if (clients >= 1 && longEnough) {
@@ -189,6 +190,7 @@ void frmWaitClient::labNowPhone_Change() {
                 msgClientOfAccept->insertRowAt(1, cells);
                 msgClientOfAccept->setTextMatrix(1, 3, number);
                 renumber();
+                highlightNewCaller();
                 logCall(msgClientOfAccept->TextMatrix(1, 2), msgClientOfAccept->TextMatrix(1, 4),
                         msgClientOfAccept->TextMatrix(1, 5));
             }
@@ -201,11 +203,15 @@ void frmWaitClient::labNowPhone_Change() {
     if (self && labNowPhone->text() == caption) labNowPhone->setCaption(QString());
 }
 
+void frmWaitClient::highlightNewCaller() {
+    // The newest caller, on top, is the one 业务受理 takes unless the operator picked another.
+    if (msgClientOfAccept->Row() < 1) msgClientOfAccept->setRow(1);
+}
+
 void frmWaitClient::cmdAcceptOk_Click() {
     CallLogPending = 1;
     Grid* g = msgClientOfAccept;
-    if (g->Rows() > 1) {
-        const int r = g->Row();
+    if (const int r = g->Row(); r >= 1) {
         SelectedRow = qint16(r);
         QStringList cells;
         for (int c = 0; c < g->Cols(); ++c)

@@ -55,4 +55,5 @@ protected:
 private:
     void labNowPhone_Change();
     void renumber();
+    void highlightNewCaller();
 };

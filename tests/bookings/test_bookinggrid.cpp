@@ -161,10 +161,8 @@ void TestBookingGrid::headerSort() {
     }
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
-    // The screens sort from their click handler when the current row is 1.
-    connect(&g, &Grid::gridClicked, &g, [&g] {
-        if (g.Row() == 1) HeaderSort(&g);
-    });
+    // The screens run the header sort from their click handler.
+    connect(&g, &Grid::gridClicked, &g, [&g] { HeaderSort(&g); });
 
     int lastCol = -1;
     for (const QString& click : clicks.split(u',')) {

@@ -534,10 +534,13 @@ void TestWorkbench::deleteOneRoom() {
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("删除成功！")});
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
 
-    // Right after the reload row 1 is current: 删 除 takes it at once.
+    // After the reload no row is highlighted: 删 除 and 修 改 do nothing until one is picked.
+    ClearFlashedTexts();
     bench->Command6->click();
-    QCOMPARE(column(list, 7), QStringList{QStringLiteral("102")});
-    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 1);
+    bench->Command1->click();
+    QVERIFY(FlashedTexts().isEmpty());
+    QVERIFY(!forms().isLoaded<Form10>());
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 2);
 }
 
 // ---------------------------------------------------------------- modify
@@ -703,7 +706,7 @@ void TestWorkbench::menuKeepsTheWorkbench() {
 
     book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
     f->Command4->click();
-    SelectedRow = 1;
+    f->msgList->setRow(1);
     f->Command1->click();
     QVERIFY(forms().isLoaded<Form10>());
 

@@ -14,10 +14,12 @@ const QString kTaken = QStringLiteral("2024-05-01 09:15");
 const QString kPhone = QStringLiteral("13800138000");
 const QString kRoom = QStringLiteral("301");
 
-void addBooking(const QString& time, const QString& taken, const QString& state) {
+// Adds a booking of the same guest and room and returns the key the database gave it.
+QVariant addBooking(const QString& time, const QString& taken, const QString& state) {
     Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
                         "登记人, 状态, 状态备注) values ('张伟', ?, '', '', '', '2', ?, ?, '', ?, '管理员', ?, '')"),
          {kPhone, kRoom, time, taken, state});
+    return Scalar(QStringLiteral("select max(预订编号) from DinnerList"));
 }
 
 } // namespace
@@ -141,8 +143,8 @@ void TestReminders::pass() {
     QFETCH(QStringList, changes);
     QFETCH(QString, remark);
 
-    addBooking(time, kTaken, state);
-    QList<ReminderRow> rows{{kPhone, kRoom, time, kTaken, state}};
+    const QVariant key = addBooking(time, kTaken, state);
+    QList<ReminderRow> rows{{key, kPhone, kRoom, time, kTaken, state}};
     const QList<ReminderChange> made = RunReminderPass(rows, kNow, {remind, qint16(timeout)});
 
     QStringList given;
@@ -158,13 +160,19 @@ void TestReminders::pass() {
 }
 
 void TestReminders::passKeepsToItsRowAndOrder() {
-    // Two bookings of the same guest and room: the pass finds each by the time it was taken.
-    addBooking(QStringLiteral("2024-05-01 18:20"), kTaken, QStringLiteral("预订"));
-    addBooking(QStringLiteral("2024-05-01 18:20"), QStringLiteral("2024-04-28 10:00"), QStringLiteral("预订"));
-    addBooking(QStringLiteral("2024-05-01 17:00"), QStringLiteral("2024-04-29 10:00"), QStringLiteral("预订"));
+    // Bookings of the same guest and room: the pass changes each by its own key. The last two were
+    // taken in one call for two nights, so they share phone, room and 登记时间 as well.
+    const QVariant taken = addBooking(QStringLiteral("2024-05-01 18:20"), kTaken, QStringLiteral("预订"));
+    const QVariant other =
+        addBooking(QStringLiteral("2024-05-01 18:20"), QStringLiteral("2024-04-28 10:00"), QStringLiteral("预订"));
+    const QVariant tonight =
+        addBooking(QStringLiteral("2024-05-01 17:00"), QStringLiteral("2024-04-29 10:00"), QStringLiteral("预订"));
+    const QVariant tomorrow =
+        addBooking(QStringLiteral("2024-05-02 17:00"), QStringLiteral("2024-04-29 10:00"), QStringLiteral("预订"));
     QList<ReminderRow> rows{
-        {kPhone, kRoom, QStringLiteral("2024-05-01 17:00"), QStringLiteral("2024-04-29 10:00"), QStringLiteral("预订")},
-        {kPhone, kRoom, QStringLiteral("2024-05-01 18:20"), kTaken, QStringLiteral("预订")},
+        {tonight, kPhone, kRoom, QStringLiteral("2024-05-01 17:00"), QStringLiteral("2024-04-29 10:00"),
+         QStringLiteral("预订")},
+        {taken, kPhone, kRoom, QStringLiteral("2024-05-01 18:20"), kTaken, QStringLiteral("预订")},
     };
     const QList<ReminderChange> made = RunReminderPass(rows, kNow, {30, 30});
 
@@ -175,11 +183,13 @@ void TestReminders::passKeepsToItsRowAndOrder() {
     QCOMPARE(made.at(1).stateRemark, QStringLiteral("2024-05-01 18:00"));
     QCOMPARE(made.at(2).row, 1);
     QCOMPARE(made.at(2).state, QStringLiteral("提示"));
-    QCOMPARE(Scalar(QStringLiteral("select 状态 from DinnerList where 登记时间=?"), {kTaken}), QStringLiteral("提示"));
-    QCOMPARE(Scalar(QStringLiteral("select 状态 from DinnerList where 登记时间='2024-04-28 10:00'")),
-             QStringLiteral("预订"));
-    QCOMPARE(Scalar(QStringLiteral("select 状态 from DinnerList where 登记时间='2024-04-29 10:00'")),
-             QStringLiteral("超时"));
+    auto stateOf = [](const QVariant& key) {
+        return Scalar(QStringLiteral("select 状态 from DinnerList where 预订编号=?"), {key});
+    };
+    QCOMPARE(stateOf(taken), QStringLiteral("提示"));
+    QCOMPARE(stateOf(other), QStringLiteral("预订"));
+    QCOMPARE(stateOf(tonight), QStringLiteral("超时"));
+    QCOMPARE(stateOf(tomorrow), QStringLiteral("预订"));
 }
 
 void TestReminders::emptyListSendsNothing() {

@@ -137,7 +137,12 @@ void TestSettings::deleteRoom() {
     QCOMPARE(Scalar(QStringLiteral("select group_concat(名称) from Desk")), QStringLiteral("202"));
     QCOMPARE(f->msgTitle->Rows(), 2);
 
-    // Without a click the current row is row 1; then the list is empty and the button does nothing.
+    // After the reload no row is highlighted: the button does nothing until one is picked.
+    ClearFlashedTexts();
+    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1);
+    QVERIFY(FlashedTexts().isEmpty());
+    f->msgTitle->setRow(1);
     QTest::mouseClick(f->Command1, Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 0);
     QCOMPARE(f->msgTitle->Rows(), 1);
@@ -192,6 +197,9 @@ void TestSettings::roomTypeDeleteRebuildsTheRoomsChoice() {
     // Rooms of the deleted type keep it.
     QCOMPARE(Scalar(QStringLiteral("select 类型 from Desk where 名称='101'")), QStringLiteral("标准间"));
 
+    QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton); // nothing highlighted: nothing
+    QCOMPARE(types->msgRemark->Rows(), 2);
+    types->msgRemark->setRow(1);
     QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton);
     QCOMPARE(types->msgRemark->Rows(), 1);
     QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton); // empty list: nothing
