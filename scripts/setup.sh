@@ -12,6 +12,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # Qt Multimedia's WAV playback on Debian
   libsodium-dev                      # Argon2id password hashes
   fonts-noto-cjk                     # Chinese glyphs on a fresh machine
+  qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libgl-dev                          # Qt's Gui headers expect the OpenGL headers
 )
 

@@ -76,6 +76,10 @@ void ShowTitleList(Grid* grid, BookingLayout layout) {
         grid->setCellAlignment(0, c, Qt::AlignCenter);
         grid->setCellAlignment(1, c, Qt::AlignCenter);
     }
+    grid->setColMinText(BookingColumn::phone(layout), GridSample::Phone);
+    grid->setColMinText(layout == BookingLayout::Query ? 4 : 2, GridSample::Type);
+    for (int c : {BookingColumn::Time, BookingColumn::Registered, BookingColumn::StateRemark})
+        grid->setColMinText(c, GridSample::Minute);
     const QList<int> widths = BookingWidths(layout);
     for (int c = 0; c < widths.size(); ++c)
         grid->setColWidthTwips(c, widths.at(c));

@@ -100,6 +100,9 @@ void CallRecordTab::ShowTitleTel() {
     Grid* g = msgTel;
     g->setCols(6);
     g->setRows(2);
+    g->setColMinText(1, GridSample::Second);
+    g->setColMinText(2, GridSample::Phone);
+    g->setColMinText(5, GridSample::Type);
     g->setHeaders({QStringLiteral("编号"), QStringLiteral("来电时间"), QStringLiteral("电话号码"),
                    QStringLiteral("姓名"), QStringLiteral("地址"), QStringLiteral("职务")});
     for (int c = 0; c < 6; ++c) {

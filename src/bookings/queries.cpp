@@ -102,12 +102,8 @@ Form6::Form6() {
     // Room within an arrival period.
     Frame4 = MakeFrame(Frame5, QStringLiteral("Frame4"), kSearchFrame);
     MakeLabel(Frame4, QStringLiteral("位 置"), QStringLiteral("lblDesk"), {16, 32, 40, 24});
-    cboDesk = new QComboBox(Frame4);
-    cboDesk->setObjectName(QStringLiteral("cboDesk"));
-    cboDesk->setEditable(true);
-    cboDesk->setInsertPolicy(QComboBox::NoInsert);
-    cboDesk->setCompleter(nullptr); // "10" must stay "10": the search is for a part of the name
-    cboDesk->setGeometry(58, 32, 140, 24);
+    // "10" must stay "10": the search is for a part of the name.
+    cboDesk = MakeValueCombo(Frame4, QStringLiteral("cboDesk"), QRect(58, 32, 140, 24));
     MakeLabel(Frame4, QStringLiteral("起始时间"), QStringLiteral("lblStart4"), {218, 32, 60, 24});
     dtpStart4 = MakePicker(Frame4, QStringLiteral("dtpStart4"), {282, 32, 150, 24}, kDateForm);
     MakeLabel(Frame4, QStringLiteral("结束时间"), QStringLiteral("lblEnd4"), {452, 32, 60, 24});

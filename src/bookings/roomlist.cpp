@@ -9,6 +9,7 @@ void ShowRoomTitle(Grid* grid) {
     grid->setHeaders({QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
                       QStringLiteral("备注")});
     grid->setRows(1);
+    grid->setColMinText(2, GridSample::Type);
     const int widths[] = {450, 1800, 800, 800, 1200};
     for (int c = 0; c < 5; ++c) {
         grid->setColWidthTwips(c, widths[c]);

@@ -81,15 +81,8 @@ void Form3::buildControls() {
     for (int i : {1, 2, 4, 5, 6})
         txtClient[size_t(i)]->setMaxLength(100);
 
-    cboClientType = new QComboBox(Frame13);
-    cboClientType->setObjectName(QStringLiteral("cboClientType"));
-    cboClientType->setEditable(true);
-    cboClientType->setInsertPolicy(QComboBox::NoInsert);
-
-    cboNum = new QComboBox(Frame13);
-    cboNum->setObjectName(QStringLiteral("cboNum"));
-    cboNum->setEditable(true);
-    cboNum->setInsertPolicy(QComboBox::NoInsert);
+    cboClientType = MakeValueCombo(Frame13, QStringLiteral("cboClientType"));
+    cboNum = MakeValueCombo(Frame13, QStringLiteral("cboNum"));
     for (int n = 1; n <= 15; ++n)
         cboNum->addItem(QString::number(n));
     cboNum->setCurrentIndex(-1);
@@ -315,14 +308,21 @@ void Form3::fillFromClientRecord(const RecordsetPtr& rs) {
     // Every value is read before any box changes: setting the phone box runs the look-up again.
     const ClientValues v = readClient(rs);
     rs->Close();
-    // A column without a value leaves its box as it was (an empty name would also clear the boxes).
+    // Every box shows the client found, an empty column as an empty box: nothing of the previous
+    // client may stay behind and be saved with this one. Emptying the name or the phone box by
+    // hand clears the entry and starts a look-up; filling them here must do neither.
     auto put = [](QLineEdit* box, const QString& value) {
-        if (!value.isEmpty()) box->setText(value);
+        if (value.isEmpty()) {
+            QSignalBlocker quiet(box);
+            box->clear();
+        } else {
+            box->setText(value);
+        }
     };
     put(txtClient[0], v.name);
     put(txtClient[1], v.phone);
     put(txtClient[2], v.address);
-    if (!v.type.isEmpty()) cboClientType->setEditText(v.type);
+    cboClientType->setEditText(v.type);
     put(txtClient[6], v.organisation);
     put(txtClient[3], v.phone2);
     put(txtClient[4], v.remark);
@@ -379,6 +379,10 @@ void Form3::ShowTitleTicketClient_OnAccept() {
                    QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("电话2"),
                    QStringLiteral("备注"), QStringLiteral("登记时间")});
     g->setRows(1);
+    for (int c : {3, 7})
+        g->setColMinText(c, GridSample::Phone);
+    g->setColMinText(5, GridSample::Type);
+    g->setColMinText(9, GridSample::Second);
     const int widths[] = {450, 1000, 800, 1200, 4000, 1200, 1200, 1200, 1200, 1600};
     for (int c = 0; c < 10; ++c) {
         g->setColWidthTwips(c, widths[c]);

@@ -18,7 +18,8 @@ namespace {
 // The character a key press types, as the phone filter judges it; a null character for keys that
 // type nothing (arrows, Delete, function keys), which leave the box as it is.
 QChar typedChar(const QKeyEvent* ke) {
-    if (ke->key() == Qt::Key_Backspace)
+    // Delete removes a character as Backspace does; it is let through like it.
+    if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete)
         return QChar(8);
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
         return QChar(13);
@@ -45,10 +46,7 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
         box->installEventFilter(this);
         txtClient[size_t(i)] = box;
     }
-    cboClientType = new QComboBox(this);
-    cboClientType->setObjectName(QStringLiteral("cboClientType"));
-    cboClientType->setEditable(true);
-    cboClientType->setInsertPolicy(QComboBox::NoInsert);
+    cboClientType = MakeValueCombo(this, QStringLiteral("cboClientType"));
 
     MakeLabel(this, QStringLiteral("编 号"), QStringLiteral("Label23"), QRect(20, 60, 70, 26), kCaptionAlignment);
     txtClient[9]->setGeometry(100, 60, 170, 26);

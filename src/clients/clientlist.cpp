@@ -77,8 +77,13 @@ void Form5::ShowTitleClient() {
         headers << QString::fromUtf8(c.header);
     msgClient->setHeaders(headers);
     msgClient->setRows(2);
+    msgClient->clearRow(1);
     for (int c = 0; c < ClientColumn::Count; ++c)
         msgClient->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
+    msgClient->setColMinText(ClientColumn::Phone1, GridSample::Phone);
+    msgClient->setColMinText(ClientColumn::Phone2, GridSample::Phone);
+    msgClient->setColMinText(ClientColumn::Type, GridSample::Type);
+    msgClient->setColMinText(ClientColumn::Registered, GridSample::Second);
     for (int c = 0; c < ClientColumn::Count; ++c) {
         msgClient->setCellAlignment(0, c, Qt::AlignCenter);
         msgClient->setCellAlignment(1, c, Qt::AlignCenter);

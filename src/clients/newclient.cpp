@@ -28,10 +28,7 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
         InstallEnterAsTab(box, true);
         txtClient[size_t(i)] = box;
     }
-    cboClientType = new QComboBox(this);
-    cboClientType->setObjectName(QStringLiteral("cboClientType"));
-    cboClientType->setEditable(true);
-    cboClientType->setInsertPolicy(QComboBox::NoInsert);
+    cboClientType = MakeValueCombo(this, QStringLiteral("cboClientType"));
 
     MakeLabel(this, QStringLiteral("姓 名"), QStringLiteral("Label12"), QRect(20, 60, 70, 26), kCaptionAlignment);
     txtClient[0]->setGeometry(100, 60, 170, 26);

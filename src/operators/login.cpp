@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "operators/password.h"
 #include "operators/purview.h"
+#include "shell/controls.h"
 #include "shell/messagebox.h"
 #include "shell/programfolder.h"
 #include "shell/state.h"
@@ -52,7 +53,7 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Label2->setGeometry(70, 134, 90, 28);
     txtPsw = new QLineEdit(this);
     txtPsw->setObjectName(QStringLiteral("txtPsw"));
-    txtPsw->setEchoMode(QLineEdit::Password);
+    MaskAsPassword(txtPsw);
     txtPsw->setGeometry(160, 134, 200, 28);
 
     cmdOK = new QPushButton(QStringLiteral("确  定"), this);

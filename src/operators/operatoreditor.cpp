@@ -4,6 +4,7 @@
 #include "operators/operators.h"
 #include "operators/password.h"
 #include "operators/purview.h"
+#include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/messagebox.h"
 #include "shell/state.h"
@@ -41,7 +42,7 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
         Text1[size_t(i)]->setGeometry(124, 18 + i * 36, 180, 26);
     }
     for (int i = 1; i <= 2; ++i) {
-        Text1[size_t(i)]->setEchoMode(QLineEdit::Password);
+        MaskAsPassword(Text1[size_t(i)]);
         Text1[size_t(i)]->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     }
 

@@ -34,11 +34,7 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
         txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
     }
     txt[0]->setGeometry(92, 58, 190, 26);
-    cboType = new QComboBox(this);
-    cboType->setObjectName(QStringLiteral("cboType"));
-    cboType->setEditable(true);
-    cboType->setInsertPolicy(QComboBox::NoInsert);
-    cboType->setGeometry(92, 94, 158, 26);
+    cboType = MakeValueCombo(this, QStringLiteral("cboType"), QRect(92, 94, 158, 26));
     cmdUnit = MakeButton(this, QStringLiteral("+"), QStringLiteral("cmdUnit"), QRect(254, 94, 28, 26));
     cmdUnit->setToolTip(QStringLiteral("建立单位"));
     txt[1]->setGeometry(92, 130, 190, 26);

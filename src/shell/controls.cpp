@@ -2,9 +2,11 @@
 
 #include "shell/grid.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -59,6 +61,22 @@ Grid* MakeGrid(QWidget* parent, const QString& objectName, const QRect& geometry
     g->setObjectName(objectName);
     g->setGeometry(geometry);
     return g;
+}
+
+QComboBox* MakeValueCombo(QWidget* parent, const QString& objectName, const QRect& geometry) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(objectName);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    if (geometry.isValid())
+        c->setGeometry(geometry);
+    return c;
+}
+
+void MaskAsPassword(QLineEdit* box) {
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(box->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
 }
 
 QDateTimeEdit* MakePicker(QWidget* parent, const QString& objectName, const QRect& geometry,

@@ -8,9 +8,11 @@
 #include <Qt>
 
 class Grid;
+class QComboBox;
 class QDateTimeEdit;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -35,6 +37,14 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, const QString& obj
 QFrame* MakeFrame(QWidget* parent, const QString& objectName, const QRect& geometry);
 
 Grid* MakeGrid(QWidget* parent, const QString& objectName, const QRect& geometry);
+
+// An editable combo box whose text is a value in its own right (a client or room type, a number of
+// persons): what the operator types stays as typed, never completed to a listed entry, and is not
+// added to the list. An empty geometry leaves the placing to the caller.
+QComboBox* MakeValueCombo(QWidget* parent, const QString& objectName, const QRect& geometry = QRect());
+
+// A password box: every character shows as "*", whatever the platform's own mask is.
+void MaskAsPassword(QLineEdit* box);
 
 // A date or date-and-time box with the calendar drop-down.
 QDateTimeEdit* MakePicker(QWidget* parent, const QString& objectName, const QRect& geometry,

@@ -6,6 +6,15 @@
 
 #include <functional>
 
+// The longest usual content of the columns that must never cut it (setColMinText): an eleven-digit
+// mobile or a landline with its area code, a booking time, a call time, a client or room type.
+namespace GridSample {
+inline const QString Phone = QStringLiteral("0755-88886666");
+inline const QString Minute = QStringLiteral("2024-12-31 23:59");
+inline const QString Second = QStringLiteral("2024-12-31 23:59:59");
+inline const QString Type = QStringLiteral("豪华套房");
+} // namespace GridSample
+
 // The list grid of every screen. Rows and columns are counted as the screens count them: row 0 is
 // the fixed header row (shown as the table's header, so it stays in view) and rows 1.. are data
 // rows; column 0 is the fixed row-number column. Widths are given in twips.

@@ -9,6 +9,7 @@
 #include "shell/programfolder.h"
 #include "shell/singleinstance.h"
 #include "shell/state.h"
+#include "shell/translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +113,7 @@ int RunLhdesk(int argc, char** argv) {
         return options.help ? 0 : 2;
     }
     useChineseFont();
+    InstallChineseQtTexts();
     if (!ProgramFolder::use(options.home)) {
         QTextStream(stderr) << "lhdesk: cannot create the program folder " << options.home << "\n";
         return 1;

@@ -94,7 +94,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ke->modifiers() == Qt::NoModifier) {
+            // The numeric keypad's Enter comes with the keypad modifier; it moves on like Enter.
+            const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
                 if (auto* w = qobject_cast<QWidget*>(watched)) {
                     QWidget* target = w;
                     // An editable combo box's line edit hands the focus on for the combo box.

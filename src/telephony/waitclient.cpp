@@ -110,6 +110,8 @@ void frmWaitClient::ShowTitle() {
     Grid* g = msgClientOfAccept;
     g->setCols(8);
     g->setRows(2);
+    g->setColMinText(3, GridSample::Phone);
+    g->setColMinText(5, GridSample::Type);
     g->setHeaders({QString(), QStringLiteral("客户编号"), QStringLiteral("姓名"), QStringLiteral("电话"),
                    QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("来电时间")});
     for (int c = 0; c < 8; ++c) {
