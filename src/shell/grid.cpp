@@ -144,6 +144,24 @@ void Grid::setRow(int row) {
                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+QModelIndex Grid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // A list moves from row to row: Home and End go to the first and last row, as Ctrl+Home and
+    // Ctrl+End do, instead of to the first and last column.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && rowCount() > 0) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(cursorAction == MoveHome ? 0 : rowCount() - 1, col);
+    }
+    return QTableWidget::moveCursor(cursorAction, modifiers);
+}
+
+void Grid::focusInEvent(QFocusEvent* e) {
+    QTableWidget::focusInEvent(e);
+    // Coming in with the keyboard puts no invisible cursor on row 1: the first arrow key then
+    // highlights row 1 itself rather than the row after it.
+    if (Row() == 0 && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 void Grid::setRowKey(int row, const QVariant& key) {
     if (QTableWidgetItem* it = itemAt(row, 0, true); it && row >= 1) it->setData(Qt::UserRole, key);
 }

@@ -81,6 +81,10 @@ signals:
     void gridDoubleClicked();
     void rowChanged(int row); // the highlighted row changed (0: none)
 
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void focusInEvent(QFocusEvent* e) override;
+
 private:
     QTableWidgetItem* itemAt(int row, int col, bool create);
     void applyFixedStyle();

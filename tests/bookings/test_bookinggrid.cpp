@@ -45,6 +45,7 @@ private slots:
     void headerSort_data();
     void headerSort();
     void layoutRemovesTheMark();
+    void numbersTimesAndTypesAreNeverCut();
     void roomMarkRule_data();
     void roomMarkRule();
 };
@@ -181,6 +182,20 @@ void TestBookingGrid::headerSort() {
     // Whole rows move: the name stays with its room.
     for (int r = 1; r < g.Rows(); ++r)
         QCOMPARE(g.TextMatrix(r, 1), QStringLiteral("客") + g.TextMatrix(r, 0));
+}
+
+void TestBookingGrid::numbersTimesAndTypesAreNeverCut() {
+    for (BookingLayout layout : {BookingLayout::Workbench, BookingLayout::Today, BookingLayout::Query}) {
+        Grid g;
+        ShowTitleList(&g, layout);
+        const QFontMetrics fm = g.fontMetrics();
+        QVERIFY(g.columnWidth(BookingColumn::phone(layout)) > fm.horizontalAdvance(QStringLiteral("13800138000")));
+        QVERIFY(g.columnWidth(BookingColumn::Time) > fm.horizontalAdvance(QStringLiteral("2024-03-05 18:00")));
+        QVERIFY(g.columnWidth(layout == BookingLayout::Query ? 4 : 2) >
+                fm.horizontalAdvance(QStringLiteral("协议客户")));
+        // A column without such content keeps the width it is given.
+        QCOMPARE(g.colWidthTwips(1), 1200);
+    }
 }
 
 void TestBookingGrid::layoutRemovesTheMark() {

@@ -84,6 +84,7 @@ private slots:
     void phoneLookUp_data();
     void phoneLookUp();
     void typingDigitByDigitAndClearing();
+    void nextClientLeavesNothingBehind();
     void nameSearch_data();
     void nameSearch();
     void candidateChosen();
@@ -218,6 +219,32 @@ void TestWorkbench::phoneLookUp() {
     QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 21:07:30"));
     QCOMPARE(q.value(1).toString(), phoneShown);
     QCOMPARE(q.value(2).toString(), name);
+}
+
+void TestWorkbench::nextClientLeavesNothingBehind() {
+    // 张伟 has an organisation and no second phone or remark; 李四 the other way round.
+    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    QCOMPARE(txt(6), QStringLiteral("华信"));
+    bench->txtClient[1]->setText(QStringLiteral("13700001111"));
+    QCOMPARE(txt(0), QStringLiteral("李四"));
+    QCOMPARE(txt(6), QString());
+    QCOMPARE(txt(3), QStringLiteral("13911112222"));
+    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    QCOMPARE(txt(3), QString());
+    QCOMPARE(txt(4), QString());
+    QCOMPARE(txt(1), QStringLiteral("13800138000"));
+
+    // A type typed as the start of a listed one is saved as typed, never completed.
+    Exec(QStringLiteral("insert into ClientType (职务) values ('协议客户')"));
+    bench->Command4->click();
+    bench->txtClient[1]->setText(QStringLiteral("13600000000"));
+    bench->cboClientType->setEditText(QString());
+    bench->cboClientType->lineEdit()->setFocus();
+    typeText(bench->cboClientType->lineEdit(), QStringLiteral("协议"));
+    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("协议"));
+    addRoom(QStringLiteral("101"));
+    bench->cmdOK->click();
+    QCOMPARE(Scalar(QStringLiteral("select 职务 from Client where 电话1='13600000000'")), QStringLiteral("协议"));
 }
 
 void TestWorkbench::typingDigitByDigitAndClearing() {

@@ -222,6 +222,7 @@ void TestQueries::switchingModesResets() {
     setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-04-01 00:00"), QStringLiteral("2024-06-01 00:00"));
     f->Command1->click();
     QCOMPARE(f->msgList->Rows(), 6);
+    QVERIFY(f->msgList->cellBackColor(1, 3) != QColor(Qt::white)); // the first row has a state colour
 
     f->Option7->click();
     QVERIFY(f->Frame4->isVisible() && !f->Frame2->isVisible());
@@ -231,6 +232,9 @@ void TestQueries::switchingModesResets() {
     QCOMPARE(f->msgList->Rows(), 2);
     QCOMPARE(f->msgList->TextMatrix(1, 1), QString());
     QCOMPARE(f->msgList->TextMatrix(0, 1), QStringLiteral("姓名"));
+    // The blank row shows nothing of the row that stood there: no state colour.
+    for (int c = 1; c < 14; ++c)
+        QCOMPARE(f->msgList->cellBackColor(1, c), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestQueries)

@@ -39,8 +39,7 @@ QStringList columnTexts(Grid* g, int col) {
 
 int rowOfName(Grid* g, const QString& name) {
     for (int r = 1; r < g->Rows(); ++r)
-        if (g->TextMatrix(r, ClientColumn::Name) == name)
-            return r;
+        if (g->TextMatrix(r, ClientColumn::Name) == name) return r;
     return 0;
 }
 
@@ -432,44 +431,54 @@ void TestClients::phoneKeyFilter() {
     e->setCursorPosition(int(before.size()));
     QTest::keyClicks(e, keys);
     QCOMPARE(e->text(), after);
+    // Delete removes the character after the cursor, as in any box.
+    e->setCursorPosition(0);
+    const QString before2 = e->text();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QCOMPARE(e->text(), before2.mid(1));
 }
 
 void TestClients::enterMovesToNextControl_data() {
     QTest::addColumn<bool>("changeWindow");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("keypad"); // the numeric keypad's Enter
     QTest::newRow("new: name to type") << false << "txtClient_0"
-                                       << "cboClientType";
+                                       << "cboClientType" << false;
     QTest::newRow("new: unit to address") << false << "txtClient_5"
-                                          << "txtClient_2";
+                                          << "txtClient_2" << false;
     QTest::newRow("new: address to phone") << false << "txtClient_2"
-                                           << "txtClient_1";
+                                           << "txtClient_1" << false;
     QTest::newRow("new: phone to phone 2") << false << "txtClient_1"
-                                           << "txtClient_3";
+                                           << "txtClient_3" << false;
     QTest::newRow("new: phone 2 to remark") << false << "txtClient_3"
-                                            << "txtClient_4";
+                                            << "txtClient_4" << false;
     QTest::newRow("new: remark to save") << false << "txtClient_4"
-                                         << "cmdOK";
+                                         << "cmdOK" << false;
     QTest::newRow("change: name to type") << true << "txtClient_0"
-                                          << "cboClientType";
+                                          << "cboClientType" << false;
     QTest::newRow("change: unit to address") << true << "txtClient_5"
-                                             << "txtClient_1";
+                                             << "txtClient_1" << false;
     QTest::newRow("change: address to phone") << true << "txtClient_1"
-                                              << "txtClient_2";
+                                              << "txtClient_2" << false;
     QTest::newRow("change: phone 2 to remark") << true << "txtClient_3"
-                                               << "txtClient_8";
+                                               << "txtClient_8" << false;
     QTest::newRow("change: remark past the time") << true << "txtClient_8"
-                                                  << "cmdOK";
+                                                  << "cmdOK" << false;
+    QTest::newRow("new: keypad Enter, phone to phone 2") << false << "txtClient_1"
+                                                         << "txtClient_3" << true;
+    QTest::newRow("change: keypad Enter, address to phone") << true << "txtClient_1"
+                                                            << "txtClient_2" << true;
 }
 
 void TestClients::enterMovesToNextControl() {
     QFETCH(bool, changeWindow);
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(bool, keypad);
     QWidget* w = changeWindow ? static_cast<QWidget*>(forms().get<frmClientAmand>())
                               : static_cast<QWidget*>(forms().get<frmNewClient>());
-    if (auto* change = qobject_cast<frmClientAmand*>(w))
-        change->cmdOK->show();
+    if (auto* change = qobject_cast<frmClientAmand*>(w)) change->cmdOK->show();
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -478,7 +487,10 @@ void TestClients::enterMovesToNextControl() {
     start->setFocus();
     QTRY_VERIFY(start->hasFocus());
     start->setText(QStringLiteral("12"));
-    QTest::keyClick(start, Qt::Key_Return);
+    if (keypad)
+        QTest::keyClick(start, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(start, Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), to);
     QCOMPARE(start->text(), QStringLiteral("12"));
 }
@@ -653,8 +665,7 @@ void TestClients::search() {
     QTRY_VERIFY(!forms().isLoaded<frmClientSearch>());
     QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name), names);
     QCOMPARE(list->msgClient->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
-    if (!names.isEmpty())
-        QCOMPARE(list->msgClient->TextMatrix(1, 0), QStringLiteral("1"));
+    if (!names.isEmpty()) QCOMPARE(list->msgClient->TextMatrix(1, 0), QStringLiteral("1"));
 
     // "刷  新" brings back the newest clients.
     QTest::mouseClick(list->cmdRes, Qt::LeftButton);

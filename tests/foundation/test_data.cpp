@@ -22,6 +22,7 @@ private slots:
     void firstContent();
     void openingAppendTargetDoesNotRunTheQuery();
     void corruptFileIsLeftAlone();
+    void bookingsOfAnEarlierDatabaseGetKeys();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -186,6 +187,37 @@ void TestData::corruptFileIsLeftAlone() {
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), junk);
+}
+
+void TestData::bookingsOfAnEarlierDatabaseGetKeys() {
+    // A database from before bookings had their key: thirteen columns, rows in their own order.
+    Exec(QStringLiteral("drop table DinnerList"));
+    QStringList columns = Schema::tables().at(2).columns;
+    columns.removeLast();
+    Exec(QStringLiteral("create table DinnerList (%1)").arg(columns.join(QStringLiteral(" TEXT, ")) + " TEXT"));
+    for (const char* room : {"301", "101", "201"})
+        Exec(QStringLiteral("insert into DinnerList (房间, 时间, 状态) values (?, '2024-05-01 18:00', '预订')"),
+             {QString::fromUtf8(room)});
+    Db::close();
+
+    QVERIFY(OpenProgramDatabase(false));
+    const QSqlRecord rec = Db::connection().record(QStringLiteral("DinnerList"));
+    QCOMPARE(rec.count(), 14);
+    QCOMPARE(rec.fieldName(12), QStringLiteral("状态备注"));
+    QCOMPARE(rec.fieldName(13), Schema::BookingKey);
+    QCOMPARE(Scalar(QStringLiteral("select group_concat(房间 || '=' || 预订编号) from (select * from DinnerList "
+                                   "order by 预订编号)")),
+             QStringLiteral("301=1,101=2,201=3"));
+    QCOMPARE(Count(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='DinnerList'")),
+             3);
+    // A deleted key is never handed out again.
+    Exec(QStringLiteral("delete from DinnerList where 预订编号=3"));
+    Exec(QStringLiteral("insert into DinnerList (房间) values ('401')"));
+    QCOMPARE(Scalar(QStringLiteral("select 预订编号 from DinnerList where 房间='401'")), QStringLiteral("4"));
+    // Opening it again changes nothing.
+    Db::close();
+    QVERIFY(OpenProgramDatabase(false));
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 3);
 }
 
 QTEST_MAIN(TestData)

@@ -5,8 +5,11 @@
 #include "shell/programfolder.h"
 #include "shell/startup.h"
 #include "shell/state.h"
+#include "shell/translations.h"
 #include "support/testsupport.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +32,7 @@ private slots:
     void signIn();
     void wrongPasswordKeepsStatusLine();
     void unreadableDatabase();
+    void qtOwnTextsInChinese();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -92,6 +96,7 @@ void TestLogin::wrongPasswordKeepsStatusLine() {
     frmLogin w;
     w.cboUser->setEditText(QStringLiteral("小王"));
     w.txtPsw->setText(QStringLiteral("ABC"));
+    QCOMPARE(w.txtPsw->displayText(), QStringLiteral("***")); // the mask is "*", not the platform's dot
     MessageBox::setNextAnswer(MessageBox::Answer::Retry);
     QTest::mouseClick(w.cmdOK, Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().buttons, MessageBox::Buttons::AbortRetryIgnore);
@@ -121,6 +126,19 @@ void TestLogin::unreadableDatabase() {
     QCOMPARE(w.labshow->text(), QString());
     QCOMPARE(w.cboUser->currentText(), QString());
     Db::close();
+}
+
+void TestLogin::qtOwnTextsInChinese() {
+    if (!InstallChineseQtTexts())
+        QSKIP("Qt's Chinese catalogue (Debian qt6-translations-l10n) is not installed: Qt's buttons stay English");
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No | QDialogButtonBox::Retry | QDialogButtonBox::Ignore);
+    const QList<std::pair<QDialogButtonBox::StandardButton, QString>> expected = {
+        {QDialogButtonBox::Ok, QStringLiteral("确定")},    {QDialogButtonBox::Cancel, QStringLiteral("取消")},
+        {QDialogButtonBox::Yes, QStringLiteral("是")},     {QDialogButtonBox::No, QStringLiteral("否")},
+        {QDialogButtonBox::Retry, QStringLiteral("重试")}, {QDialogButtonBox::Ignore, QStringLiteral("忽略")}};
+    for (const auto& [which, text] : expected)
+        QVERIFY2(box.button(which)->text().contains(text), qPrintable(box.button(which)->text()));
 }
 
 QTEST_MAIN(TestLogin)
