@@ -7,8 +7,10 @@
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/programfolder.h"
+#include "shell/shutdown.h"
 #include "shell/singleinstance.h"
 #include "shell/state.h"
+#include "shell/windowutils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,6 +106,7 @@ int RunLhdesk(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lhdesk"));
     QApplication::setApplicationVersion(QStringLiteral(LHDESK_VERSION));
+    WatchExitSignals();
     const StartupOptions options = ParseStartupOptions(QApplication::arguments(), QApplication::applicationDirPath());
     if (options.help || !options.error.isEmpty()) {
         if (!options.error.isEmpty())
