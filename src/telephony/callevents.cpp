@@ -223,9 +223,16 @@ void Form1::ProcEvent(const QByteArray& record) {
         QPointer<Form1> self(this);
         // Without the booking right the workbench is no way in: the caller waits in the list,
         // which logs the call.
-        const bool mayBook = HasPurview(CurrentOperator, 1);
+        if (!HasPurview(CurrentOperator, 1)) {
+            CallLogPending = 0;
+            frmWaitClient* waiting = forms().get<frmWaitClient>();
+            waiting->show();
+            waiting->raise();
+            waiting->setNowPhone(e.data);
+            return;
+        }
         QPointer<Form3> bench = forms().get<Form3>();
-        if (mayBook && bench->isMinimisedToTray()) {
+        if (bench->isMinimisedToTray()) {
             restoreFromTray();
             if (!self || !bench) return;
             bench->showNormal();
@@ -236,12 +243,13 @@ void Form1::ProcEvent(const QByteArray& record) {
             bench->show();
             LayoutHold = QStringLiteral("0");
         }
-        if (!mayBook || !bench->txtClient[1]->text().isEmpty()) {
+        if (!bench->txtClient[1]->text().isEmpty()) {
             CallLogPending = 0;
             frmWaitClient* waiting = forms().get<frmWaitClient>();
             waiting->show();
             waiting->raise();
-            if (mayBook) bench->cmdWait->setVisible(true);
+            // The button first, so the operator sees at once that a caller is waiting.
+            bench->cmdWait->setVisible(true);
             waiting->setNowPhone(e.data);
         } else {
             bench->txtClient[1]->setText(e.data);

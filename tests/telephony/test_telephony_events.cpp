@@ -7,6 +7,7 @@
 #include "bookings/workbench.h"
 #include "operators/purview.h"
 #include "shell/clock.h"
+#include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/mainwindow.h"
@@ -15,17 +16,21 @@
 #include "shell/state.h"
 #include "shell/windowutils.h"
 #include "telephony/callevents.h"
+#include "telephony/calllog.h"
 #include "telephony/eventrecord.h"
 #include "telephony/recordings.h"
 #include "telephony/simulateddevice.h"
 #include "telephony/waitclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -63,6 +68,10 @@ private slots:
     void recordingsOfOneStamp();
     void recordingThatCannotBeWrittenIsReported();
     void burstOfNumbersIsHandledInOrder();
+    void burstOfRingsReachesTheListAtOnce();
+    void typedNumberIsOneCallRecord();
+    void callRecordThatCannotBeStoredIsReported();
+    void callWithoutTheBookingRightWaitsInTheList();
     void callFromTheTrayRestoresTheWorkbench();
     void phoneToolRingsTheRunningProgram();
     void recordingSpaceLine();
@@ -381,6 +390,136 @@ void TestTelephonyEvents::burstOfNumbersIsHandledInOrder() {
     QCOMPARE(sortedSeen, numbers);
     QVERIFY(std::is_sorted(arrival.begin(), arrival.end()));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 50);
+}
+
+void TestTelephonyEvents::burstOfRingsReachesTheListAtOnce() {
+    // Each text holds the status line for a tenth of a second here, so callers that waited behind
+    // the texts of the rings before them would show at once.
+    SetWaitFactor(0.1);
+    makeMain(QStringLiteral("sim"));
+    bench->txtClient[1]->setText(QStringLiteral("02500000000")); // busy: every caller is listed
+    constexpr int kRings = 100;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> posted;
+    QHash<QString, qint64> stored; // number → when its call record was first seen
+    QTimer ringer;
+    ringer.setInterval(20); // 100 rings in two seconds
+    connect(&ringer, &QTimer::timeout, this, [&] {
+        const int i = int(posted.size());
+        if (i == kRings) return ringer.stop();
+        posted << clock.elapsed();
+        post(0, 3);
+        post(0, 4, QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0')));
+    });
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QSqlQuery q(Db::connection());
+        q.exec(QStringLiteral("select 电话号码 from hisTel"));
+        const qint64 now = clock.elapsed();
+        while (q.next())
+            if (!stored.contains(q.value(0).toString())) stored.insert(q.value(0).toString(), now);
+    });
+    ringer.start();
+    watcher.start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(stored.size()), kRings, 20000);
+    QTRY_COMPARE(forms().peek<frmWaitClient>()->waitingCallers(), kRings);
+    qint64 worst = 0;
+    for (int i = 0; i < kRings; ++i)
+        worst = qMax(worst, stored.value(QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))) - posted.at(i));
+    QVERIFY2(worst <= 100, qPrintable(QStringLiteral("a call record came %1 ms after its ring").arg(worst)));
+    // The texts still show one after another, each for its time.
+    QVERIFY(main->statusLineBusy());
+}
+
+void TestTelephonyEvents::typedNumberIsOneCallRecord() {
+    makeMain(QStringLiteral("sim"));
+    auto calls = [] {
+        QStringList out;
+        QSqlQuery q(Db::connection());
+        q.exec(QStringLiteral("select 电话号码 from hisTel order by rowid"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    QLineEdit* phone = bench->txtClient[1];
+    // A ring without a number, answered: the operator asks and types the number in.
+    post(0, 3);
+    post(0, 1);
+    settle();
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("13912345678"));
+    QCOMPARE(calls(), QStringList());
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls(), QStringList{QStringLiteral("13912345678")});
+    // Correcting the number is no new call.
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClicks(phone, QStringLiteral("9"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls().size(), 1);
+
+    // A call whose number came, answered and put down; the operator then types the next guest's
+    // number by hand: that is no call.
+    phone->clear();
+    post(1, 3);
+    post(1, 4, QStringLiteral("13800138000"));
+    post(1, 1);
+    post(1, 2);
+    settle();
+    QCOMPARE(calls().size(), 2);
+    phone->clear(); // as the save leaves it
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("13700001111"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls(), (QStringList{QStringLiteral("13912345678"), QStringLiteral("13800138000")}));
+
+    // A number typed for a ring without number and taken back again logs nothing; the next one
+    // typed for that call is logged.
+    phone->clear();
+    post(0, 3);
+    settle();
+    QTest::keyClicks(phone, QStringLiteral("135"));
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClicks(phone, QStringLiteral("13600001111"));
+    QCOMPARE(calls().size(), 2);
+    bench->finishTypedCall(); // as the save does first
+    QCOMPARE(calls().last(), QStringLiteral("13600001111"));
+    QCOMPARE(calls().size(), 3);
+}
+
+void TestTelephonyEvents::callRecordThatCannotBeStoredIsReported() {
+    makeMain(QStringLiteral("sim"));
+    Exec(QStringLiteral("alter table hisTel rename to hisTelGone"));
+    QSignalSpy shown(main, &Form1::statusShown);
+    post(0, 4, QStringLiteral("13800138000"));
+    settle();
+    QVERIFY2(texts(shown).contains(
+                 CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"), QStringLiteral("13800138000"))),
+             qPrintable(texts(shown).join(QLatin1Char('\n'))));
+    // The caller still reaches the workbench.
+    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
+}
+
+void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("查询员"), QStringLiteral("01111"));
+    makeMain(QStringLiteral("sim"));
+    for (const bool inTray : {false, true}) {
+        if (inTray) main->minimiseToTray();
+        post(0, 4, QStringLiteral("13800138000"));
+        settle();
+        // Not the workbench: the waiting list has the caller, and logged the call.
+        frmWaitClient* waiting = forms().peek<frmWaitClient>();
+        QVERIFY(waiting && waiting->isVisible());
+        QCOMPARE(waiting->msgClientOfAccept->TextMatrix(1, 3), QStringLiteral("13800138000"));
+        QVERIFY(!bench || bench->txtClient[1]->text().isEmpty());
+        QVERIFY(!bench || !bench->isVisible());
+        QCOMPARE(main->isHiddenToTray(), inTray);
+        QCOMPARE(main->CurrentPage, qint16(0));
+    }
+    QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 电话号码='13800138000'")), 2);
 }
 
 void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench() {
