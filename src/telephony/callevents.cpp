@@ -24,7 +24,7 @@
 
 // ---------------------------------------------------------------- the route
 
-CallEventRoute::CallEventRoute(Form1* main) : QObject(main), m_main(main) {
+CallEventRoute::CallEventRoute(Form1* main) : QObject(main), m_main(main), m_window(main) {
     setObjectName(QStringLiteral("CallEventRoute"));
 }
 
@@ -42,20 +42,20 @@ void CallEventRoute::setDevice(std::unique_ptr<CallerIdDevice> device) {
 }
 
 void CallEventRoute::hook() {
-    if (m_hooked || !m_main) return;
-    m_main->installEventFilter(this);
+    if (m_hooked || !m_window) return;
+    m_window->installEventFilter(this);
     m_hooked = true;
 }
 
 void CallEventRoute::unhook() {
     if (!m_hooked) return;
-    if (m_main) m_main->removeEventFilter(this);
+    if (m_window) m_window->removeEventFilter(this);
     m_hooked = false;
     m_waiting.clear();
 }
 
 bool CallEventRoute::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != m_main || e->type() != DeviceEvent::eventType()) return QObject::eventFilter(watched, e);
+    if (e->type() != DeviceEvent::eventType() || watched != m_window) return QObject::eventFilter(watched, e);
     accept(static_cast<DeviceEvent*>(e)->record());
     return true;
 }

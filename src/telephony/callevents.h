@@ -49,6 +49,9 @@ private:
     void run(const QByteArray& record);
 
     QPointer<Form1> m_main;
+    // The same window as a plain object, for the filter: while the main window is being destroyed
+    // it is no Form1 any more, but its events and the route's own end still come through here.
+    QPointer<QObject> m_window;
     std::unique_ptr<CallerIdDevice> m_device;
     QQueue<QByteArray> m_waiting;
     bool m_hooked = false;
