@@ -155,9 +155,12 @@ void CallRecordTab::msgTel_Click() {
     SelectedRow = qint16(row);
     const QString callTime = row >= 1 ? msgTel->TextMatrix(row, 1).trimmed() : QString();
     PlaybackFile = RecordingFileForCallTime(callTime);
-    cmdPlayFile->setEnabled(!PlaybackFile.isEmpty() && QFileInfo(RecordingPath(PlaybackFile)).isFile());
+    // A call may have several recordings (the guest called back under the same stamp); they play
+    // one after another.
+    m_callTime = callTime;
+    cmdPlayFile->setEnabled(!RecordingFilesOfCall(callTime).isEmpty());
 }
 
 void CallRecordTab::cmdPlayFile_Click() {
-    m_player->play(PlaybackFile);
+    m_player->play(RecordingFilesOfCall(m_callTime));
 }

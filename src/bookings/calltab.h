@@ -47,4 +47,5 @@ private:
 
     QTabWidget* m_tabs;
     RecordingPlayer* m_player;
+    QString m_callTime; // the call last chosen in the list
 };

@@ -15,6 +15,7 @@
 #include "shell/mainwindow.h"
 #include "shell/state.h"
 #include "shell/windowutils.h"
+#include "telephony/calllog.h"
 #include "telephony/waitclient.h"
 
 #include <QComboBox>
@@ -29,6 +30,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -177,7 +180,10 @@ void Form3::buildControls() {
         b->setAutoDefault(false); // none of them becomes the default button
 
     // ---- events
+    // textEdited comes before textChanged, and only for the operator's own input.
+    connect(txtClient[1], &QLineEdit::textEdited, this, [this] { m_phoneTyped = true; });
     connect(txtClient[1], &QLineEdit::textChanged, this, &Form3::txtClient1_Change);
+    connect(txtClient[1], &QLineEdit::editingFinished, this, &Form3::finishTypedCall);
     connect(txtClient[0], &QLineEdit::textChanged, this, &Form3::txtClient0_Change);
     txtClient[0]->installEventFilter(this);
     connect(dtpStartTime, &QDateTimeEdit::dateTimeChanged, this,
@@ -341,29 +347,38 @@ void Form3::PickUpData() {
 }
 
 void Form3::txtClient1_Change() {
+    const bool typed = std::exchange(m_phoneTyped, false);
     if (txtClient[1]->text().isEmpty()) {
         clearClientBoxes();
+        if (m_typedCall) {
+            // The typed number was taken back: the call is still to be logged with the next one.
+            m_typedCall = false;
+            CallLogPending = 1;
+        }
         return;
     }
     PickUpData();
     if (CallLogPending == 1) {
-        const QDateTime now = Clock::now();
-        CurrentCallDate = now.toString(QStringLiteral("yyyy-MM-dd"));
-        CurrentCallTime = now.toString(QStringLiteral("hh:mm:ss"));
-        SqlMessage msg;
-        if (RecordsetPtr rs = RunSql(QStringLiteral("select * from hisTel"), msg)) {
-            rs->AddNew();
-            rs->setField(0, CurrentCallDate + QLatin1Char(' ') + CurrentCallTime);
-            rs->setField(1, txtClient[1]->text());
-            rs->setField(2, txtClient[0]->text());
-            rs->setField(3, txtClient[2]->text());
-            rs->setField(4, cboClientType->currentText());
-            msgClientOfAccept->hide();
-            rs->Update();
-            rs->Close();
-        }
+        if (typed)
+            m_typedCall = true;
+        else
+            logCall();
     }
     CallLogPending = 2;
+}
+
+void Form3::logCall() {
+    const QDateTime now = Clock::now();
+    CurrentCallDate = now.toString(QStringLiteral("yyyy-MM-dd"));
+    CurrentCallTime = now.toString(QStringLiteral("hh:mm:ss"));
+    msgClientOfAccept->hide();
+    AppendCallRecord(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime, txtClient[1]->text(), txtClient[0]->text(),
+                     txtClient[2]->text(), cboClientType->currentText());
+}
+
+void Form3::finishTypedCall() {
+    if (!std::exchange(m_typedCall, false) || txtClient[1]->text().isEmpty()) return;
+    logCall();
 }
 
 void Form3::txtClient0_Change() {
@@ -529,6 +544,7 @@ void Form3::Timer1_Timer() {
 
 void Form3::cmdOK_Click() {
     if (m_saving) return; // a second press while the save waits
+    finishTypedCall();
     if (msgTitle1->Rows() < 2) {
         FlashMessage(QStringLiteral("预订房间不能为空 ！"), 2);
         return;

@@ -79,6 +79,11 @@ public:
     // True while the main window is hidden to the tray.
     bool isMinimisedToTray() const;
 
+    // A number the operator types for a call whose number did not come with it is logged once,
+    // whole, when the entry is finished (Enter or leaving the box, the save, a waiting caller
+    // taken over, the shutdown); keystroke by keystroke it would log "1", "13", …
+    void finishTypedCall();
+
     // The menu opens the workbench: docked again and its lists reloaded; the client boxes, the
     // chosen rooms and the picked time keep what they hold.
     void openFromMenu();
@@ -113,5 +118,9 @@ private:
     void renumberChosen();
     void refreshTodayList();
 
+    void logCall();
+
     bool m_saving = false;
+    bool m_phoneTyped = false; // the current change of the phone box comes from the keyboard
+    bool m_typedCall = false;  // a typed number waits to be logged (finishTypedCall)
 };

@@ -3,6 +3,7 @@
 #include "bookings/workbench.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
+#include "operators/purview.h"
 #include "settings/clienttypes.h"
 #include "settings/maintenance.h"
 #include "settings/recordingsettings.h"
@@ -11,6 +12,7 @@
 #include "shell/controls.h"
 #include "shell/formregistry.h"
 #include "shell/programfolder.h"
+#include "shell/windowutils.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -35,7 +37,15 @@ void LinkWorkbenchToRecordingSettings(Form3* bench) {
     static const char* const linked = "lhdeskRecordingSettingsLinked";
     if (!bench || bench->property(linked).toBool()) return;
     bench->setProperty(linked, true);
-    QObject::connect(bench, &Form3::labRecordClicked, bench, [] { ShowSettingsWindow(forms().get<frmRecordset>()); });
+    QObject::connect(bench, &Form3::labRecordClicked, bench, [] {
+        // The recording settings belong to the basic settings (and can delete every recording):
+        // the link asks for the same right as the menu.
+        if (!HasPurview(CurrentOperator, 5)) {
+            FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
+            return;
+        }
+        ShowSettingsWindow(forms().get<frmRecordset>());
+    });
 }
 
 void UnloadSettingsWindows() {

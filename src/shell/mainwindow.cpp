@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSessionManager>
 #include <QUrl>
 
 namespace {
@@ -200,6 +201,20 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         m_overlay.fill(QColor(255, 255, 255, 170));
     }
 
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("statusTimer"));
+    m_statusTimer->setSingleShot(true);
+    connect(m_statusTimer, &QTimer::timeout, this, &Form1::showNextStatus);
+
+    // Every orderly end runs the same housekeeping as "关闭".
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::housekeepingAtQuit);
+#ifndef QT_NO_SESSIONMANAGER
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { closeProgram(); },
+            Qt::DirectConnection);
+#endif
+
     connect(this, &Form1::skinRequested, this, [] {
         Form2* skin = forms().get<Form2>();
         skin->show();
@@ -220,7 +235,8 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     QCoreApplication::processEvents();
     StartCallerIdDevice(this);
     CallLogPending = 2;
-    RecordingActive = 0;
+    for (ChannelRecord& channel : ChannelState)
+        channel.RecordingActive = false;
     LayoutHold = QStringLiteral("1");
     Timer1->start();
     Timer2->start();
@@ -241,15 +257,24 @@ QString Form1::idleStatusText() const {
     return who + QStringLiteral("就绪");
 }
 
-void Form1::ShowMsg(const QString& text) {
-    lblTitle2->setText(text);
-    emit statusShown(text);
-    ++m_statusDepth;
-    Delay(1.0);
-    --m_statusDepth;
-    // A nested message still holding the line puts it back when it ends.
-    if (m_statusDepth == 0)
+void Form1::ShowMsg(const QString& text, double seconds) {
+    m_statusQueue.enqueue({text, seconds});
+    if (!m_statusTimer->isActive()) showNextStatus();
+}
+
+void Form1::showNextStatus() {
+    if (m_statusQueue.isEmpty()) {
         lblTitle2->setText(idleStatusText());
+        return;
+    }
+    const StatusText next = m_statusQueue.dequeue();
+    lblTitle2->setText(next.text);
+    emit statusShown(next.text);
+    m_statusTimer->start(int(qMax(0.0, next.seconds * WaitFactor() * 1000.0) + 0.5));
+}
+
+bool Form1::statusLineBusy() const {
+    return m_statusTimer->isActive() || !m_statusQueue.isEmpty();
 }
 
 void Form1::placeNormal() {
@@ -460,13 +485,32 @@ void Form1::toggleMaximized() {
 }
 
 void Form1::closeProgram() {
-    if (ShutdownSequence::of(this))
+    if (ShutdownSequence::of(this) || m_closeDeferred) return;
+    if (WaitDepth() > 0) {
+        // Inside another handler's wait: run nested, the shutdown would take its backup and end the
+        // program while that handler still has steps (and writes) to come.
+        m_closeDeferred = true;
+        AfterWaits(this, [this] {
+            m_closeDeferred = false;
+            closeProgram();
+        });
         return;
+    }
     emit shutdownRequested();
     RunShutdown(this, [this] {
         if (m_tray)
             m_tray->remove();
+        m_ended = true;
         QCoreApplication::exit(0);
+    });
+}
+
+void Form1::housekeepingAtQuit() {
+    if (ShutdownSequence::of(this)) return;
+    emit shutdownRequested();
+    RunShutdown(this, [this] {
+        if (m_tray) m_tray->remove();
+        m_ended = true;
     });
 }
 
@@ -538,9 +582,13 @@ void Form1::mousePressEvent(QMouseEvent* e) {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    if (m_tray)
-        m_tray->remove();
-    e->accept();
+    if (m_ended) {
+        e->accept();
+        return;
+    }
+    // Closed by the window manager (or by the session): the same end as "关闭".
+    e->ignore();
+    closeProgram();
 }
 
 // ---------------------------------------------------------------- the menu's screens

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QQueue>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,9 +48,13 @@ public:
 
     static QString menuCaption(int index); // "预订业务" … "基本设置"
 
-    // Shows `text` on the status line for one second (window events go on meanwhile).
-    void ShowMsg(const QString& text);
+    // Puts `text` on the status line for `seconds` (one by default). Texts are shown one after
+    // another, each for its time, while the caller goes on at once: a caller's number never waits
+    // behind the texts of the events before it.
+    void ShowMsg(const QString& text, double seconds = 1.0);
     QString idleStatusText() const;
+    // True while a text holds the status line or waits for its turn.
+    bool statusLineBusy() const;
 
     void imageIcon_Set(); // every menu button in its normal look
     void showWord();      // captions on the five buttons
@@ -67,11 +72,18 @@ public:
     // (listing them in List3 first); the shutdown's recording pruning.
     void SearchFiles(const QString& folder, const QString& pattern);
 
-    void minimiseToTray();     // "最小化"
-    void restoreFromTray();    // left click on the tray icon
-    void toggleMaximized();    // "最大化"
+    void minimiseToTray();  // "最小化"
+    void restoreFromTray(); // left click on the tray icon
+    void toggleMaximized(); // "最大化"
     void reopenCurrentScreen();
-    void closeProgram();       // "关闭"
+    // "关闭", and every other orderly end (the window manager's close, the end of the desktop
+    // session, SIGTERM): the shutdown's housekeeping runs once, then the program ends. Asked for
+    // while a handler waits, it starts only once that handler has returned.
+    void closeProgram();
+    // The program leaves its event loop without "关闭" (QCoreApplication::quit): the housekeeping
+    // runs now unless it already has.
+    void housekeepingAtQuit();
+    bool programEnded() const { return m_ended; }
     bool isHiddenToTray() const { return m_hiddenToTray; }
 
     // Size and place as designed: 15360 × (11520 − taskbar) twips, centred.
@@ -115,7 +127,7 @@ public:
 signals:
     void shutdownRequested();
     void statusShown(const QString& text); // every text ShowMsg puts on the status line
-    void skinRequested(); // "换肤" clicked
+    void skinRequested();                  // "换肤" clicked
 
 protected:
     bool event(QEvent* e) override;
@@ -130,10 +142,18 @@ private:
     void placeTitleStrip(int top);
     void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse
     void openMakerPage();
+    void showNextStatus();
 
     QImage m_background;
     QImage m_overlay;
     TrayIcon* m_tray = nullptr;
     bool m_hiddenToTray = false;
-    int m_statusDepth = 0;
+    bool m_closeDeferred = false;
+    bool m_ended = false;
+    struct StatusText {
+        QString text;
+        double seconds;
+    };
+    QQueue<StatusText> m_statusQueue;
+    QTimer* m_statusTimer = nullptr;
 };

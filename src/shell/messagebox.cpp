@@ -1,5 +1,7 @@
 #include "shell/messagebox.h"
 
+#include "shell/delay.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -61,6 +63,7 @@ Answer show(const QString& text, const QString& title, Buttons buttons, QWidget*
         box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
         break;
     }
+    WaitScope waiting; // handlers and clicks run inside the dialog's loop
     return fromStandard(box.exec());
 }
 
@@ -69,6 +72,7 @@ QString input(const QString& prompt, const QString& title, const QString& defaul
     if (g_testMode)
         return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
     bool ok = false;
+    WaitScope waiting;
     const QString answer =
         QInputDialog::getText(defaultParent(parent), title, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
@@ -80,6 +84,7 @@ QString openFile(const QString& title, const QString& filterName, const QString&
         return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
     QString spaced = patterns;
     spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
+    WaitScope waiting;
     return QFileDialog::getOpenFileName(defaultParent(parent), title, QString(),
                                         QStringLiteral("%1 (%2)").arg(filterName, spaced));
 }

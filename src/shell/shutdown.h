@@ -30,8 +30,12 @@ signals:
     // Each text the notice shows, as it is shown.
     void noticeShown(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void say(const QString& text);
+    void freezeData();
 
     Form1* m_main;
     QPointer<frmExit> m_notice;
@@ -41,3 +45,8 @@ private:
 // Starts the shutdown for `main` unless it has already started (a second "关闭" during the waits
 // is ignored).
 void RunShutdown(Form1* main, const std::function<void()>& endProgram);
+
+// SIGTERM, SIGINT and SIGHUP end the program as "关闭" does (once the main window is open; before
+// that they just end it). The handler only writes to a socket that the event loop watches, so the
+// shutdown runs on the user-interface thread like any other. Safe to call more than once.
+void WatchExitSignals();

@@ -7,9 +7,11 @@
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/programfolder.h"
+#include "shell/shutdown.h"
 #include "shell/singleinstance.h"
 #include "shell/state.h"
 #include "shell/translations.h"
+#include "shell/windowutils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,6 +107,7 @@ int RunLhdesk(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lhdesk"));
     QApplication::setApplicationVersion(QStringLiteral(LHDESK_VERSION));
+    WatchExitSignals();
     const StartupOptions options = ParseStartupOptions(QApplication::arguments(), QApplication::applicationDirPath());
     if (options.help || !options.error.isEmpty()) {
         if (!options.error.isEmpty())
@@ -131,6 +134,9 @@ int RunLhdesk(int argc, char** argv) {
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(login, &frmLogin::signedIn, [] {
+        // From here on the program ends only through its own shutdown: the main window may sit in
+        // the tray while a small window closes, and that must not end the program unnoticed.
+        QApplication::setQuitOnLastWindowClosed(false);
         auto* main = new Form1;
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         main->show();

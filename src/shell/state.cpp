@@ -7,7 +7,6 @@ void ResetProcessState() {
     CallLogPending = 2;
     CurrentCallDate.clear();
     CurrentCallTime.clear();
-    RecordingActive = 0;
     ChannelState.fill(ChannelRecord{});
     PlaybackFile.clear();
     CallerIdBackend.clear();

@@ -16,7 +16,9 @@ struct OperatorRecord {
 };
 
 struct ChannelRecord {
-    qint32 RecordHandle = 0; // handle of the channel's running recording, 0 when none
+    qint32 RecordHandle = 0;      // handle of the channel's running recording, 0 when none
+    bool RecordingActive = false; // a recording was started at the lift; the put-down stops it
+    bool NumberArrived = false;   // the current call's number came: a later ring or lift is the same call
 };
 
 // Data access: what most callers assemble and receive.
@@ -29,7 +31,6 @@ inline RecordsetPtr SharedRecordset;
 inline qint16 CallLogPending = 2;
 inline QString CurrentCallDate; // "yyyy-MM-dd" of the last logged call
 inline QString CurrentCallTime; // "hh:mm:ss" of the last logged call
-inline qint16 RecordingActive = 0;
 inline std::array<ChannelRecord, 65> ChannelState{};
 inline QString PlaybackFile; // recording file name of the call last clicked on the call list
 // The caller-ID backend named by --device ("none" or "sim"); empty: the settings file decides.
@@ -48,14 +49,14 @@ inline QString SkinWindowAlpha = QStringLiteral("255");
 
 // Windows and layout.
 inline QString LayoutHold = QStringLiteral("0"); // "1": docked screens neither dock nor lay out
-inline qint16 SelectedRow = 0;                  // row last clicked in any list
-inline int BaseScaleWidth = 0;                  // size of the window whose layout was recorded last
+inline qint16 SelectedRow = 0;                   // row last clicked in any list
+inline int BaseScaleWidth = 0;                   // size of the window whose layout was recorded last
 inline int BaseScaleHeight = 0;
 inline QString LastBookingTime; // last time picked on the workbench, "yyyy-MM-dd HH:mm"
 
 // Operators.
 inline OperatorRecord CurrentOperator;
-inline qint16 EditorMode = 1; // 1 = the operator editor adds, 0 = it changes the chosen operator
+inline qint16 EditorMode = 1;  // 1 = the operator editor adds, 0 = it changes the chosen operator
 inline QString EditorUserName; // the operator the list hands to the editor in change mode
 
 // Puts every value back to its start-up value (tests start each case from here).

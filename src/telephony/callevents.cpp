@@ -1,6 +1,7 @@
 #include "telephony/callevents.h"
 
 #include "bookings/workbench.h"
+#include "operators/purview.h"
 #include "shell/clock.h"
 #include "shell/formregistry.h"
 #include "shell/mainwindow.h"
@@ -15,12 +16,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 // ---------------------------------------------------------------- the route
 
-CallEventRoute::CallEventRoute(Form1* main) : QObject(main), m_main(main) {
+CallEventRoute::CallEventRoute(Form1* main) : QObject(main), m_main(main), m_window(main) {
     setObjectName(QStringLiteral("CallEventRoute"));
 }
 
@@ -38,20 +42,20 @@ void CallEventRoute::setDevice(std::unique_ptr<CallerIdDevice> device) {
 }
 
 void CallEventRoute::hook() {
-    if (m_hooked || !m_main) return;
-    m_main->installEventFilter(this);
+    if (m_hooked || !m_window) return;
+    m_window->installEventFilter(this);
     m_hooked = true;
 }
 
 void CallEventRoute::unhook() {
     if (!m_hooked) return;
-    if (m_main) m_main->removeEventFilter(this);
+    if (m_window) m_window->removeEventFilter(this);
     m_hooked = false;
     m_waiting.clear();
 }
 
 bool CallEventRoute::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != m_main || e->type() != DeviceEvent::eventType()) return QObject::eventFilter(watched, e);
+    if (e->type() != DeviceEvent::eventType() || watched != m_window) return QObject::eventFilter(watched, e);
     accept(static_cast<DeviceEvent*>(e)->record());
     return true;
 }
@@ -134,6 +138,32 @@ bool RecordingSwitchOn() {
 
 // ---------------------------------------------------------------- Form1's part of the call handling
 
+namespace {
+
+// Starts recording `channel` into a file named after the stamp of the last logged call, or after
+// the current time when no call has been logged since start-up. A recording never replaces
+// another: when the name is taken (the guest called back, two lines under one stamp) the next
+// free "…_1.wav", "…_2.wav" is used. Returns the device's handle and the path it was given.
+std::pair<qint32, QString> startRecording(CallerIdDevice* dev, qint16 channel) {
+    QString name = RecordingFileName(CurrentCallDate, CurrentCallTime);
+    if (name.isEmpty()) {
+        const QDateTime now = Clock::now();
+        name = RecordingFileName(now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("hh:mm:ss")));
+    }
+    qint32 handle = 0;
+    QString path;
+    // A name can be taken between the look and the start; the device refuses to replace a file,
+    // so the next free name is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        path = RecordingPath(FreeRecordingName(name));
+        handle = dev->QNV_RecordFile(channel, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat, path);
+        if (handle >= 1 || !QFileInfo::exists(path)) break;
+    }
+    return {handle, path};
+}
+
+} // namespace
+
 void Form1::ProcEvent(const QByteArray& record) {
     const std::optional<CallEvent> decoded = DecodeEventRecord(record);
     if (!decoded) {
@@ -142,83 +172,74 @@ void Form1::ProcEvent(const QByteArray& record) {
     }
     const CallEvent e = *decoded;
     const QString prefix = ChannelPrefix(e.channel);
-    QPointer<Form1> self(this);
     CallEventRoute* route = CallEventRoute::of(this);
-    // Only channels 0 to 64 have a place for their recording; an event of any other channel is
-    // shown but starts or stops nothing.
-    const bool channelListed = e.channel >= 0 && e.channel < qint16(ChannelState.size());
+    CallerIdDevice* dev = route ? route->device() : nullptr;
+    // Only channels 0 to 64 have a place for their recording and call; an event of any other
+    // channel is shown but starts or stops nothing.
+    ChannelRecord* channel =
+        e.channel >= 0 && e.channel < qint16(ChannelState.size()) ? &ChannelState[size_t(e.channel)] : nullptr;
 
+    // Every status text goes to the status line's queue: the event is handled at once, whatever
+    // the line still shows.
     switch (e.type) {
     case CallEventType::OffHook: {
         ShowMsg(prefix + EventStatusText(e));
-        if (!self) return;
-        CallLogPending = 1;
-        if (!RecordingSwitchOn()) return;
-        CallerIdDevice* dev = route ? route->device() : nullptr;
-        if (!channelListed || !dev) return;
-        RecordingActive = 1;
-        ChannelRecord& channel = ChannelState[size_t(e.channel)];
-        dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, channel.RecordHandle, 0, QString());
-        // Named after the last logged call; without a proper call stamp no file is named at all.
-        const QString name = RecordingFileName(CurrentCallDate, CurrentCallTime);
-        const QString path = RecordingPath(name);
-        channel.RecordHandle =
-            path.isEmpty() ? 0
-                           : dev->QNV_RecordFile(e.channel, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat, path);
-        const QString shown =
-            QDir::toNativeSeparators(path.isEmpty() ? ProgramFolder::recordFolder() + QLatin1Char('/') : path);
-        ShowMsg(prefix +
-                (channel.RecordHandle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
-                shown);
+        // Lifting the receiver on a call whose number came (and was logged or queued) answers
+        // that call; otherwise a number typed now belongs to this call.
+        if (!channel || !channel->NumberArrived) CallLogPending = 1;
+        if (!RecordingSwitchOn() || !channel || !dev) return;
+        if (channel->RecordingActive)
+            dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, channel->RecordHandle, 0, QString());
+        channel->RecordingActive = true;
+        const auto [handle, path] = startRecording(dev, e.channel);
+        channel->RecordHandle = handle;
+        ShowMsg(prefix + (handle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
+                QDir::toNativeSeparators(path));
         return;
     }
     case CallEventType::OnHook: {
-        if (RecordingSwitchOn() && RecordingActive == 1) {
-            // The handle is taken before the text's hold: a receiver lifted again during the hold
-            // starts a new recording that this put-down must leave running.
-            qint32 handle = 0;
-            if (channelListed) {
-                handle = ChannelState[size_t(e.channel)].RecordHandle;
-                ChannelState[size_t(e.channel)].RecordHandle = 0;
-            }
+        // Each channel's put-down stops that channel's recording, whatever became of the
+        // recording switch or of the other lines meanwhile.
+        if (channel && channel->RecordingActive) {
+            const qint32 handle = std::exchange(channel->RecordHandle, 0);
+            channel->RecordingActive = false;
+            if (dev) dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, handle, 0, QString());
             ShowMsg(prefix + EventStatusText(e));
-            if (!self) return;
-            CallEventRoute* now = CallEventRoute::of(this);
-            if (channelListed && now && now->device())
-                now->device()->QNV_RecordFile(e.channel, DeviceCall::RecordStop, handle, 0, QString());
         }
-        RecordingActive = 0;
+        if (channel) channel->NumberArrived = false; // the call is over
         return;
     }
     case CallEventType::Ringing: {
-        const quint64 numbersBefore = route ? route->numbersHandled() : 0;
         ShowMsg(LeadingBlank(qint64(e.channel) + 1));
-        if (!self) return;
-        QCoreApplication::processEvents();
-        if (!self) return;
         ShowMsg(prefix + EventStatusText(e));
-        if (!self) return;
-        // When the caller's number was already handled while the ring was on the status line, the
-        // call is logged (or queued) and the ring must not mark it as pending again: the next
-        // change of the phone box would be logged as a call that never came.
-        CallEventRoute* now = CallEventRoute::of(this);
-        if (!now || now->numbersHandled() == numbersBefore) CallLogPending = 1;
+        // A ring after the call's number is the same call ringing on; its number is handled.
+        if (!channel || !channel->NumberArrived) CallLogPending = 1;
         return;
     }
     case CallEventType::CallerId: {
-        if (route) route->noteNumber();
         ShowMsg(prefix + EventStatusText(e));
-        if (!self) return;
         CallLogPending = 1;
+        if (channel) channel->NumberArrived = true;
+        QPointer<Form1> self(this);
+        // Without the booking right the workbench is no way in: the caller waits in the list,
+        // which logs the call.
+        if (!HasPurview(CurrentOperator, 1)) {
+            CallLogPending = 0;
+            frmWaitClient* waiting = forms().get<frmWaitClient>();
+            waiting->show();
+            waiting->raise();
+            waiting->setNowPhone(e.data);
+            return;
+        }
         QPointer<Form3> bench = forms().get<Form3>();
         if (bench->isMinimisedToTray()) {
             restoreFromTray();
-            if (!bench) return;
+            if (!self || !bench) return;
             bench->showNormal();
             bench->show();
             LayoutHold = QStringLiteral("0");
             Picture4_MouseDown(1);
-            if (!bench) return;
+            if (!self || !bench) return;
             bench->show();
             LayoutHold = QStringLiteral("0");
         }
@@ -227,8 +248,7 @@ void Form1::ProcEvent(const QByteArray& record) {
             frmWaitClient* waiting = forms().get<frmWaitClient>();
             waiting->show();
             waiting->raise();
-            // The button first: the look-up below waits, and the operator should see at once
-            // that a caller is waiting.
+            // The button first, so the operator sees at once that a caller is waiting.
             bench->cmdWait->setVisible(true);
             waiting->setNowPhone(e.data);
         } else {
@@ -236,6 +256,10 @@ void Form1::ProcEvent(const QByteArray& record) {
         }
         return;
     }
+    case CallEventType::MissedCall:
+        ShowMsg(prefix + EventStatusText(e));
+        if (channel) channel->NumberArrived = false; // the caller gave up: the next ring is a new call
+        return;
     default:
         ShowMsg(prefix + EventStatusText(e));
         return;

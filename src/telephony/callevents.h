@@ -15,12 +15,12 @@ class Form1;
 // once hooked, takes the box's DeviceEvents off the main window and hands each record to
 // Form1::ProcEvent.
 //
-// ProcEvent holds the status line for a second per text while the window keeps running, so an
-// event may arrive while another is still being handled. Such an event is handled at once, inside
-// the first one's hold (the caller's number arriving while the ring is still on the status line);
-// events arriving while two are under way, or while others already wait, wait in arrival order and
-// are handled one after another once the outer handler has finished. However fast the box posts,
-// no more than two handlers are ever nested and no event is dropped.
+// ProcEvent does not wait: its status texts queue on the status line while each event is handled
+// as it arrives, so a caller's number reaches the workbench or the waiting list, and its call record
+// the database, at once however many events came before it. Should an event still arrive while
+// another is being handled (a handler that let the window run), it is handled inside it, and once
+// two are under way later ones wait in arrival order for the outer handler to finish; none is
+// dropped.
 class CallEventRoute : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +41,6 @@ public:
     int deepestNesting() const { return m_deepest; }
     int waiting() const { return int(m_waiting.size()); }
 
-    // Counts the callers' numbers handled so far; a ring whose texts were interrupted by its number
-    // sees that the call has moved on.
-    quint64 numbersHandled() const { return m_numbers; }
-    void noteNumber() { ++m_numbers; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -54,12 +49,14 @@ private:
     void run(const QByteArray& record);
 
     QPointer<Form1> m_main;
+    // The same window as a plain object, for the filter: while the main window is being destroyed
+    // it is no Form1 any more, but its events and the route's own end still come through here.
+    QPointer<QObject> m_window;
     std::unique_ptr<CallerIdDevice> m_device;
     QQueue<QByteArray> m_waiting;
     bool m_hooked = false;
     int m_depth = 0;
     int m_deepest = 0;
-    quint64 m_numbers = 0;
 };
 
 // Device start-up of the main window's load: closes all devices, opens the box of this run's

@@ -12,8 +12,10 @@
 // strings) and reads one reply line (a JSON object {"ok": bool, "message": text}).
 
 // The box's socket: "lhdesk-phone.sock" in the program folder. A folder whose path is too long
-// for a socket name gets a socket of the same name plus a digest of the folder in the temporary
-// folder instead (both sides use this rule, so they always meet).
+// for a socket name gets "lhdesk-phone-" + a digest of the folder + ".sock" in the user's private
+// runtime folder instead (XDG_RUNTIME_DIR, or the 0700 folder of this user that Qt makes in the
+// temporary folder), never in a folder other users can write to. Both sides use this rule, so they
+// always meet. Empty text when there is no such private folder.
 QString PhoneSocketPath(const QString& programFolder);
 
 // What a command asks of the box.

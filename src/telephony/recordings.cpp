@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,42 @@ QString RecordingFileForCallTime(const QString& callTime) {
 QString RecordingPath(const QString& fileName) {
     if (fileName.isEmpty()) return QString();
     return ProgramFolder::recordFolder() + QLatin1Char('/') + fileName;
+}
+
+QString FreeRecordingName(const QString& fileName) {
+    if (fileName.isEmpty()) return QString();
+    const QDir folder(ProgramFolder::recordFolder());
+    if (!QFileInfo::exists(folder.filePath(fileName)) && !QFileInfo(folder.filePath(fileName)).isSymLink())
+        return fileName;
+    const QString stem = fileName.chopped(4); // ".wav"
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".wav");
+        const QFileInfo fi(folder.filePath(candidate));
+        if (!fi.exists() && !fi.isSymLink()) return candidate;
+    }
+}
+
+QStringList RecordingFilesOfCall(const QString& callTime) {
+    const QString own = RecordingFileForCallTime(callTime);
+    if (own.isEmpty()) return {};
+    const QString stem = own.chopped(4);
+    const QRegularExpression further(QRegularExpression::anchoredPattern(QRegularExpression::escape(stem) +
+                                                                         QStringLiteral("_([1-9][0-9]{0,8})\\.wav")));
+    QList<std::pair<int, QString>> numbered;
+    QStringList files;
+    const QDir folder(ProgramFolder::recordFolder());
+    for (const QFileInfo& fi : folder.entryInfoList({stem + QStringLiteral("*.wav")}, QDir::Files)) {
+        if (fi.fileName() == own) {
+            files << own;
+            continue;
+        }
+        const QRegularExpressionMatch m = further.match(fi.fileName());
+        if (m.hasMatch()) numbered.append({m.captured(1).toInt(), fi.fileName()});
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (const auto& [n, name] : numbered)
+        files << name;
+    return files;
 }
 
 std::optional<qint64> FolderSize(const QString& folder) {

@@ -6,8 +6,10 @@
 
 #include <optional>
 
-// Recordings are WAV files in the program folder's Record folder, one per call, named after the
-// call's stamp: a call logged at 2024-03-05 09:07:30 is recorded into "2024-03-05 090730.wav".
+// Recordings are WAV files in the program folder's Record folder, named after the call's stamp: a
+// call logged at 2024-03-05 09:07:30 is recorded into "2024-03-05 090730.wav". Further recordings
+// under the same stamp (the guest called back, a second line) never replace it: they are
+// "2024-03-05 090730_1.wav", "…_2.wav" and so on, and belong to the same call.
 // A name is only ever made from a stamp of exactly that form, so nothing else (a stored call time
 // holding "../", an empty stamp before the first call) can name a path.
 
@@ -20,6 +22,14 @@ QString RecordingFileForCallTime(const QString& callTime);
 
 // The full path of a recording file name in the Record folder (empty name: empty path).
 QString RecordingPath(const QString& fileName);
+
+// `fileName` when the Record folder holds no such file, else the first free "stem_N.wav", N = 1, 2, …
+// (empty name: empty text).
+QString FreeRecordingName(const QString& fileName);
+
+// The recordings of the call stored at `callTime` ("yyyy-MM-dd hh:mm:ss") that the Record folder
+// holds: the stamp's own file first, then "_1", "_2", … in number order.
+QStringList RecordingFilesOfCall(const QString& callTime);
 
 // Total size in bytes of every file below `folder`, subfolders included; nullopt when the folder
 // (or one of its subfolders) is missing or cannot be read.

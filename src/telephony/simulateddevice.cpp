@@ -10,7 +10,9 @@
 
 SimulatedDevice::SimulatedDevice(QString programFolder, int channels, QObject* parent)
     : CallerIdDevice(parent), m_folder(std::move(programFolder)), m_channels(qBound(1, channels, 64)),
-      m_writer(new QTimer(this)) {
+      m_writer(new QTimer(this)), m_watch(new QTimer(this)) {
+    m_watch->setInterval(kRelistenMs);
+    connect(m_watch, &QTimer::timeout, this, &SimulatedDevice::keepListening);
     m_writer->setInterval(200);
     connect(m_writer, &QTimer::timeout, this, [this] {
         for (auto& [handle, r] : m_recordings)
@@ -26,10 +28,38 @@ QString SimulatedDevice::socketPath() const {
     return PhoneSocketPath(m_folder);
 }
 
+bool SimulatedDevice::isListening() const {
+    return m_server && m_server->isListening();
+}
+
+bool SimulatedDevice::listen(QLocalServer* server) {
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        qWarning("lhdesk: no private folder for the simulated caller-ID box's socket (the program folder's "
+                 "path is too long for one and there is no usable XDG_RUNTIME_DIR)");
+        return false;
+    }
+    // A socket left behind by a run that ended abruptly; the folder is ours alone while we run (one
+    // instance per program folder, and a private folder otherwise), so it can go.
+    QLocalServer::removeServer(path);
+    if (server->listen(path)) return true;
+    qWarning("lhdesk: the simulated caller-ID box cannot listen on %s: %s", qPrintable(path),
+             qPrintable(server->errorString()));
+    return false;
+}
+
+void SimulatedDevice::keepListening() {
+    if (!m_server || m_server->isListening()) return;
+    // Tried again on every tick until it works: while the process has no file descriptor to spare
+    // the listen fails too.
+    if (listen(m_server)) qInfo("lhdesk: the simulated caller-ID box listens again on %s", qPrintable(socketPath()));
+}
+
 qint32 SimulatedDevice::QNV_CloseDevice(qint32, qint32) {
     while (!m_recordings.empty())
         stopRecording(m_recordings.begin()->first);
     m_targets.clear();
+    m_watch->stop();
     if (m_server) {
         m_server->close();
         delete m_server;
@@ -43,18 +73,13 @@ qint32 SimulatedDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
     if (m_server) return 1;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = socketPath();
-    // A socket left behind by a run that ended abruptly; the program folder is ours alone while we
-    // run (one instance per folder), so it can go.
-    QLocalServer::removeServer(path);
-    if (!server->listen(path)) {
-        qWarning("lhdesk: the simulated caller-ID box cannot listen on %s: %s", qPrintable(path),
-                 qPrintable(server->errorString()));
+    if (!listen(server)) {
         delete server;
         return 0;
     }
     connect(server, &QLocalServer::newConnection, this, &SimulatedDevice::onConnection);
     m_server = server;
+    m_watch->start();
     return 1;
 }
 

@@ -15,8 +15,10 @@ class QLocalSocket;
 class QTimer;
 
 // A caller-ID box for desks without one (and for tests): while open it listens on a local socket
-// in the program folder, and each command of lhdesk-phone arriving there becomes the event records
-// a real box would post. Its recordings are real WAV files (8 kHz mono 16-bit, a tone standing in
+// in the program folder (see PhoneSocketPath), and each command of lhdesk-phone arriving there
+// becomes the event records a real box would post. The socket stays: should it be lost (Qt closes
+// a server whose accept fails, as when the process has run out of file descriptors), it is set up
+// again as soon as it can be. Its recordings are real WAV files (8 kHz mono 16-bit, a tone standing in
 // for the line's audio) that grow in real time until the recording is stopped.
 class SimulatedDevice : public CallerIdDevice {
     Q_OBJECT
@@ -32,7 +34,10 @@ public:
     qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param, const QString& path) override;
     QString kind() const override { return QStringLiteral("sim"); }
 
+    static constexpr int kRelistenMs = 500;
+
     bool isOpen() const { return m_server != nullptr; }
+    bool isListening() const;
     QString socketPath() const;
     int channelCount() const { return m_channels; }
     int runningRecordings() const { return int(m_recordings.size()); }
@@ -47,6 +52,8 @@ private:
         WavWriter wav;
         QElapsedTimer clock;
     };
+    bool listen(QLocalServer* server);
+    void keepListening();
     void onConnection();
     void onReadable(QLocalSocket* socket);
     void writeDue(Recording& r);
@@ -59,4 +66,5 @@ private:
     std::map<qint32, std::unique_ptr<Recording>> m_recordings;
     qint32 m_nextHandle = 1;
     QTimer* m_writer;
+    QTimer* m_watch; // brings a lost socket back
 };

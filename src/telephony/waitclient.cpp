@@ -2,12 +2,14 @@
 
 #include "bookings/workbench.h"
 #include "data/database.h"
+#include "operators/purview.h"
 #include "shell/clock.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/state.h"
 #include "shell/windowutils.h"
+#include "telephony/calllog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 // ---------------------------------------------------------------- NowPhoneLabel
 
@@ -145,7 +148,8 @@ void frmWaitClient::labNowPhone_Change() {
     if (caption.isEmpty()) return;
     const QString number = caption.trimmed();
     const bool longEnough = caption.size() >= 7;
-    CallLogPending = 1;
+    // The call is logged here, once: the call state keeps what the queuing set (nothing left to
+    // log), so neither the workbench's next typed number nor the accept logs it again.
     const QDateTime now = Clock::now();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = now.toString(QStringLiteral("hh:mm:ss"));
@@ -155,17 +159,7 @@ void frmWaitClient::labNowPhone_Change() {
         // Only a logged call moves the stamp that names the next recording.
         CurrentCallDate = date;
         CurrentCallTime = time;
-        SqlMessage msg;
-        if (RecordsetPtr rs = RunSql(QStringLiteral("select * from hisTel"), msg)) {
-            rs->AddNew();
-            rs->setField(0, callTime);
-            rs->setField(1, number);
-            rs->setField(2, name);
-            rs->setField(3, address);
-            rs->setField(4, type);
-            rs->Update();
-            rs->Close();
-        }
+        AppendCallRecord(callTime, number, name, address, type);
     };
 
     SqlMessage msg;
@@ -199,10 +193,11 @@ void frmWaitClient::labNowPhone_Change() {
             client->Close();
         }
     }
-    QPointer<frmWaitClient> self(this);
-    Delay(0.2);
-    // A newer number that arrived during the wait keeps its place on the label.
-    if (self && labNowPhone->text() == caption) labNowPhone->setCaption(QString());
+    // The label clears itself after a short while. A timer, not a wait: the next caller is handled
+    // at once, and a newer number that arrived meanwhile keeps its place on the label.
+    QTimer::singleShot(int(200 * WaitFactor() + 0.5), this, [this, caption] {
+        if (labNowPhone->text() == caption) labNowPhone->setCaption(QString());
+    });
 }
 
 void frmWaitClient::highlightNewCaller() {
@@ -211,7 +206,11 @@ void frmWaitClient::highlightNewCaller() {
 }
 
 void frmWaitClient::cmdAcceptOk_Click() {
-    CallLogPending = 1;
+    // Taking a caller over puts him on the workbench: the booking right is checked here too.
+    if (!HasPurview(CurrentOperator, 1)) {
+        FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
+        return;
+    }
     Grid* g = msgClientOfAccept;
     if (const int r = g->Row(); r >= 1) {
         SelectedRow = qint16(r);
@@ -222,6 +221,16 @@ void frmWaitClient::cmdAcceptOk_Click() {
         // found again by its own cell before it goes.
         QTableWidgetItem* marker = g->item(r - 1, 0);
         QPointer<Form3> bench = forms().get<Form3>();
+        // A number typed on the workbench for the call before is that call's; it is logged first.
+        if (bench) bench->finishTypedCall();
+        // The caller was logged when he was listed: filling the phone box looks him up but logs
+        // nothing more, and his call's stamp names the recording of the call that follows.
+        CallLogPending = 2;
+        const QString callTime = cells.value(7);
+        if (callTime.size() == 19) {
+            CurrentCallDate = callTime.left(10);
+            CurrentCallTime = callTime.mid(11);
+        }
         if (bench) bench->txtClient[0]->setText(cells.value(2));
         if (bench) bench->txtClient[1]->setText(cells.value(3));
         if (bench) bench->txtClient[2]->setText(cells.value(4));

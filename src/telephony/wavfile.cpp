@@ -34,13 +34,15 @@ WavWriter::~WavWriter() {
 bool WavWriter::open(const QString& path) {
     close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
     m_samples = 0;
-    if (m_file.write(header(0)) != 44) {
+    // The header reaches the disk before the recording counts as started: a file that stays
+    // empty must be reported, not shown as a recording.
+    if (m_file.write(header(0)) != 44 || !m_file.flush()) {
         m_file.close();
+        m_file.remove();
         return false;
     }
-    m_file.flush();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "bookings/workbench.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
+#include "operators/purview.h"
 #include "settings/clienttypes.h"
 #include "settings/maintenance.h"
 #include "settings/recordingsettings.h"
@@ -329,6 +330,7 @@ void TestSettings::brokenPictureLeavesThePlaceWorking() {
 }
 
 void TestSettings::workbenchLabelOpensRecordingSettings() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
     Form3* bench = forms().get<Form3>();
     LinkWorkbenchToRecordingSettings(bench);
     LinkWorkbenchToRecordingSettings(bench); // a second link adds nothing
@@ -340,6 +342,13 @@ void TestSettings::workbenchLabelOpensRecordingSettings() {
     QTRY_VERIFY(!forms().isLoaded<frmRecordset>());
     QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
     QVERIFY(forms().isLoaded<frmRecordset>());
+    forms().unload<frmRecordset>();
+
+    // The link is no way round the settings right.
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11110"));
+    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QVERIFY(!forms().isLoaded<frmRecordset>());
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
 }
 
 void TestSettings::menuEntryFiveAndGoingToTheTray() {

@@ -1,4 +1,6 @@
 #include "data/database.h"
+#include "operators/purview.h"
+#include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/housekeeping.h"
 #include "shell/mainwindow.h"
@@ -8,6 +10,8 @@
 #include "shell/state.h"
 #include "shell/windowutils.h"
 #include "support/testsupport.h"
+#include "telephony/device.h"
+#include "telephony/eventrecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +21,10 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +113,10 @@ private slots:
     void sequenceShowsEachStepInOrder();
     void sequenceSaysWhenTheBackupFailed();
     void secondCloseDuringTheSequenceIsIgnored();
+    void closingDuringACallBacksUpTheCall();
+    void closingInsideAHandlersWaitWaitsForIt();
+    void everyOrderlyEndRunsTheHousekeepingOnce_data();
+    void everyOrderlyEndRunsTheHousekeepingOnce();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -280,6 +292,98 @@ void TestShutdown::secondCloseDuringTheSequenceIsIgnored() {
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmExit*>(w));
     QCOMPARE(main->findChildren<ShutdownSequence*>().size(), 1);
+}
+
+namespace {
+
+// Runs the program's event loop as the program does, from `start` until the program ends itself
+// (a minute at most, then the test fails).
+int runProgram(const std::function<void()>& start) {
+    QTimer::singleShot(0, qApp, start);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    return QCoreApplication::exec();
+}
+
+QString backupCopy() {
+    return ProgramFolder::backupFolder() + QStringLiteral("/LhData.db");
+}
+
+} // namespace
+
+void TestShutdown::closingDuringACallBacksUpTheCall() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11111"));
+    CallerIdBackend = QStringLiteral("sim");
+    auto* main = new Form1;
+    main->show();
+    // "关闭" is clicked while the caller's number holds the status line.
+    connect(main, &Form1::statusShown, this, [main](const QString& text) {
+        if (text.contains(QStringLiteral("接收到来电号码")))
+            QTimer::singleShot(0, main, [main] { QTest::mouseClick(main->Label4, Qt::LeftButton); });
+    });
+    const int code = runProgram([main] {
+        for (const CallEvent& e : {CallEvent{0, 3, 0, QString()}, CallEvent{0, 4, 0, QStringLiteral("13800138000")}})
+            QCoreApplication::postEvent(main, new DeviceEvent(EncodeEventRecord(e)));
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(main->programEnded());
+    // The call is in the backup, and nothing was written after it.
+    QVERIFY(dump(backupCopy()).contains(QStringLiteral("hisTel|2024-06-30 18:30:00|13800138000|||")));
+    QCOMPARE(dump(backupCopy()), dump(ProgramFolder::databasePath()));
+}
+
+void TestShutdown::closingInsideAHandlersWaitWaitsForIt() {
+    auto* main = new Form1;
+    main->show();
+    bool startedInsideTheWait = true;
+    const int code = runProgram([&] {
+        // A handler that waits (as a save waits for its notice) and writes afterwards; "关闭" is
+        // clicked during its wait.
+        QTimer::singleShot(0, main, [main] { QTest::mouseClick(main->Label4, Qt::LeftButton); });
+        Delay(0.5);
+        startedInsideTheWait = ShutdownSequence::of(main) != nullptr;
+        addCall(QStringLiteral("2024-06-30 18:30:00"), QStringLiteral("after the wait"));
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(!startedInsideTheWait);
+    QVERIFY(main->programEnded());
+    QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
+    QCOMPARE(dump(backupCopy()), dump(ProgramFolder::databasePath()));
+}
+
+void TestShutdown::everyOrderlyEndRunsTheHousekeepingOnce_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("window manager closes the window") << "close";
+    QTest::newRow("quit (the desktop session ends)") << "quit";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+}
+
+void TestShutdown::everyOrderlyEndRunsTheHousekeepingOnce() {
+    QFETCH(QString, end);
+    WatchExitSignals();
+    addCall(QStringLiteral("2023-12-31 09:00:00"), QStringLiteral("old"));
+    addCall(QStringLiteral("2024-06-30 09:00:00"), QStringLiteral("new"));
+    forms().setMainWindow(nullptr);
+    auto* main = new Form1;
+    main->show();
+    int shutdowns = 0;
+    connect(main, &Form1::shutdownRequested, this, [&] { ++shutdowns; });
+    const int code = runProgram([main, end] {
+        if (end == QLatin1String("close"))
+            main->close();
+        else if (end == QLatin1String("quit"))
+            QCoreApplication::quit();
+        else
+            ::kill(::getpid(), SIGTERM);
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(shutdowns, 1);
+    QVERIFY(main->programEnded());
+    // Pruned, then backed up.
+    QCOMPARE(Scalar(QStringLiteral("select group_concat(电话号码) from hisTel")), QStringLiteral("new"));
+    QCOMPARE(dump(backupCopy()), dump(ProgramFolder::databasePath()));
 }
 
 QTEST_MAIN(TestShutdown)

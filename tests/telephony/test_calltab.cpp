@@ -36,6 +36,7 @@ private slots:
     void recordingSwitch();
     void choosingACallEnablesPlaybackOnlyWithItsFile();
     void playbackReplacesTheRunningOne();
+    void aCallsRecordingsPlayOneAfterAnother();
 
 private:
     QStringList listed(int column = 1) const;
@@ -176,6 +177,28 @@ void TestCallTab::playbackReplacesTheRunningOne() {
     QCOMPARE(tab->player()->player(), player); // the one player, now on the other file
     QCOMPARE(player->source(), QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 235959.wav"))));
     QCOMPARE(tab->cmdPlayFile->text(), QStringLiteral("播放录音"));
+}
+
+void TestCallTab::aCallsRecordingsPlayOneAfterAnother() {
+    bench->sstData->setCurrentIndex(1);
+    auto make = [](const QString& name) {
+        QFile f(RecordingPath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(44, '\0'));
+    };
+    // Only a further recording of the 10:00:00 call is left: it still plays.
+    make(QStringLiteral("2024-03-05 100000_2.wav"));
+    clickCall(2);
+    QVERIFY(tab->cmdPlayFile->isEnabled());
+    for (const char* name : {"2024-03-05 100000.wav", "2024-03-05 100000_10.wav", "2024-03-05 100000_1.wav",
+                             "2024-03-05 100000_x.wav", "2024-03-05 1000001.wav"})
+        make(QString::fromLatin1(name));
+    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QCOMPARE(tab->player()->player()->source(),
+             QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 100000.wav"))));
+    QCOMPARE(tab->player()->queued(), (QStringList{RecordingPath(QStringLiteral("2024-03-05 100000_1.wav")),
+                                                   RecordingPath(QStringLiteral("2024-03-05 100000_2.wav")),
+                                                   RecordingPath(QStringLiteral("2024-03-05 100000_10.wav"))}));
 }
 
 QTEST_MAIN(TestCallTab)

@@ -18,10 +18,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +116,8 @@ private slots:
     void phoneToolDrivesTheBoxThroughItsSocket();
     void phoneToolWithoutARunningProgram();
     void socketPathStaysShort();
+    void longFolderSocketIsPrivate();
+    void boxSocketComesBackAfterRunningOutOfFiles();
 };
 
 void TestTelephonyCore::decodesRecords_data() {
@@ -430,6 +437,10 @@ void TestTelephonyCore::simulatedRecordingWritesAGrowingWav() {
     QCOMPARE(readWav(path).fileSize, stopped);
     QCOMPARE(box.QNV_RecordFile(0, 9, h, 0, QString()), 0); // already stopped
 
+    // A recording never replaces a file.
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(box.QNV_RecordFile(0, 1, 0, 3, path) < 1);
+    QCOMPARE(QFileInfo(path).size(), size);
     // Recording into a folder that is not there fails with a handle below 1.
     QVERIFY(box.QNV_RecordFile(0, 1, 0, 3, home.file(QStringLiteral("nowhere/x.wav"))) < 1);
     // Closing the box finishes a running recording.
@@ -500,6 +511,88 @@ void TestTelephonyCore::socketPathStaysShort() {
     QVERIFY(QFile::encodeName(path).size() <= 100);
     QCOMPARE(PhoneSocketPath(deep + QLatin1Char('/')), path); // the same folder meets the same socket
     QVERIFY(PhoneSocketPath(deep + QLatin1Char('x')) != path);
+}
+
+void TestTelephonyCore::longFolderSocketIsPrivate() {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    struct Restore {
+        QByteArray runtime, tmp;
+        ~Restore() {
+            runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+            tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+        }
+    } restore{savedRuntime, savedTmp};
+    QTemporaryDir base;
+    const QString deep = base.path() + QLatin1Char('/') + QString(120, QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(deep));
+
+    // The user's runtime folder: the socket goes there.
+    QTemporaryDir runtime; // 0700
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString path = PhoneSocketPath(deep);
+    QCOMPARE(QFileInfo(path).absolutePath(), runtime.path());
+
+    // And the box listens there, where lhdesk-phone finds it by the same rule.
+    SimulatedDevice box(deep, 1);
+    EventSink sink;
+    QVERIFY(box.QNV_OpenDevice(0, 0, QString()) > 0);
+    QCOMPARE(box.socketPath(), path);
+    box.QNV_Event(0, 30, &sink, QStringLiteral("0"), QStringLiteral("0"), 0);
+    QProcess tool;
+    tool.start(QStringLiteral(LHDESK_PHONE_PATH), {QStringLiteral("--home"), deep, QStringLiteral("ring"),
+                                                   QStringLiteral("1"), QStringLiteral("13800138000")});
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(tool.exitCode(), 0);
+    QTRY_COMPARE(sink.received.size(), 2);
+    box.QNV_CloseDevice(255, 0);
+
+    // Without one, a folder of this user's own below the temporary folder, never a name in the
+    // temporary folder itself that another user could take first.
+    QTemporaryDir shared;
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QFileInfo own(QFileInfo(PhoneSocketPath(deep)).absolutePath());
+    QVERIFY2(own.absoluteFilePath() != shared.path() && own.absolutePath() == shared.path(),
+             qPrintable(own.absoluteFilePath()));
+    QCOMPARE(own.ownerId(), uint(::geteuid()));
+    QCOMPARE(QFile::permissions(own.absoluteFilePath()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+}
+
+void TestTelephonyCore::boxSocketComesBackAfterRunningOutOfFiles() {
+    TestHome home;
+    SimulatedDevice box(home.path(), 1);
+    QVERIFY(box.QNV_OpenDevice(0, 0, QString()) > 0);
+    // A client knocks while the process has no descriptor left to take it with: Qt gives the
+    // listening socket up.
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(client >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(box.socketPath());
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QCOMPARE(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlimit fewer{qMin<rlim_t>(limit.rlim_cur, 1024), limit.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &fewer);
+    QList<int> used;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        used << fd;
+    QTRY_VERIFY(!box.isListening());
+    for (int fd : used)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::close(client);
+
+    // Descriptors free again: the box listens again and takes commands.
+    QTRY_VERIFY_WITH_TIMEOUT(box.isListening(), 5 * SimulatedDevice::kRelistenMs);
+    QProcess tool;
+    tool.start(QStringLiteral(LHDESK_PHONE_PATH), {QStringLiteral("--home"), home.path(), QStringLiteral("status")});
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(tool.exitCode(), 0);
 }
 
 QTEST_MAIN(TestTelephonyCore)

@@ -6,6 +6,8 @@
 
 #include "bookings/workbench.h"
 #include "operators/purview.h"
+#include "shell/clock.h"
+#include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/mainwindow.h"
@@ -14,17 +16,24 @@
 #include "shell/state.h"
 #include "shell/windowutils.h"
 #include "telephony/callevents.h"
+#include "telephony/calllog.h"
 #include "telephony/eventrecord.h"
 #include "telephony/recordings.h"
 #include "telephony/simulateddevice.h"
 #include "telephony/waitclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 7, 30));
@@ -55,8 +64,14 @@ private slots:
     void statusOnly_data();
     void statusOnly();
     void recordingFollowsTheReceiver();
-    void recordingWithoutACallStampNamesNoFile();
+    void recordingsOfOneStamp_data();
+    void recordingsOfOneStamp();
+    void recordingThatCannotBeWrittenIsReported();
     void burstOfNumbersIsHandledInOrder();
+    void burstOfRingsReachesTheListAtOnce();
+    void typedNumberIsOneCallRecord();
+    void callRecordThatCannotBeStoredIsReported();
+    void callWithoutTheBookingRightWaitsInTheList();
     void callFromTheTrayRestoresTheWorkbench();
     void phoneToolRingsTheRunningProgram();
     void recordingSpaceLine();
@@ -102,10 +117,10 @@ void TestTelephonyEvents::post(qint16 channel, qint32 type, const QString& data,
 }
 
 void TestTelephonyEvents::settle() {
-    // Posted events are delivered at once; the holds inside run their own loops until done.
+    // Posted events are handled as they are delivered; their status texts follow one by one.
     QCoreApplication::processEvents();
     CallEventRoute* route = CallEventRoute::of(main);
-    QTRY_VERIFY(route->depth() == 0 && route->waiting() == 0);
+    QTRY_VERIFY(route->depth() == 0 && route->waiting() == 0 && !main->statusLineBusy());
 }
 
 void TestTelephonyEvents::startUp_data() {
@@ -158,9 +173,9 @@ void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
     post(0, 3);
     post(0, 4, QStringLiteral("13800138000"));
     settle();
-    // The number is handled inside the ring's first hold; the ring finishes its texts afterwards.
-    QCOMPARE(texts(shown), (QStringList{QStringLiteral(" 1"), QStringLiteral("通道 1: 接收到来电号码 13800138000"),
-                                        QStringLiteral("通道 1: 来电震铃 ")}));
+    // The texts follow one another in the order of the events.
+    QCOMPARE(texts(shown), (QStringList{QStringLiteral(" 1"), QStringLiteral("通道 1: 来电震铃 "),
+                                        QStringLiteral("通道 1: 接收到来电号码 13800138000")}));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
     QCOMPARE(CallLogPending, qint16(2));
     // Correcting the phone box afterwards is no new call.
@@ -220,7 +235,8 @@ void TestTelephonyEvents::statusOnly() {
     QCOMPARE(texts(spy), shown);
     QCOMPARE(int(CallLogPending), callLogPending);
     QCOMPARE(recordFiles(), QStringList());
-    QCOMPARE(RecordingActive, qint16(0));
+    for (const ChannelRecord& c : ChannelState)
+        QVERIFY(!c.RecordingActive);
 }
 
 void TestTelephonyEvents::recordingFollowsTheReceiver() {
@@ -234,7 +250,7 @@ void TestTelephonyEvents::recordingFollowsTheReceiver() {
     const QString path = RecordingPath(QStringLiteral("2024-03-05 090730.wav"));
     QCOMPARE(texts(shown), (QStringList{QStringLiteral("通道 1: 话机摘机"),
                                         QStringLiteral("通道 1: 开始文件录音: ") + QDir::toNativeSeparators(path)}));
-    QCOMPARE(RecordingActive, qint16(1));
+    QVERIFY(ChannelState[0].RecordingActive);
     QVERIFY(ChannelState[0].RecordHandle >= 1);
     QTRY_VERIFY(QFileInfo(path).size() > 44 + 1600);
 
@@ -242,36 +258,109 @@ void TestTelephonyEvents::recordingFollowsTheReceiver() {
     post(0, 2);
     settle();
     QCOMPARE(texts(shown), QStringList{QStringLiteral("通道 1: 话机挂机")});
-    QCOMPARE(RecordingActive, qint16(0));
+    QVERIFY(!ChannelState[0].RecordingActive);
     QCOMPARE(ChannelState[0].RecordHandle, 0);
     auto* box = qobject_cast<SimulatedDevice*>(CallEventRoute::of(main)->device());
     QCOMPARE(box->runningRecordings(), 0);
     QCOMPARE(recordFiles(), QStringList{QStringLiteral("2024-03-05 090730.wav")});
 
-    // Lifting twice restarts the recording: the first one is stopped, never left running.
+    // Lifting twice restarts the recording: the first one is stopped, never left running, and
+    // neither replaces the call's first recording.
     post(0, 1);
     post(0, 1);
     settle();
     QCOMPARE(box->runningRecordings(), 1);
+    QCOMPARE(recordFiles(),
+             (QStringList{QStringLiteral("2024-03-05 090730.wav"), QStringLiteral("2024-03-05 090730_1.wav"),
+                          QStringLiteral("2024-03-05 090730_2.wav")}));
 }
 
-void TestTelephonyEvents::recordingWithoutACallStampNamesNoFile() {
+void TestTelephonyEvents::recordingsOfOneStamp_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("files");
+    // Steps: "call N" the caller's number on channel N (logged on the workbench or the waiting
+    // list), "lift N" / "down N" the receiver, "off" the recording switch cleared, "+S" the clock
+    // S seconds on, "settle" every event so far handled and its texts shown.
+    const QString stamp = QStringLiteral("2024-03-05 090730");
+    QTest::newRow("re-lift after a recorded call")
+        << QStringList{"call 0", "lift 0", "settle", "down 0", "+20", "lift 0", "settle", "down 0"}
+        << QStringList{stamp + ".wav", stamp + "_1.wav"};
+    QTest::newRow("two lines answered under one stamp")
+        << QStringList{"call 0", "lift 0", "lift 1", "settle", "down 0", "settle", "down 1"}
+        << QStringList{stamp + ".wav", stamp + "_1.wav"};
+    // Everything posted at once: the put-down arrives while the lift's texts still hold the line.
+    QTest::newRow("lift and put-down inside the hold") << QStringList{"call 0", "lift 0", "down 0", "lift 1", "down 1"}
+                                                       << QStringList{stamp + ".wav", stamp + "_1.wav"};
+    QTest::newRow("recording switched off during the call")
+        << QStringList{"call 0", "lift 0", "lift 1", "settle", "off", "down 1", "down 0"}
+        << QStringList{stamp + ".wav", stamp + "_1.wav"};
+    QTest::newRow("lift before any call")
+        << QStringList{"+65", "lift 0", "down 0"} << QStringList{"2024-03-05 090835.wav"};
+    QTest::newRow("a new call's recording keeps the earlier one")
+        << QStringList{"call 0", "lift 0", "down 0", "+1", "call 1", "lift 1", "down 1"}
+        << QStringList{stamp + ".wav", "2024-03-05 090731.wav"};
+}
+
+void TestTelephonyEvents::recordingsOfOneStamp() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, files);
     makeMain(QStringLiteral("sim"));
     RecordingOn = QStringLiteral("1");
-    QSignalSpy shown(main, &Form1::statusShown);
-    post(0, 1);
+    auto* box = qobject_cast<SimulatedDevice*>(CallEventRoute::of(main)->device());
+    for (const QString& step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        const qint16 ch = qint16(w.value(1).toInt());
+        if (w.at(0) == QLatin1String("call")) {
+            bench->txtClient[1]->clear(); // the operator is free for the next caller
+            post(ch, 4, QStringLiteral("1390000000%1").arg(ch));
+        } else if (w.at(0) == QLatin1String("lift")) {
+            post(ch, 1);
+        } else if (w.at(0) == QLatin1String("down")) {
+            post(ch, 2);
+        } else if (w.at(0) == QLatin1String("off")) {
+            RecordingOn = QStringLiteral("0");
+        } else if (w.at(0) == QLatin1String("settle")) {
+            settle();
+        } else {
+            settle();
+            Clock::advance(w.at(0).toInt());
+        }
+    }
     settle();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY2(texts(shown).at(1).startsWith(QStringLiteral("通道 1: 开始文件录音失败: ")),
-             qPrintable(texts(shown).at(1)));
-    QVERIFY(ChannelState[0].RecordHandle < 1);
+    // Every receiver is down, so nothing records any more, and no recording replaced another.
+    QCOMPARE(box->runningRecordings(), 0);
+    for (const ChannelRecord& c : ChannelState)
+        QVERIFY(!c.RecordingActive && c.RecordHandle == 0);
+    QCOMPARE(recordFiles(), files);
+}
+
+void TestTelephonyEvents::recordingThatCannotBeWrittenIsReported() {
+    makeMain(QStringLiteral("sim"));
+    RecordingOn = QStringLiteral("1");
+    post(0, 4, QStringLiteral("13800138000"));
+    settle();
+    QSignalSpy shown(main, &Form1::statusShown);
+    // No byte may be written (as on a full disk): the file would stay empty.
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit none{0, limit.rlim_max};
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    post(0, 1);
+    QCoreApplication::processEvents();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, previous);
+    settle();
+    const QString path = QDir::toNativeSeparators(RecordingPath(QStringLiteral("2024-03-05 090730.wav")));
+    QCOMPARE(texts(shown),
+             (QStringList{QStringLiteral("通道 1: 话机摘机"), QStringLiteral("通道 1: 开始文件录音失败: ") + path}));
     QCOMPARE(recordFiles(), QStringList());
     // The put-down after a failed start still reports and clears the channel.
     shown.clear();
     post(0, 2);
     settle();
     QCOMPARE(texts(shown), QStringList{QStringLiteral("通道 1: 话机挂机")});
-    QCOMPARE(RecordingActive, qint16(0));
+    QVERIFY(!ChannelState[0].RecordingActive);
 }
 
 void TestTelephonyEvents::burstOfNumbersIsHandledInOrder() {
@@ -301,6 +390,136 @@ void TestTelephonyEvents::burstOfNumbersIsHandledInOrder() {
     QCOMPARE(sortedSeen, numbers);
     QVERIFY(std::is_sorted(arrival.begin(), arrival.end()));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 50);
+}
+
+void TestTelephonyEvents::burstOfRingsReachesTheListAtOnce() {
+    // Each text holds the status line for a tenth of a second here, so callers that waited behind
+    // the texts of the rings before them would show at once.
+    SetWaitFactor(0.1);
+    makeMain(QStringLiteral("sim"));
+    bench->txtClient[1]->setText(QStringLiteral("02500000000")); // busy: every caller is listed
+    constexpr int kRings = 100;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> posted;
+    QHash<QString, qint64> stored; // number → when its call record was first seen
+    QTimer ringer;
+    ringer.setInterval(20); // 100 rings in two seconds
+    connect(&ringer, &QTimer::timeout, this, [&] {
+        const int i = int(posted.size());
+        if (i == kRings) return ringer.stop();
+        posted << clock.elapsed();
+        post(0, 3);
+        post(0, 4, QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0')));
+    });
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QSqlQuery q(Db::connection());
+        q.exec(QStringLiteral("select 电话号码 from hisTel"));
+        const qint64 now = clock.elapsed();
+        while (q.next())
+            if (!stored.contains(q.value(0).toString())) stored.insert(q.value(0).toString(), now);
+    });
+    ringer.start();
+    watcher.start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(stored.size()), kRings, 20000);
+    QTRY_COMPARE(forms().peek<frmWaitClient>()->waitingCallers(), kRings);
+    qint64 worst = 0;
+    for (int i = 0; i < kRings; ++i)
+        worst = qMax(worst, stored.value(QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))) - posted.at(i));
+    QVERIFY2(worst <= 100, qPrintable(QStringLiteral("a call record came %1 ms after its ring").arg(worst)));
+    // The texts still show one after another, each for its time.
+    QVERIFY(main->statusLineBusy());
+}
+
+void TestTelephonyEvents::typedNumberIsOneCallRecord() {
+    makeMain(QStringLiteral("sim"));
+    auto calls = [] {
+        QStringList out;
+        QSqlQuery q(Db::connection());
+        q.exec(QStringLiteral("select 电话号码 from hisTel order by rowid"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    QLineEdit* phone = bench->txtClient[1];
+    // A ring without a number, answered: the operator asks and types the number in.
+    post(0, 3);
+    post(0, 1);
+    settle();
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("13912345678"));
+    QCOMPARE(calls(), QStringList());
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls(), QStringList{QStringLiteral("13912345678")});
+    // Correcting the number is no new call.
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClicks(phone, QStringLiteral("9"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls().size(), 1);
+
+    // A call whose number came, answered and put down; the operator then types the next guest's
+    // number by hand: that is no call.
+    phone->clear();
+    post(1, 3);
+    post(1, 4, QStringLiteral("13800138000"));
+    post(1, 1);
+    post(1, 2);
+    settle();
+    QCOMPARE(calls().size(), 2);
+    phone->clear(); // as the save leaves it
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("13700001111"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(calls(), (QStringList{QStringLiteral("13912345678"), QStringLiteral("13800138000")}));
+
+    // A number typed for a ring without number and taken back again logs nothing; the next one
+    // typed for that call is logged.
+    phone->clear();
+    post(0, 3);
+    settle();
+    QTest::keyClicks(phone, QStringLiteral("135"));
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClick(phone, Qt::Key_Backspace);
+    QTest::keyClicks(phone, QStringLiteral("13600001111"));
+    QCOMPARE(calls().size(), 2);
+    bench->finishTypedCall(); // as the save does first
+    QCOMPARE(calls().last(), QStringLiteral("13600001111"));
+    QCOMPARE(calls().size(), 3);
+}
+
+void TestTelephonyEvents::callRecordThatCannotBeStoredIsReported() {
+    makeMain(QStringLiteral("sim"));
+    Exec(QStringLiteral("alter table hisTel rename to hisTelGone"));
+    QSignalSpy shown(main, &Form1::statusShown);
+    post(0, 4, QStringLiteral("13800138000"));
+    settle();
+    QVERIFY2(texts(shown).contains(
+                 CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"), QStringLiteral("13800138000"))),
+             qPrintable(texts(shown).join(QLatin1Char('\n'))));
+    // The caller still reaches the workbench.
+    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
+}
+
+void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("查询员"), QStringLiteral("01111"));
+    makeMain(QStringLiteral("sim"));
+    for (const bool inTray : {false, true}) {
+        if (inTray) main->minimiseToTray();
+        post(0, 4, QStringLiteral("13800138000"));
+        settle();
+        // Not the workbench: the waiting list has the caller, and logged the call.
+        frmWaitClient* waiting = forms().peek<frmWaitClient>();
+        QVERIFY(waiting && waiting->isVisible());
+        QCOMPARE(waiting->msgClientOfAccept->TextMatrix(1, 3), QStringLiteral("13800138000"));
+        QVERIFY(!bench || bench->txtClient[1]->text().isEmpty());
+        QVERIFY(!bench || !bench->isVisible());
+        QCOMPARE(main->isHiddenToTray(), inTray);
+        QCOMPARE(main->CurrentPage, qint16(0));
+    }
+    QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 电话号码='13800138000'")), 2);
 }
 
 void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench() {

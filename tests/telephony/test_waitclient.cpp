@@ -4,10 +4,12 @@
 #include "support/testsupport.h"
 
 #include "bookings/workbench.h"
+#include "operators/purview.h"
 #include "shell/clock.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
 #include "shell/state.h"
+#include "shell/windowutils.h"
 #include "telephony/waitclient.h"
 
 #include <QComboBox>
@@ -32,6 +34,7 @@ private slots:
     void threeCallersAndRenumbering();
     void acceptingTheOnlyCaller();
     void acceptingWithAnEmptyList();
+    void acceptNeedsTheBookingRight();
     void closingKeepsTheList();
 
 private:
@@ -47,7 +50,7 @@ private:
 void TestWaitClient::init() {
     home = std::make_unique<TestHome>();
     ResetForTest(kNow);
-    CurrentOperator.UserName = QStringLiteral("前台");
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11111"));
     Exec(QStringLiteral("insert into ClientType (职务) values ('会员')"));
     Exec(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) values "
                         "('张伟', '13800138000', '北京', '经理', '华信', '', '', '2024-01-01 08:00'), "
@@ -137,7 +140,8 @@ void TestWaitClient::listsACaller() {
     QCOMPARE(w->waitingCallers(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(row(1), listed);
     QCOMPARE(calls(), logged.isEmpty() ? QStringList() : QStringList{logged});
-    QCOMPARE(CallLogPending, qint16(1));
+    // Logged here, so nothing is left for the workbench to log.
+    QCOMPARE(CallLogPending, qint16(0));
     // The stamp that names the next recording moves only with a logged call.
     QCOMPARE(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime,
              logged.isEmpty() ? QStringLiteral("2024-03-05 08:00:00") : logged.section(QLatin1Char('|'), 0, 0));
@@ -170,13 +174,16 @@ void TestWaitClient::threeCallersAndRenumbering() {
     QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
     QCOMPARE(SelectedRow, qint16(2));
     QCOMPARE(bench->txtClient[0]->text(), QStringLiteral("李四"));
-    // The workbench's own look-up puts the client's first phone in the box and logs the call.
+    // The workbench's own look-up puts the client's first phone in the box.
     QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13700001111"));
     QCOMPARE(bench->txtClient[2]->text(), QStringLiteral("上海"));
     QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("会员"));
     QCOMPARE(bench->txtClient[6]->text(), QStringLiteral("东方"));
-    QCOMPARE(calls().size(), callsBefore + 1);
+    // He was logged when he was listed: one call, one record.
+    QCOMPARE(calls().size(), callsBefore);
     QCOMPARE(CallLogPending, qint16(2));
+    // His call's stamp names what is recorded next.
+    QCOMPARE(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime, QStringLiteral("2024-03-05 09:07:32"));
     QVERIFY(bench->cmdWait->isVisible());
     QVERIFY(!w->isVisible());
 
@@ -212,6 +219,18 @@ void TestWaitClient::acceptingWithAnEmptyList() {
     QVERIFY(calls().isEmpty());
     QVERIFY(!bench->cmdWait->isVisible());
     QVERIFY(!w->isVisible());
+}
+
+void TestWaitClient::acceptNeedsTheBookingRight() {
+    arrive(QStringLiteral("13312345678"));
+    bench->txtClient[1]->clear();
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("查询员"), QStringLiteral("01111"));
+    QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
+    // Nothing reached the workbench and the caller still waits.
+    QVERIFY(bench->txtClient[1]->text().isEmpty());
+    QCOMPARE(w->waitingCallers(), 1);
+    QVERIFY(w->isVisible());
 }
 
 void TestWaitClient::closingKeepsTheList() {

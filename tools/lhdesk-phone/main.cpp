@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
 
     const QString home = ProgramFolder::resolve(args, QCoreApplication::applicationDirPath());
     const QString socketPath = PhoneSocketPath(home);
+    if (socketPath.isEmpty()) {
+        err << "lhdesk-phone: the path of " << home
+            << " is too long for a socket and there is no private runtime folder (XDG_RUNTIME_DIR)\n";
+        return 3;
+    }
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(3000)) {
