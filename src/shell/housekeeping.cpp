@@ -67,7 +67,7 @@ bool snapshotInto(const QString& databasePath, const QString& target, QString* w
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Db::busyTimeout()));
         if (!db.open()) {
             *why = db.lastError().text();
         } else {

@@ -22,6 +22,7 @@ private slots:
     void firstContent();
     void openingAppendTargetDoesNotRunTheQuery();
     void corruptFileIsLeftAlone();
+    void lockedReadIsAFailureNotNoRows();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -186,6 +187,35 @@ void TestData::corruptFileIsLeftAlone() {
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), junk);
+}
+
+void TestData::lockedReadIsAFailureNotNoRows() {
+    // Opened (and checked) while the file is free, read while another desk holds it.
+    SqlMessage before;
+    RecordsetPtr early = RunSql(QStringLiteral("select * from sysUser"), before);
+    QVERIFY(early);
+    DatabaseLock lock;
+    QVERIFY(lock.held());
+    QVERIFY(early->failed());
+    QVERIFY(early->isEOF());
+    QCOMPARE(early->RecordCount(), -1);
+    QVERIFY2(before.failed(), qPrintable(before.text()));
+    QVERIFY(before.text().contains(QStringLiteral("locked")));
+
+    // Opened while the file is held: whichever step meets the lock, the read is a failure.
+    SqlMessage during;
+    RecordsetPtr late =
+        RunSql(QStringLiteral("select * from sysUser where 用户名=?"), during, {QStringLiteral("管理员")});
+    QVERIFY(!late || late->failed());
+    QVERIFY(during.failed());
+
+    lock.release();
+    SqlMessage after;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), after);
+    QVERIFY(rs);
+    QVERIFY(!rs->failed());
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(after.text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestData)
