@@ -111,7 +111,7 @@ private:
     void msgClientOfAccept_Click();
     void msgList_Click();
     void renumberChosen();
-    void refreshTodayList();
+    bool refreshTodayList(); // false when the list could not be read (it keeps its rows)
 
     bool m_saving = false;
 };

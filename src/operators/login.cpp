@@ -43,8 +43,7 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     cboUser->setInsertPolicy(QComboBox::NoInsert);
     cboUser->setGeometry(160, 92, 200, 28);
     cboUser->installEventFilter(this);
-    if (cboUser->lineEdit())
-        cboUser->lineEdit()->installEventFilter(this);
+    if (cboUser->lineEdit()) cboUser->lineEdit()->installEventFilter(this);
 
     Label2 = new QLabel(QStringLiteral("密    码："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -99,7 +98,8 @@ void frmLogin::cmdOK_Click() {
 
     SqlMessage msg;
     RecordsetPtr rs = RunSqlRead(QStringLiteral("select * from sysUser where  用户名 = ?"), msg, {name});
-    const bool readable = rs && !msg.failed();
+    // A read the engine refused is not "no such operator".
+    const bool readable = rs && !rs->failed();
     if (!readable) {
         MessageBox::show(QStringLiteral("数据访问不正确 ！"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());
@@ -151,8 +151,7 @@ void frmLogin::paintEvent(QPaintEvent*) {
 }
 
 void frmLogin::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        DragWindow(this);
+    if (e->button() == Qt::LeftButton) DragWindow(this);
 }
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* e) {

@@ -16,6 +16,11 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 TestHome::TestHome(bool demo) : m_dir(std::make_unique<QTemporaryDir>()) {
     ProgramFolder::use(m_dir->path());
     if (!OpenProgramDatabase(demo)) qFatal("test database could not be created in %s", qPrintable(m_dir->path()));
@@ -47,18 +52,48 @@ void ResetForTest(const QDateTime& now, double waitFactor) {
     ClearFlashedTexts();
 }
 
-DatabaseLock::DatabaseLock() : m_name(QStringLiteral("lhdesk-test-lock")) {
+struct DatabaseLock::Holder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false;
+    bool held = false;
+    bool stop = false;
+    std::thread thread;
+};
+
+DatabaseLock::DatabaseLock(int holdMs, int busyMs) : m_holder(std::make_unique<Holder>()) {
     m_previousTimeout = Db::busyTimeout();
-    Db::setBusyTimeout(50);
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        other.setDatabaseName(Db::path());
-        if (other.open()) {
-            QSqlQuery q(other);
-            m_held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            if (!m_held) qWarning().noquote() << "the test lock was not taken:" << q.lastError().text();
+    Db::setBusyTimeout(busyMs);
+    Holder* h = m_holder.get();
+    const QString path = Db::path();
+    h->thread = std::thread([h, path, holdMs] {
+        const QString name = QStringLiteral("lhdesk-test-lock");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(path);
+            bool held = false;
+            if (other.open()) {
+                QSqlQuery q(other);
+                held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                if (!held) qWarning().noquote() << "the test lock was not taken:" << q.lastError().text();
+            }
+            std::unique_lock<std::mutex> lock(h->mutex);
+            h->held = held;
+            h->ready = true;
+            h->changed.notify_all();
+            const auto stopped = [h] { return h->stop; };
+            if (holdMs < 0)
+                h->changed.wait(lock, stopped);
+            else
+                h->changed.wait_for(lock, std::chrono::milliseconds(holdMs), stopped);
+            if (held) QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+            other.close();
         }
-    }
+        QSqlDatabase::removeDatabase(name);
+    });
+    std::unique_lock<std::mutex> lock(h->mutex);
+    h->changed.wait(lock, [h] { return h->ready; });
+    m_held = h->held;
 }
 
 DatabaseLock::~DatabaseLock() {
@@ -69,11 +104,11 @@ void DatabaseLock::release() {
     if (m_released) return;
     m_released = true;
     {
-        QSqlDatabase other = QSqlDatabase::database(m_name, false);
-        if (m_held) QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
-        other.close();
+        std::lock_guard<std::mutex> lock(m_holder->mutex);
+        m_holder->stop = true;
     }
-    QSqlDatabase::removeDatabase(m_name);
+    m_holder->changed.notify_all();
+    m_holder->thread.join();
     Db::setBusyTimeout(m_previousTimeout);
     m_held = false;
 }

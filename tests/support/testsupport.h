@@ -25,20 +25,24 @@ private:
 // shortens every wait to `waitFactor` and switches message boxes to the test mode.
 void ResetForTest(const QDateTime& now = QDateTime(), double waitFactor = 0.01);
 
-// Another desk holding the database: a second connection takes an exclusive lock on the file, so
-// every statement of the program's own connection fails as "database is locked" once the (shortened)
-// busy timeout has passed. Released, and the timeout put back, when it goes out of scope.
+// Another desk writing: a connection of its own, on a thread of its own, holds an exclusive lock on
+// the database file from construction until `holdMs` have passed (until release() when negative).
+// Meanwhile the program's own statements wait `busyMs` for the lock and then fail as "database is
+// locked". With busyMs > holdMs / 2 the first statement of an action fails and the next one, which
+// waits into the end of the hold, succeeds: what a read that decides a write meets when another
+// desk's write ends just after it. The busy timeout is put back on release.
 class DatabaseLock {
 public:
-    DatabaseLock();
+    explicit DatabaseLock(int holdMs = -1, int busyMs = 50);
     ~DatabaseLock();
     bool held() const { return m_held; }
-    void release();
+    void release(); // ends the hold at once and waits for the other connection to let go
     DatabaseLock(const DatabaseLock&) = delete;
     DatabaseLock& operator=(const DatabaseLock&) = delete;
 
 private:
-    QString m_name;
+    struct Holder;
+    std::unique_ptr<Holder> m_holder;
     int m_previousTimeout = 0;
     bool m_held = false;
     bool m_released = false;
