@@ -65,7 +65,8 @@ Form5::Form5() {
 
     // The list follows the main window's body even while the layout is held.
     setResizeIgnoresHold(true);
-    if (!finishLoad()) return;
+    if (!finishLoad())
+        return;
     ShowTitleClient();
     ShowDataClient1();
 }
@@ -115,13 +116,15 @@ bool Form5::FillClientRows(const RecordsetPtr& rs) {
 }
 
 int Form5::currentDataRow() const {
-    if (msgClient->Rows() <= 1) return 0;
+    if (msgClient->Rows() <= 1)
+        return 0;
     return msgClient->Row();
 }
 
 void Form5::msgClient_Click() {
     SelectedRow = qint16(msgClient->Row());
-    if (msgClient->Row() == 1) HeaderSort(msgClient);
+    if (msgClient->Row() == 1)
+        HeaderSort(msgClient);
 }
 
 void Form5::cmdRes_Click() {
@@ -146,7 +149,8 @@ void Form5::cmdSearchCli_Click() {
 
 void Form5::cmdClientDel_Click() {
     const int row = currentDataRow();
-    if (row < 1) return;
+    if (row < 1)
+        return;
     SelectedRow = qint16(row);
     const QString numberText = msgClient->TextMatrix(row, ClientColumn::Number).trimmed();
     bool isNumber = false;
@@ -160,14 +164,16 @@ void Form5::cmdClientDel_Click() {
     else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);
     // The notice waits in an event loop; the list may have been closed meanwhile.
-    if (!self) return;
+    if (!self)
+        return;
     ShowTitleClient();
     ShowDataClient1();
 }
 
 void Form5::cmdClientAmond_Click() {
     const int row = currentDataRow();
-    if (row < 1) return;
+    if (row < 1)
+        return;
     SelectedRow = qint16(row);
     const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
 

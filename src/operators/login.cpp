@@ -43,7 +43,8 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     cboUser->setInsertPolicy(QComboBox::NoInsert);
     cboUser->setGeometry(160, 92, 200, 28);
     cboUser->installEventFilter(this);
-    if (cboUser->lineEdit()) cboUser->lineEdit()->installEventFilter(this);
+    if (cboUser->lineEdit())
+        cboUser->lineEdit()->installEventFilter(this);
 
     Label2 = new QLabel(QStringLiteral("密    码："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -151,7 +152,8 @@ void frmLogin::paintEvent(QPaintEvent*) {
 }
 
 void frmLogin::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) DragWindow(this);
+    if (e->button() == Qt::LeftButton)
+        DragWindow(this);
 }
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* e) {

@@ -47,7 +47,8 @@ bool FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignmen
 AppendResult AppendUniqueFirstColumn(const QString& selectAll, const QString& value) {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(selectAll, msg);
-    if (!rs) return AppendResult::Failed;
+    if (!rs)
+        return AppendResult::Failed;
     for (; !rs->isEOF(); rs->MoveNext()) {
         if (rs->text(0).trimmed() == value) {
             rs->Close();

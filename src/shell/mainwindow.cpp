@@ -1,12 +1,11 @@
 #include "shell/mainwindow.h"
 
 #include "bookings/modifybooking.h"
-#include "bookings/queries.h"
-#include "bookings/today.h"
 #include "bookings/workbench.h"
 #include "clients/clientlist.h"
+#include "bookings/queries.h"
+#include "bookings/today.h"
 #include "operators/purview.h"
-#include "settings/settingspage.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
 #include "shell/messagebox.h"
@@ -19,6 +18,7 @@
 #include "shell/state.h"
 #include "shell/tray.h"
 #include "shell/windowutils.h"
+#include "settings/settingspage.h"
 #include "telephony/callevents.h"
 
 #include <QApplication>
@@ -35,9 +35,7 @@ namespace {
 
 const QString kMakerPage = QStringLiteral("https://www.lanheng-soft.example/");
 
-QImage loadAsset(const QString& relative) {
-    return QImage(ProgramFolder::asset(relative));
-}
+QImage loadAsset(const QString& relative) { return QImage(ProgramFolder::asset(relative)); }
 
 } // namespace
 
@@ -50,12 +48,11 @@ MenuButton::MenuButton(int index, QWidget* parent) : QWidget(parent), m_index(in
     setMouseTracking(true);
 }
 
-QString MenuButton::caption() const {
-    return Form1::menuCaption(m_index);
-}
+QString MenuButton::caption() const { return Form1::menuCaption(m_index); }
 
 void MenuButton::setLook(Look look) {
-    if (m_look == look) return;
+    if (m_look == look)
+        return;
     m_look = look;
     update();
 }
@@ -73,7 +70,8 @@ void MenuButton::paintEvent(QPaintEvent*) {
     }
     if (main && m_look != Look::Normal) {
         QImage overlay = main->overlay();
-        if (!overlay.isNull()) Blend(overlay, cell, m_look == Look::Selected ? 150 : 80);
+        if (!overlay.isNull())
+            Blend(overlay, cell, m_look == Look::Selected ? 150 : 80);
     }
     p.drawImage(0, 0, cell);
     DrawImageFile(ProgramFolder::asset(QStringLiteral("image/%1.png").arg(m_index)), p, 10, 8);
@@ -87,12 +85,11 @@ void MenuButton::paintEvent(QPaintEvent*) {
 }
 
 void MenuButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit pressed(m_index);
+    if (e->button() == Qt::LeftButton)
+        emit pressed(m_index);
 }
 
-void MenuButton::enterEvent(QEnterEvent*) {
-    emit hovered(m_index);
-}
+void MenuButton::enterEvent(QEnterEvent*) { emit hovered(m_index); }
 
 // ---------------------------------------------------------------- Form1
 
@@ -227,19 +224,20 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     LayoutHold = QStringLiteral("1");
     Timer1->start();
     Timer2->start();
-    if (ComboChannel->count() == 0) Timer1->stop();
+    if (ComboChannel->count() == 0)
+        Timer1->stop();
     showTitleStrip(0);
 }
 
 Form1::~Form1() {
-    if (m_tray) m_tray->remove();
-    if (forms().mainWindow() == this) forms().setMainWindow(nullptr);
+    if (m_tray)
+        m_tray->remove();
+    if (forms().mainWindow() == this)
+        forms().setMainWindow(nullptr);
 }
 
 QString Form1::idleStatusText() const {
-    const QString who = CurrentOperator.UserName.isEmpty()
-                            ? QString()
-                            : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
+    const QString who = CurrentOperator.UserName.isEmpty() ? QString() : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
     return who + QStringLiteral("就绪");
 }
 
@@ -250,7 +248,8 @@ void Form1::ShowMsg(const QString& text) {
     Delay(1.0);
     --m_statusDepth;
     // A nested message still holding the line puts it back when it ends.
-    if (m_statusDepth == 0) lblTitle2->setText(idleStatusText());
+    if (m_statusDepth == 0)
+        lblTitle2->setText(idleStatusText());
 }
 
 void Form1::placeNormal() {
@@ -327,12 +326,14 @@ int Form1::pictureAlpha() const {
 void Form1::repaintBanner() {
     update();
     for (int i = 1; i <= 5; ++i)
-        if (Picture4[size_t(i)]) Picture4[size_t(i)]->update();
+        if (Picture4[size_t(i)])
+            Picture4[size_t(i)]->update();
 }
 
 void Form1::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!m_background.isNull()) p.drawImage(QPoint(0, 0), m_background);
+    if (!m_background.isNull())
+        p.drawImage(QPoint(0, 0), m_background);
     // The body carries the overlay blended with the picture alpha; the banner shows the picture.
     PaintBody(p, BodyRect(size()), m_overlay, pictureAlpha());
     p.fillRect(QRect(0, height() - Px(500), width(), Px(500)), QColor(0xDD, 0xE8, 0xF2));
@@ -341,7 +342,8 @@ void Form1::paintEvent(QPaintEvent*) {
 }
 
 void Form1::SetRei(QWidget* w) {
-    if (!w) return;
+    if (!w)
+        return;
     // Rounded corners with a 16 × 16 corner ellipse.
     QPainterPath full;
     full.addRoundedRect(QRectF(0, 0, w->width(), w->height()), 8, 8);
@@ -359,7 +361,8 @@ void Form1::showWord() {
 }
 
 void Form1::Picture4_MouseDown(int index) {
-    if (index < 1 || index > 5) return;
+    if (index < 1 || index > 5)
+        return;
     if (!HasPurview(CurrentOperator, index)) {
         FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
         return;
@@ -375,20 +378,20 @@ void Form1::Picture4_MouseDown(int index) {
         Timer2->start();
     // The workbench stays loaded behind the other screens, out of their way.
     if (index != 1)
-        if (Form3* bench = forms().peek<Form3>()) bench->hide();
+        if (Form3* bench = forms().peek<Form3>())
+            bench->hide();
     unloadScreen(index);
     loadScreen(index);
     if (index == 1) {
         Timer2_Timer();
-        if (Form3* bench = forms().peek<Form3>()) bench->Timer1_Timer();
+        if (Form3* bench = forms().peek<Form3>())
+            bench->Timer1_Timer();
     } else if (index >= 3) {
         Timer2_Timer();
     }
 }
 
-void Form1::Timer1_Timer() {
-    RefreshRecordingSpace();
-}
+void Form1::Timer1_Timer() { RefreshRecordingSpace(); }
 
 void Form1::Timer2_Timer() {
     LayoutHold = QStringLiteral("0");
@@ -398,11 +401,13 @@ void Form1::Timer2_Timer() {
     today->ReloadList(); // a failed read keeps the rows the reminder pass goes over
     today->Timer1_Timer();
     SqlMessage msg;
-    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg)) rs->Close();
+    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg))
+        rs->Close();
 }
 
 void Form1::reopenCurrentScreen() {
-    if (CurrentPage < 1 || CurrentPage > 5) return;
+    if (CurrentPage < 1 || CurrentPage > 5)
+        return;
     unloadScreen(CurrentPage);
     loadScreen(CurrentPage);
 }
@@ -453,17 +458,17 @@ void Form1::toggleMaximized() {
 }
 
 void Form1::closeProgram() {
-    if (ShutdownSequence::of(this)) return;
+    if (ShutdownSequence::of(this))
+        return;
     emit shutdownRequested();
     RunShutdown(this, [this] {
-        if (m_tray) m_tray->remove();
+        if (m_tray)
+            m_tray->remove();
         QCoreApplication::exit(0);
     });
 }
 
-void Form1::openMakerPage() {
-    QDesktopServices::openUrl(QUrl(kMakerPage));
-}
+void Form1::openMakerPage() { QDesktopServices::openUrl(QUrl(kMakerPage)); }
 
 bool Form1::event(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_hiddenToTray && isVisible()) {
@@ -478,14 +483,16 @@ bool Form1::event(QEvent* e) {
 bool Form1::eventFilter(QObject* watched, QEvent* e) {
     QLabel* titles[] = {Label1, Label2, Label3, Label4};
     for (int i = 0; i < 4; ++i) {
-        if (watched != titles[i]) continue;
+        if (watched != titles[i])
+            continue;
         if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)
             showTitleStrip(i + 1);
         else if (e->type() == QEvent::Leave)
             showTitleStrip(0);
         else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             // 最小化 acts on mouse-down; the others on the click that follows.
-            if (i == 1) minimiseToTray();
+            if (i == 1)
+                minimiseToTray();
             return true;
         } else if (e->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
@@ -513,7 +520,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
                 showWord();
             }
             showTitleStrip(0);
-        } else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        } else if (e->type() == QEvent::MouseButtonPress &&
+                   static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             DragWindow(this);
             reopenCurrentScreen();
             return true;
@@ -523,11 +531,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) DragWindow(this);
+    if (e->button() == Qt::LeftButton)
+        DragWindow(this);
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    if (m_tray) m_tray->remove();
+    if (m_tray)
+        m_tray->remove();
     e->accept();
 }
 
