@@ -321,18 +321,20 @@ QSqlDatabase connection() {
     return db;
 }
 
-bool open(const QString& path) {
+bool open(const QString& path, QString* error) {
     close();
     g_path = path;
     QSqlDatabase db = connection();
     if (!db.isOpen()) {
         qWarning().noquote() << "cannot open database" << path << db.lastError().text();
+        if (error) *error = errorText(db.lastError());
         return false;
     }
     // SQLite opens any file lazily; reading the schema tells a database from something else.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         qWarning().noquote() << "not a usable database:" << path << q.lastError().text();
+        if (error) *error = errorText(q.lastError());
         return false;
     }
     return true;

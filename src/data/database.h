@@ -103,9 +103,10 @@ private:
 };
 
 namespace Db {
-// Opens (creating when missing) the database file. Returns false when the file cannot be opened as
-// a database; the file is never replaced. One connection per thread, reused.
-bool open(const QString& path);
+// Opens (creating when missing) the database file. Returns false, with the engine's reason in
+// `error`, when the file cannot be opened as a database; the file is never replaced. One
+// connection per thread, reused.
+bool open(const QString& path, QString* error = nullptr);
 void close();
 QSqlDatabase connection();
 // How long a statement waits for another connection's lock before it fails (3000 ms unless set;
