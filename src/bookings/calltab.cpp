@@ -69,8 +69,10 @@ CallRecordTab::CallRecordTab(Form3* bench)
 
     ShowTitleTel();
 
-    connect(chkRecord, &QCheckBox::toggled, this, [](bool on) {
-        SaveRecordingSetting(QStringLiteral("是否录音"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    connect(chkRecord, &QCheckBox::toggled, this, [this](bool on) {
+        // The switch holds for this run; a setting that could not be written is lost at restart.
+        if (!SaveRecordingSetting(QStringLiteral("是否录音"), on ? QStringLiteral("1") : QStringLiteral("0")))
+            MessageBox::show(SettingsSaveFailedText(), QString(), MessageBox::Buttons::Ok, this);
     });
     connect(cmdAll, &QPushButton::clicked, this, &CallRecordTab::cmdAll_Click);
     connect(msgTel, &Grid::gridClicked, this, &CallRecordTab::msgTel_Click);

@@ -15,8 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -91,15 +90,7 @@ void TestStartup::unusableFolderOrDatabase() {
     const QString database = home + QStringLiteral("/LhData.db");
     QDir().mkpath(home);
     std::unique_ptr<SingleInstance> other;
-    // Puts root's identity and the folder's rights back however the row ends.
-    struct Restore {
-        QString folder;
-        bool identity = false;
-        ~Restore() {
-            if (identity) (void)::seteuid(0);
-            if (!folder.isEmpty()) ::chmod(QFile::encodeName(folder).constData(), 0755);
-        }
-    } restore;
+    std::optional<PlainUser> plainUser;
     switch (setup) {
     case Setup::NotADatabase:
         writeFile(database, "lines of text, no database\n");
@@ -124,14 +115,9 @@ void TestStartup::unusableFolderOrDatabase() {
             QVERIFY(PrepareRun(first, unused));
         }
         Db::close();
-        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0555) == 0);
-        restore.folder = home;
-        // Root may write anywhere: the check then runs under a plain user's identity.
-        if (::geteuid() == 0) {
-            QVERIFY(::seteuid(65534) == 0);
-            restore.identity = true;
-        }
+        SetMode(dir.path(), 0755);
+        SetMode(home, 0555);
+        plainUser.emplace();
         break;
     case Setup::AlreadyRunning:
         other = std::make_unique<SingleInstance>(home);
@@ -146,6 +132,8 @@ void TestStartup::unusableFolderOrDatabase() {
     options.home = home;
     std::unique_ptr<SingleInstance> instance;
     const bool started = PrepareRun(options, instance);
+    plainUser.reset();
+    if (setup == Setup::ReadOnlyFolder) SetMode(home, 0755);
 
     if (message.isEmpty()) {
         QVERIFY(started);

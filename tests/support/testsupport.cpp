@@ -11,6 +11,7 @@
 #include "shell/windowutils.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +21,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TestHome::TestHome(bool demo) : m_dir(std::make_unique<QTemporaryDir>()) {
     ProgramFolder::use(m_dir->path());
@@ -111,6 +115,19 @@ void DatabaseLock::release() {
     m_holder->thread.join();
     Db::setBusyTimeout(m_previousTimeout);
     m_held = false;
+}
+
+PlainUser::PlainUser() {
+    if (::geteuid() == 0) m_switched = ::seteuid(65534) == 0;
+}
+
+PlainUser::~PlainUser() {
+    if (m_switched) (void)::seteuid(0);
+}
+
+void SetMode(const QString& path, int mode) {
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(mode)) != 0)
+        QFAIL(qPrintable(QStringLiteral("chmod %1 failed").arg(path)));
 }
 
 void Exec(const QString& sql, const QVariantList& values) {

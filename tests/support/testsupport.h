@@ -48,6 +48,23 @@ private:
     bool m_released = false;
 };
 
+// Root may write anywhere: while a PlainUser lives, a test run as root has file rights checked as
+// for a plain user (effective uid "nobody"), so a read-only file or folder is read-only to it.
+// Other users stay who they are. Files the test then needs must be open to everyone.
+class PlainUser {
+public:
+    PlainUser();
+    ~PlainUser();
+    PlainUser(const PlainUser&) = delete;
+    PlainUser& operator=(const PlainUser&) = delete;
+
+private:
+    bool m_switched = false;
+};
+
+// chmod, failing the test when it cannot be done.
+void SetMode(const QString& path, int mode);
+
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});
 // The first column of the first row of a query, or empty.
