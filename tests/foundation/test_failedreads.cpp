@@ -133,9 +133,9 @@ void TestFailedReads::readThatDecidesFails() {
     MessageBox::clearShown();
     ClearFlashedTexts();
     {
-        // The read waits 0.7 s and fails; the other desk is done after 1 s, so a write that
-        // followed the failed read would wait into the end of the hold and be stored.
-        DatabaseLock otherDesk(1000, 700);
+        // The other desk is done as soon as the read has failed: a write that followed the
+        // failed read would be stored.
+        DatabaseLock otherDesk(DatabaseLock::Until::FirstFailure, 500);
         QVERIFY(otherDesk.held());
         act();
     }

@@ -17,7 +17,6 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -63,14 +62,33 @@ struct DatabaseLock::Holder {
     bool held = false;
     bool stop = false;
     std::thread thread;
+    QtMessageHandler previousHandler = nullptr;
 };
 
-DatabaseLock::DatabaseLock(int holdMs, int busyMs) : m_holder(std::make_unique<Holder>()) {
+namespace {
+// The lock that lets go at the program's first failed statement; the database layer reports every
+// failed statement as a warning beginning "SQL failed:".
+DatabaseLock::Holder* g_untilFailure = nullptr;
+
+void watchForFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    DatabaseLock::Holder* h = g_untilFailure;
+    if (h && type == QtWarningMsg && text.startsWith(QLatin1String("SQL failed:"))) {
+        {
+            std::lock_guard<std::mutex> lock(h->mutex);
+            h->stop = true;
+        }
+        h->changed.notify_all();
+    }
+    if (h && h->previousHandler) h->previousHandler(type, context, text);
+}
+} // namespace
+
+DatabaseLock::DatabaseLock(Until until, int busyMs) : m_holder(std::make_unique<Holder>()) {
     m_previousTimeout = Db::busyTimeout();
     Db::setBusyTimeout(busyMs);
     Holder* h = m_holder.get();
     const QString path = Db::path();
-    h->thread = std::thread([h, path, holdMs] {
+    h->thread = std::thread([h, path] {
         const QString name = QStringLiteral("lhdesk-test-lock");
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -85,19 +103,21 @@ DatabaseLock::DatabaseLock(int holdMs, int busyMs) : m_holder(std::make_unique<H
             h->held = held;
             h->ready = true;
             h->changed.notify_all();
-            const auto stopped = [h] { return h->stop; };
-            if (holdMs < 0)
-                h->changed.wait(lock, stopped);
-            else
-                h->changed.wait_for(lock, std::chrono::milliseconds(holdMs), stopped);
+            h->changed.wait(lock, [h] { return h->stop; });
             if (held) QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
             other.close();
         }
         QSqlDatabase::removeDatabase(name);
     });
-    std::unique_lock<std::mutex> lock(h->mutex);
-    h->changed.wait(lock, [h] { return h->ready; });
-    m_held = h->held;
+    {
+        std::unique_lock<std::mutex> lock(h->mutex);
+        h->changed.wait(lock, [h] { return h->ready; });
+        m_held = h->held;
+    }
+    if (until == Until::FirstFailure) {
+        g_untilFailure = h;
+        h->previousHandler = qInstallMessageHandler(watchForFailure);
+    }
 }
 
 DatabaseLock::~DatabaseLock() {
@@ -107,6 +127,10 @@ DatabaseLock::~DatabaseLock() {
 void DatabaseLock::release() {
     if (m_released) return;
     m_released = true;
+    if (g_untilFailure == m_holder.get()) {
+        qInstallMessageHandler(m_holder->previousHandler);
+        g_untilFailure = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(m_holder->mutex);
         m_holder->stop = true;

@@ -26,22 +26,24 @@ private:
 void ResetForTest(const QDateTime& now = QDateTime(), double waitFactor = 0.01);
 
 // Another desk writing: a connection of its own, on a thread of its own, holds an exclusive lock on
-// the database file from construction until `holdMs` have passed (until release() when negative).
-// Meanwhile the program's own statements wait `busyMs` for the lock and then fail as "database is
-// locked". With busyMs > holdMs / 2 the first statement of an action fails and the next one, which
-// waits into the end of the hold, succeeds: what a read that decides a write meets when another
-// desk's write ends just after it. The busy timeout is put back on release.
+// the database file, and the program's own statements wait `busyMs` for it and then fail as
+// "database is locked". Until::Released holds it until release() or the end of the scope;
+// Until::FirstFailure lets go as soon as the first statement of the program has failed on it, so
+// whatever the program runs next succeeds: what a read that decides a write meets when another
+// desk's write ends just after the read. The busy timeout is put back on release.
 class DatabaseLock {
 public:
-    explicit DatabaseLock(int holdMs = -1, int busyMs = 50);
+    enum class Until { Released, FirstFailure };
+    explicit DatabaseLock(Until until = Until::Released, int busyMs = 50);
     ~DatabaseLock();
     bool held() const { return m_held; }
-    void release(); // ends the hold at once and waits for the other connection to let go
+    void release(); // ends the hold and waits for the other connection to let go
     DatabaseLock(const DatabaseLock&) = delete;
     DatabaseLock& operator=(const DatabaseLock&) = delete;
 
+    struct Holder; // the other connection's thread and its state
+
 private:
-    struct Holder;
     std::unique_ptr<Holder> m_holder;
     int m_previousTimeout = 0;
     bool m_held = false;
