@@ -39,19 +39,20 @@ void CallEventRoute::setDevice(std::unique_ptr<CallerIdDevice> device) {
 
 void CallEventRoute::hook() {
     if (m_hooked || !m_main) return;
-    m_main->installEventFilter(this);
+    m_watched = m_main.data();
+    m_watched->installEventFilter(this);
     m_hooked = true;
 }
 
 void CallEventRoute::unhook() {
     if (!m_hooked) return;
-    if (m_main) m_main->removeEventFilter(this);
+    if (m_watched) m_watched->removeEventFilter(this);
     m_hooked = false;
     m_waiting.clear();
 }
 
 bool CallEventRoute::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != m_main || e->type() != DeviceEvent::eventType()) return QObject::eventFilter(watched, e);
+    if (watched != m_watched || e->type() != DeviceEvent::eventType()) return QObject::eventFilter(watched, e);
     accept(static_cast<DeviceEvent*>(e)->record());
     return true;
 }

@@ -54,6 +54,9 @@ private:
     void run(const QByteArray& record);
 
     QPointer<Form1> m_main;
+    // The object the filter sits on, as a plain QObject: the filter and unhook() meet the main
+    // window while it is being destroyed, when it can no longer be read as a Form1.
+    QPointer<QObject> m_watched;
     std::unique_ptr<CallerIdDevice> m_device;
     QQueue<QByteArray> m_waiting;
     bool m_hooked = false;
