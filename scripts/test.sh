@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless.
+# Sets up, builds and runs the whole test suite headless; then builds it again with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs it there too, when the
+# compiler can build with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+
+probe="$(mktemp -d)"
+trap 'rm -rf "$probe"' EXIT
+if echo 'int main() { return 0; }' |
+    "${CXX:-c++}" -x c++ -fsanitize=address,undefined -fno-omit-frame-pointer -o "$probe/a" - 2>/dev/null &&
+    "$probe/a"; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j"$(nproc)"
+  # The sanitizer options are part of each test's environment (tests/CMakeLists.txt).
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+else
+  echo "test.sh: ${CXX:-c++} cannot build with -fsanitize=address,undefined; the sanitizer run is skipped"
+fi

@@ -85,29 +85,44 @@ void ShowTitleList(Grid* grid, BookingLayout layout) {
         grid->setColWidthTwips(c, widths.at(c));
 }
 
-void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
+std::optional<QList<BookingRow>> ReadBookingRows(BookingLayout layout, const RecordsetPtr& rs) {
+    if (!rs) return std::nullopt;
+    QList<BookingRow> rows;
+    const bool byName = layout != BookingLayout::Query;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        QStringList cells;
+        if (byName) {
+            for (const QString& name : byNameColumns())
+                cells << rs->text(name);
+        } else {
+            const int n = rs->fieldCount();
+            for (int i = 1; i <= n && i < 14; ++i)
+                cells << rs->text(i - 1);
+        }
+        rows << BookingRow{rs->field(Schema::BookingKey), cells};
+    }
+    const bool failed = rs->failed();
+    rs->Close();
+    if (failed) return std::nullopt;
+    return rows;
+}
+
+void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) {
     if (!grid) return;
     if (redrawOff) grid->setRedraw(false);
     grid->setRows(1);
-    if (rs) {
-        const bool byName = layout != BookingLayout::Query;
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            QStringList cells;
-            cells << QString::number(grid->Rows());
-            if (byName) {
-                for (const QString& name : byNameColumns())
-                    cells << rs->text(name);
-            } else {
-                const int n = rs->fieldCount();
-                for (int i = 1; i <= n && i < 14; ++i)
-                    cells << rs->text(i - 1);
-            }
-            grid->addRow(cells);
-            grid->setRowKey(grid->Rows() - 1, rs->field(Schema::BookingKey));
-        }
-        rs->Close();
+    for (const BookingRow& row : rows) {
+        grid->addRow(QStringList{QString::number(grid->Rows())} + row.cells);
+        grid->setRowKey(grid->Rows() - 1, row.key);
     }
     if (redrawOff) grid->setRedraw(true);
+}
+
+bool FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
+    const std::optional<QList<BookingRow>> rows = ReadBookingRows(layout, rs);
+    if (!rows) return false;
+    FillBookingGrid(grid, *rows, redrawOff);
+    return true;
 }
 
 void SetGridColor(Grid* grid) {

@@ -3,7 +3,10 @@
 #include "data/database.h"
 
 #include <QList>
+#include <QVariant>
 #include <QStringList>
+
+#include <optional>
 
 class Grid;
 class QLabel;
@@ -36,11 +39,25 @@ QList<int> BookingWidths(BookingLayout layout);
 // column aligned left and top, rows 0 and 1 centred, the widths, row 1 current.
 void ShowTitleList(Grid* grid, BookingLayout layout);
 
-// Replaces the data rows by the records of `rs` in the order returned, numbering column 0 from 1
-// and carrying each booking's key (Schema::BookingKey) hidden with its row;
-// closes the result. The workbench and today layouts take each value by its column name, the query
-// layout puts table column i − 1 into grid column i. `redrawOff` switches drawing off meanwhile.
-void FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff);
+// One booking as a grid row: its key, hidden with the row, and grid columns 1 to 13.
+struct BookingRow {
+    QVariant key;
+    QStringList cells;
+};
+
+// The records of `rs` as grid rows, in the order returned, each with its booking's key
+// (Schema::BookingKey); closes the result. The workbench and today layouts take each value by its
+// column name, the query layout puts table column i − 1 into grid column i. Nothing (std::nullopt)
+// when the read failed at any row.
+std::optional<QList<BookingRow>> ReadBookingRows(BookingLayout layout, const RecordsetPtr& rs);
+
+// Replaces the data rows by `rows`, numbering column 0 from 1. `redrawOff` switches drawing off
+// meanwhile.
+void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff);
+
+// Both of the above. A failed read leaves the grid as it was and gives false: a list the database
+// could not give is never shown as an empty one.
+bool FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff);
 
 // Colours every data row by the state in its column 12 (column 0 keeps the fixed colour), white
 // outside the cells, #C0C0C0 for the fixed cells, header centred.

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "shell/clock.h"
 #include "shell/grid.h"
+#include "shell/messagebox.h"
 #include "shell/settingsstore.h"
 #include "shell/state.h"
 #include "telephony/callevents.h"
@@ -68,8 +69,10 @@ CallRecordTab::CallRecordTab(Form3* bench)
 
     ShowTitleTel();
 
-    connect(chkRecord, &QCheckBox::toggled, this, [](bool on) {
-        SaveRecordingSetting(QStringLiteral("是否录音"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    connect(chkRecord, &QCheckBox::toggled, this, [this](bool on) {
+        // The switch holds for this run; a setting that could not be written is lost at restart.
+        if (!SaveRecordingSetting(QStringLiteral("是否录音"), on ? QStringLiteral("1") : QStringLiteral("0")))
+            MessageBox::show(SettingsSaveFailedText(), QString(), MessageBox::Buttons::Ok, this);
     });
     connect(cmdAll, &QPushButton::clicked, this, &CallRecordTab::cmdAll_Click);
     connect(msgTel, &Grid::gridClicked, this, &CallRecordTab::msgTel_Click);
@@ -114,40 +117,46 @@ void CallRecordTab::ShowTitleTel() {
     g->setRows(1);
 }
 
-void CallRecordTab::fill(const QString& sql, const QString& from, const QString& to) {
+bool CallRecordTab::fill(const QString& sql, const QString& from, const QString& to) {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(sql, msg, {from, to});
-    if (!rs) return;
-    msgTel->setRedraw(false);
-    msgTel->setRows(1);
-    int n = 0;
+    if (!rs) return false;
+    QList<QStringList> rows;
     for (; !rs->isEOF(); rs->MoveNext()) {
-        QStringList cells{QString::number(++n)};
+        QStringList cells{QString::number(rows.size() + 1)};
         for (int c = 0; c <= 4; ++c)
             cells << rs->text(c);
-        msgTel->addRow(cells);
+        rows << cells;
     }
-    msgTel->setRedraw(true);
+    const bool failed = rs->failed();
     rs->Close();
+    if (failed) return false;
+    msgTel->setRedraw(false);
+    msgTel->setRows(1);
+    for (const QStringList& cells : rows)
+        msgTel->addRow(cells);
+    msgTel->setRedraw(true);
+    return true;
 }
 
-void CallRecordTab::ShowTel() {
+bool CallRecordTab::ShowTel() {
     // Today runs from just after midnight: a call logged at 00:00:00 itself is left to the range list.
     const QDateTime now = Clock::now();
-    fill(QStringLiteral("select * from hisTel where 来电时间 >? and 来电时间 <=? order by 来电时间 Desc"),
-         now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+    return fill(QStringLiteral("select * from hisTel where 来电时间 >? and 来电时间 <=? order by 来电时间 Desc"),
+                now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
 }
 
-void CallRecordTab::ShowTel2() {
-    fill(QStringLiteral("select * from hisTel where 来电时间>=? and 来电时间<=? order by 来电时间 desc"),
-         dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
-         dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+bool CallRecordTab::ShowTel2() {
+    return fill(QStringLiteral("select * from hisTel where 来电时间>=? and 来电时间<=? order by 来电时间 desc"),
+                dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
+                dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
 }
 
 void CallRecordTab::cmdAll_Click() {
     msgTel->clearCells();
     ShowTitleTel();
-    ShowTel2();
+    if (!ShowTel2()) MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void CallRecordTab::msgTel_Click() {

@@ -32,8 +32,9 @@ public:
     QPushButton* cmdPlayFile; // 播放录音
 
     void ShowTitleTel(); // the list laid out with no call
-    void ShowTel();      // today's calls, newest first
-    void ShowTel2();     // the calls of the days chosen in the two pickers
+    // Both give false when the calls could not be read; the list then keeps what it showed.
+    bool ShowTel();  // today's calls, newest first
+    bool ShowTel2(); // the calls of the days chosen in the two pickers
 
     void tabChosen(); // the tab was chosen: today's date, the switch, today's calls
     void cmdAll_Click();
@@ -43,7 +44,7 @@ public:
     RecordingPlayer* player() const { return m_player; }
 
 private:
-    void fill(const QString& sql, const QString& from, const QString& to);
+    bool fill(const QString& sql, const QString& from, const QString& to);
 
     QTabWidget* m_tabs;
     RecordingPlayer* m_player;

@@ -6,6 +6,7 @@
 #include "shell/controls.h"
 #include "shell/grid.h"
 #include "shell/headersort.h"
+#include "shell/messagebox.h"
 #include "shell/state.h"
 
 #include <QComboBox>
@@ -195,7 +196,9 @@ void Form6::runQuery(void (Form6::*query)()) {
 
 void Form6::fill(const QString& sql, const QVariantList& values) {
     SqlMessage msg;
-    FillBookingGrid(msgList, BookingLayout::Query, RunSql(sql, msg, values), false);
+    // An empty result area would read as "no such booking".
+    if (!FillBookingGrid(msgList, BookingLayout::Query, RunSql(sql, msg, values), false))
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void Form6::ShowTitleData1() {

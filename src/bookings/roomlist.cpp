@@ -17,16 +17,22 @@ void ShowRoomTitle(Grid* grid) {
     }
 }
 
-void FillRoomList(Grid* grid) {
-    if (!grid) return;
+bool FillRoomList(Grid* grid) {
+    if (!grid) return false;
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select  * from Desk order by 名称 Desc"), msg);
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setColAlignment(c, Qt::AlignCenter);
-    if (!rs) return;
+    if (!rs) return false;
+    QList<QStringList> rows;
     for (; !rs->isEOF(); rs->MoveNext())
-        grid->addRow({QString::number(grid->Rows()), rs->text(0), rs->text(1), rs->text(2), rs->text(3)});
+        rows.append({rs->text(0), rs->text(1), rs->text(2), rs->text(3)});
+    const bool failed = rs->failed();
     rs->Close();
+    if (failed) return false;
+    for (const QStringList& cells : rows)
+        grid->addRow(QStringList{QString::number(grid->Rows())} + cells);
+    return true;
 }
 
 void RenumberRows(Grid* grid) {

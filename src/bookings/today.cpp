@@ -84,13 +84,27 @@ void Form4::ShowTitleList() {
     ::ShowTitleList(msgList, BookingLayout::Today);
 }
 
-void Form4::ShowTitleData() {
+namespace {
+RecordsetPtr todaysBookings() {
     // Strictly after today's 00:00 and up to 23:59, compared as text.
     const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间 "), msg,
-                             {day + QStringLiteral(" 00:00"), day + QStringLiteral(" 23:59")});
-    FillBookingGrid(msgList, BookingLayout::Today, rs, false);
+    return RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间 "), msg,
+                  {day + QStringLiteral(" 00:00"), day + QStringLiteral(" 23:59")});
+}
+} // namespace
+
+void Form4::ShowTitleData() {
+    FillBookingGrid(msgList, BookingLayout::Today, todaysBookings(), false);
+}
+
+bool Form4::ReloadList() {
+    const std::optional<QList<BookingRow>> rows = ReadBookingRows(BookingLayout::Today, todaysBookings());
+    if (!rows) return false;
+    ShowTitleList();
+    FillBookingGrid(msgList, *rows, false);
+    SetGridColor(msgList);
+    return true;
 }
 
 void Form4::SetGridColor(Grid* grid) {
@@ -112,12 +126,13 @@ void Form4::Timer1_Timer() {
     if (!changes.isEmpty()) SetGridColor(msgList);
 }
 
-void Form4::loadThresholds() {
+bool Form4::loadThresholds() {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg);
+    const bool read = rs && !rs->failed();
     // A missing row or a value that is no usable number keeps the threshold in use; showing it
     // writes it back, so the table holds a readable pair again.
-    if (rs && !rs->isEOF()) {
+    if (read && !rs->isEOF()) {
         qint16 rounded = 0;
         const QString remind = rs->text(0);
         if (ReadThreshold(remind, &rounded)) {
@@ -127,10 +142,17 @@ void Form4::loadThresholds() {
         if (ReadThreshold(rs->text(1), &rounded)) m_thresholds.timeoutMinutes = rounded;
     }
     if (rs) rs->Close();
-    txtTime1->setText(m_remindText);
-    txtTime2->setText(QString::number(m_thresholds.timeoutMinutes));
+    {
+        // A table that could not be read is not written back: the stored pair may differ from
+        // the pair in use here.
+        const QSignalBlocker quiet1(read ? nullptr : txtTime1);
+        const QSignalBlocker quiet2(read ? nullptr : txtTime2);
+        txtTime1->setText(m_remindText);
+        txtTime2->setText(QString::number(m_thresholds.timeoutMinutes));
+    }
     Timer1->start();
     Timer1_Timer();
+    return read;
 }
 
 void Form4::txtTime1_Change() {
@@ -180,11 +202,9 @@ void Form4::setRowState(const QString& state, const QString& flash, bool stampCh
 }
 
 void Form4::Command4_Click() {
-    ShowTitleList();
-    ShowTitleData();
-    SetGridColor(msgList);
-    loadThresholds();
-    FlashMessage(QStringLiteral("刷新完毕  ！"), 1);
+    // "刷新完毕" only for a list that was read again; a failed read keeps the rows on show.
+    const bool done = ReloadList() && loadThresholds();
+    FlashMessage(done ? QStringLiteral("刷新完毕  ！") : QStringLiteral("数据库操作失败 ！"), 1);
 }
 
 void Form4::msgList_Click() {

@@ -25,6 +25,9 @@ public:
     void ShowTitleList();
     void ShowTitleData();
     void SetGridColor(Grid* grid);
+    // Reads today's bookings and only then lays the list out again, fills and colours it; when the
+    // read fails the list keeps the rows it shows and the result is false.
+    bool ReloadList();
     static qint64 GetDoTime(const QString& from, const QString& to) { return ::GetDoTime(from, to); }
     void Timer1_Timer(); // one reminder pass over the list
 
@@ -45,7 +48,7 @@ public:
     QTimer* Timer1;
 
 private:
-    void loadThresholds();
+    bool loadThresholds(); // false when SetTime could not be read (the thresholds in use stay)
     void txtTime1_Change();
     void txtTime2_Change();
     void setRowState(const QString& state, const QString& flash, bool stampCheckIn);

@@ -572,8 +572,11 @@ void Form3::cmdOK_Click() {
 
     SqlMessage msg;
     RecordsetPtr known = RunSql(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), msg, {phone, phone});
-    const bool lookedUp = known != nullptr;
-    const bool newClient = lookedUp && known->RecordCount() == 0;
+    // A failed count (-1) stores nothing: a known client would otherwise be stored twice, a new one
+    // not at all.
+    const int clients = known ? known->RecordCount() : -1;
+    const bool lookedUp = clients >= 0;
+    const bool newClient = clients == 0;
     if (known) known->Close();
 
     QCoreApplication::processEvents();
@@ -653,23 +656,31 @@ void Form3::ShowTitleList() {
     ::ShowTitleList(msgList, BookingLayout::Workbench);
 }
 
-void Form3::ShowTitleData() {
+namespace {
+RecordsetPtr todaysBookings() {
     const QDateTime now = Clock::now();
     SqlMessage msg;
-    RecordsetPtr rs =
-        RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
-               {now.toString(QStringLiteral("yyyy-MM-dd 00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
-    FillBookingGrid(msgList, BookingLayout::Workbench, rs, true);
+    return RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
+                  {now.toString(QStringLiteral("yyyy-MM-dd 00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
+}
+} // namespace
+
+void Form3::ShowTitleData() {
+    FillBookingGrid(msgList, BookingLayout::Workbench, todaysBookings(), true);
 }
 
 void Form3::SetGridColor(Grid* grid) {
     ::SetGridColor(grid);
 }
 
-void Form3::refreshTodayList() {
+bool Form3::refreshTodayList() {
+    // Read before the list is laid out again: a failed read keeps the rows on show.
+    const std::optional<QList<BookingRow>> rows = ReadBookingRows(BookingLayout::Workbench, todaysBookings());
+    if (!rows) return false;
     ShowTitleList();
-    ShowTitleData();
+    FillBookingGrid(msgList, *rows, true);
     SetGridColor(msgList);
+    return true;
 }
 
 void Form3::msgList_Click() {
@@ -678,7 +689,7 @@ void Form3::msgList_Click() {
 }
 
 void Form3::Command4_Click() {
-    refreshTodayList();
+    if (!refreshTodayList()) FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
 }
 
 void Form3::Command1_Click() {

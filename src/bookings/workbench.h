@@ -116,7 +116,7 @@ private:
     void msgClientOfAccept_Click();
     void msgList_Click();
     void renumberChosen();
-    void refreshTodayList();
+    bool refreshTodayList(); // false when the list could not be read (it keeps its rows)
 
     void logCall();
 

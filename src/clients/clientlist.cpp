@@ -92,28 +92,29 @@ void Form5::ShowTitleClient() {
         msgClient->setColWidthTwips(c, kColumns[c].twips);
 }
 
-void Form5::ShowDataClient1() {
-    msgClient->setRedraw(false);
+bool Form5::ShowDataClient1() {
     SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client order by 登记时间 desc LIMIT 1000"), msg);
-    // A failed query leaves the list empty under its header.
-    msgClient->setRows(1);
-    FillClientRows(rs);
-    msgClient->setRedraw(true);
+    return FillClientRows(RunSql(QStringLiteral("select * from Client order by 登记时间 desc LIMIT 1000"), msg));
 }
 
-void Form5::FillClientRows(const RecordsetPtr& rs) {
-    msgClient->setRows(1);
-    if (!rs) return;
-    QStringList cells;
+bool Form5::FillClientRows(const RecordsetPtr& rs) {
+    if (!rs) return false;
+    QList<QStringList> rows;
     for (; !rs->isEOF(); rs->MoveNext()) {
-        cells.clear();
-        cells << QString::number(msgClient->Rows());
+        QStringList cells;
         for (const char* f : kFields)
             cells << rs->text(QString::fromUtf8(f));
-        msgClient->addRow(cells);
+        rows << cells;
     }
+    const bool failed = rs->failed();
     rs->Close();
+    if (failed) return false;
+    msgClient->setRedraw(false);
+    msgClient->setRows(1);
+    for (const QStringList& cells : rows)
+        msgClient->addRow(QStringList{QString::number(msgClient->Rows())} + cells);
+    msgClient->setRedraw(true);
+    return true;
 }
 
 int Form5::currentDataRow() const {
@@ -127,7 +128,8 @@ void Form5::msgClient_Click() {
 
 void Form5::cmdRes_Click() {
     ShowTitleClient();
-    ShowDataClient1();
+    if (!ShowDataClient1())
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void Form5::cmdNewClient_Click() {
@@ -171,16 +173,21 @@ void Form5::cmdClientAmond_Click() {
     SelectedRow = qint16(row);
     const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
 
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where 电话1=?"), msg, {phone});
+    if (!rs || rs->failed()) {
+        // Empty boxes would read as a client without details.
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
     forms().unload<frmClientAmand>();
     auto* w = forms().get<frmClientAmand>();
     w->show();
     w->raise();
     w->activateWindow();
 
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where 电话1=?"), msg, {phone});
     // The first client with that phone; none found leaves every box empty.
-    if (rs && !rs->isEOF()) {
+    if (!rs->isEOF()) {
         w->txtClient[0]->setText(rs->text(QStringLiteral("姓名")));
         w->txtClient[1]->setText(rs->text(QStringLiteral("地址")));
         w->txtClient[2]->setText(rs->text(QStringLiteral("电话1")));
@@ -191,7 +198,7 @@ void Form5::cmdClientAmond_Click() {
         w->txtClient[9]->setText(rs->text(QStringLiteral("客户编号")));
         w->txtClient[4]->setText(rs->text(QStringLiteral("登记时间")));
     }
-    if (rs) rs->Close();
+    rs->Close();
     w->cmdOK->setVisible(true);
     w->txtClient[9]->setEnabled(false);
 }

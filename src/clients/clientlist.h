@@ -31,11 +31,12 @@ public:
     Form5();
 
     void ShowTitleClient(); // lays the grid out: ten columns, one empty data row
-    void ShowDataClient1(); // the newest 1000 clients by registration time
+    bool ShowDataClient1(); // the newest 1000 clients by registration time; false when not read
 
     // Replaces the data rows by the clients of `rs` in the order returned, numbered from 1, and
-    // closes the result. A missing result leaves the header alone.
-    void FillClientRows(const RecordsetPtr& rs);
+    // closes the result. A read that fails (or a missing result) leaves the grid as it was and
+    // gives false.
+    bool FillClientRows(const RecordsetPtr& rs);
 
     void msgClient_Click();
     void cmdRes_Click();

@@ -5,6 +5,7 @@
 #include "shell/clock.h"
 #include "shell/formregistry.h"
 #include "shell/grid.h"
+#include "shell/messagebox.h"
 #include "shell/windowutils.h"
 
 #include <QButtonGroup>
@@ -143,9 +144,14 @@ void frmClientSearch::aboutTime() {
 void frmClientSearch::showResult(const QString& sql, const QVariantList& values) {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(sql, msg, values);
-    if (Form5* list = forms().peek<Form5>())
-        list->FillClientRows(rs);
-    else if (rs)
+    if (Form5* list = forms().peek<Form5>()) {
+        // The list keeps what it showed; an empty one would read as "nobody found".
+        if (!list->FillClientRows(rs)) {
+            MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+            return;
+        }
+    } else if (rs) {
         rs->Close();
+    }
     close();
 }

@@ -11,6 +11,7 @@
 namespace {
 
 QString g_path;
+int g_busyTimeout = 3000;
 
 QString connectionName() {
     return QStringLiteral("lhdesk-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -82,8 +83,10 @@ RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& va
     }
     std::weak_ptr<Recordset> weak = rs;
     message = SqlMessage::pending([weak]() -> QString {
-        if (auto r = weak.lock())
-            return QString::number(r->RecordCount());
+        if (auto r = weak.lock()) {
+            const int count = r->RecordCount();
+            return count >= 0 ? QString::number(count) : kQueryError + r->lastError();
+        }
         return QStringLiteral("0");
     });
     return rs;
@@ -135,27 +138,44 @@ bool Recordset::ensureExecuted() {
     m_query.emplace(m_db);
     m_query->setForwardOnly(true);
     if (!bindAndExec(*m_query, m_sql, m_values)) {
+        m_failed = true;
         m_lastError = errorText(m_query->lastError());
         logFailure(m_sql, m_lastError);
         m_query.reset();
         return false;
     }
-    m_onRow = m_query->next();
+    step();
     return true;
 }
 
+void Recordset::step() {
+    m_onRow = m_query->next();
+    // next() is false both at the end and when the engine could not give the next row.
+    if (!m_onRow && m_query->lastError().isValid()) {
+        m_failed = true;
+        m_lastError = errorText(m_query->lastError());
+        logFailure(m_sql, m_lastError);
+    }
+}
+
+bool Recordset::failed() {
+    if (!m_executed && !m_counted && !m_closed) ensureExecuted();
+    return m_failed;
+}
+
 int Recordset::RecordCount() {
-    if (m_count >= 0)
-        return m_count;
-    if (m_closed)
-        return 0;
+    if (m_counted) return m_count;
+    if (m_closed) return 0;
+    m_counted = true;
     QSqlQuery q(m_db);
     // Wrapping keeps the caller's statement (its bound values and its order) as it is.
     if (bindAndExec(q, QStringLiteral("select count(*) from (%1) lhdesk_count").arg(m_sql), m_values) && q.next()) {
         m_count = q.value(0).toInt();
     } else {
+        m_failed = true;
         m_lastError = errorText(q.lastError());
-        m_count = 0;
+        logFailure(m_sql, m_lastError);
+        m_count = -1;
     }
     return m_count;
 }
@@ -167,9 +187,8 @@ bool Recordset::isEOF() {
 }
 
 void Recordset::MoveNext() {
-    if (!ensureExecuted() || !m_onRow)
-        return;
-    m_onRow = m_query->next();
+    if (!ensureExecuted() || !m_onRow) return;
+    step();
 }
 
 QVariant Recordset::field(int position) {
@@ -263,8 +282,7 @@ bool Recordset::Update() {
         logFailure(sql, m_lastError);
         return false;
     }
-    if (m_count >= 0)
-        ++m_count;
+    if (m_counted && m_count >= 0) ++m_count;
     return true;
 }
 
@@ -295,7 +313,7 @@ QSqlDatabase connection() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(g_path);
     // Waits for a short lock by another desk instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
     if (db.open()) {
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -303,18 +321,20 @@ QSqlDatabase connection() {
     return db;
 }
 
-bool open(const QString& path) {
+bool open(const QString& path, QString* error) {
     close();
     g_path = path;
     QSqlDatabase db = connection();
     if (!db.isOpen()) {
         qWarning().noquote() << "cannot open database" << path << db.lastError().text();
+        if (error) *error = errorText(db.lastError());
         return false;
     }
     // SQLite opens any file lazily; reading the schema tells a database from something else.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
         qWarning().noquote() << "not a usable database:" << path << q.lastError().text();
+        if (error) *error = errorText(q.lastError());
         return false;
     }
     return true;
@@ -334,7 +354,21 @@ void close() {
 
 QString path() { return g_path; }
 
-bool isOpen() { return connection().isOpen(); }
+void setBusyTimeout(int milliseconds) {
+    g_busyTimeout = qMax(0, milliseconds);
+    const QString name = connectionName();
+    if (!QSqlDatabase::contains(name)) return;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeout));
+}
+
+int busyTimeout() {
+    return g_busyTimeout;
+}
+
+bool isOpen() {
+    return connection().isOpen();
+}
 
 Transaction::Transaction() { m_active = connection().transaction(); }
 

@@ -29,7 +29,7 @@ public:
 
     QString text() const;
     operator QString() const { return text(); } // NOLINT
-    bool failed() const;                         // the statement failed ("查询错误: …")
+    bool failed() const;                        // the statement failed ("查询错误: …")
     bool operator==(const QString& other) const { return text() == other; }
 
     static SqlMessage pending(std::function<QString()> produce);
@@ -42,13 +42,20 @@ private:
 // A lazy result set over one query: nothing is executed or fetched until a row, a field or the
 // count is asked for. Fields are read by zero-based position or by column name; a result of
 // "select * from T" can append rows to T (AddNew, set fields, Update).
+//
+// A read that the engine refused (a locked or unreadable database, a lost connection) is never
+// passed off as "no rows": failed() tells it, RecordCount() is -1, and the rows read so far are
+// all there is. Whoever decides or writes something from a read checks failed() after reading.
 class Recordset {
 public:
     Recordset(QSqlDatabase db, QString sql, QVariantList values);
 
-    int RecordCount();       // exact, counted on first use
-    bool isEOF(); // true when there is no current row (EOF is a C macro, hence the name)
+    int RecordCount(); // exact, counted on first use; -1 when the count failed
+    bool isEOF();      // true when there is no current row (EOF is a C macro, hence the name)
     void MoveNext();
+    // True once running, stepping or counting the query failed. Runs the query when nothing has
+    // been read yet, so a caller may ask before reading.
+    bool failed();
 
     QVariant field(int position);
     QVariant field(const QString& name);
@@ -72,6 +79,7 @@ public:
 
 private:
     bool ensureExecuted();
+    void step();
     bool ensureTableRecord();
 
     QSqlDatabase m_db;
@@ -81,6 +89,8 @@ private:
     bool m_executed = false;
     bool m_onRow = false;
     bool m_closed = false;
+    bool m_failed = false;
+    bool m_counted = false;
     int m_count = -1;
     QString m_lastError;
 
@@ -93,11 +103,16 @@ private:
 };
 
 namespace Db {
-// Opens (creating when missing) the database file. Returns false when the file cannot be opened as
-// a database; the file is never replaced. One connection per thread, reused.
-bool open(const QString& path);
+// Opens (creating when missing) the database file. Returns false, with the engine's reason in
+// `error`, when the file cannot be opened as a database; the file is never replaced. One
+// connection per thread, reused.
+bool open(const QString& path, QString* error = nullptr);
 void close();
 QSqlDatabase connection();
+// How long a statement waits for another connection's lock before it fails (3000 ms unless set;
+// tests shorten it). Applies to the open connection and to every one opened later.
+void setBusyTimeout(int milliseconds);
+int busyTimeout();
 QString path();
 bool isOpen();
 

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace Schema {
 
 const QList<Table>& tables() {
@@ -88,10 +90,28 @@ bool upgrade() {
     return tx.commit();
 }
 
-bool isInitialised() {
-    QSqlQuery q(Db::connection());
-    return q.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sysUser'")) &&
-           q.next() && q.value(0).toInt() > 0;
+bool check(QString* problem) {
+    const QSqlDatabase db = Db::connection();
+    const QStringList present = db.tables();
+    auto fail = [problem](const QString& text) {
+        if (problem) *problem = text;
+        return false;
+    };
+    for (const Table& t : tables()) {
+        // Table names are compared without regard to letter case, as the statements write them.
+        const auto found = std::find_if(present.begin(), present.end(),
+                                        [&t](const QString& p) { return p.compare(t.name, Qt::CaseInsensitive) == 0; });
+        if (found == present.end()) return fail(QStringLiteral("数据库中缺少数据表 %1").arg(t.name));
+        const QSqlRecord record = db.record(*found);
+        const bool byPositionOnly = t.name == QLatin1String("hisTel") || t.name == QLatin1String("sysUser");
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const bool missing =
+                i >= record.count() || (!(byPositionOnly && i > 0) && record.fieldName(i) != t.columns.at(i));
+            if (missing)
+                return fail(QStringLiteral("数据表 %1 的第 %2 列应为 %3").arg(t.name).arg(i + 1).arg(t.columns.at(i)));
+        }
+    }
+    return true;
 }
 
 bool createAll() {

@@ -27,8 +27,11 @@ bool createAll();
 // Returns false when that failed; the database is then as it was.
 bool upgrade();
 
-// True when the open database already holds the program's tables.
-bool isInitialised();
+// True when the open database holds every table of tables() with at least its columns (a table
+// may have more after them). Otherwise false, and `problem` says which table or column is missing.
+// The names of the columns that are only ever read by position (hisTel 1 to 4, sysUser 1 to 3)
+// are not checked.
+bool check(QString* problem = nullptr);
 
 // Sample rooms, types, clients and some of today's bookings, for trying the program at once.
 bool addDemoContent();

@@ -100,7 +100,8 @@ void frmLogin::cmdOK_Click() {
 
     SqlMessage msg;
     RecordsetPtr rs = RunSqlRead(QStringLiteral("select * from sysUser where  用户名 = ?"), msg, {name});
-    const bool readable = rs && !msg.failed();
+    // A read the engine refused is not "no such operator".
+    const bool readable = rs && !rs->failed();
     if (!readable) {
         MessageBox::show(QStringLiteral("数据访问不正确 ！"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());

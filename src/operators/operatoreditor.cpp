@@ -101,7 +101,11 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
 void frmUser::loadOperator() {
     SqlMessage msg;
     RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser where  用户名=?"), msg, {EditorUserName});
-    if (!rs) return;
+    if (!rs || rs->failed()) {
+        // Empty boxes would read as an operator without name or password.
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
     if (!rs->isEOF()) {
         Text1[0]->setText(rs->text(0).trimmed());
         // The stored password is a hash: the boxes stay empty, which keeps it on saving.
@@ -178,6 +182,12 @@ void frmUser::addOperator(const QString& purview) {
             return;
         }
     }
+    if (rs->failed()) {
+        // The duplicate test did not run to its end: a second row of the same name could follow.
+        rs->Close();
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
     if (passwordsDiffer()) {
         rs->Close();
         return;
@@ -219,7 +229,10 @@ void frmUser::changeOperator(const QString& purview) {
         QString passwordHash;
         QString rights = purview;
         RecordsetPtr cur = RunSql(QStringLiteral("select * from sysUser where 用户名=?"), msg, {name});
-        if (cur) {
+        // The stored row decides the password kept and the administrator's rights: without it
+        // nothing is written (an empty box would otherwise become an empty password).
+        const bool read = cur && !cur->failed();
+        if (read) {
             if (!cur->isEOF()) {
                 if (typed.isEmpty()) passwordHash = cur->text(1);
                 // The administrator keeps his rights whatever the boxes show.
@@ -227,9 +240,13 @@ void frmUser::changeOperator(const QString& purview) {
             }
             cur->Close();
         }
-        if (passwordHash.isEmpty()) passwordHash = Password::hash(typed);
-        RunSql(QStringLiteral("delete from sysUser  where 用户名=?"), msg, {name});
-        if (tx.active() && !msg.failed()) {
+        if (read && passwordHash.isEmpty()) passwordHash = Password::hash(typed);
+        bool ok = read && !passwordHash.isEmpty() && tx.active();
+        if (ok) {
+            RunSql(QStringLiteral("delete from sysUser  where 用户名=?"), msg, {name});
+            ok = !msg.failed();
+        }
+        if (ok) {
             RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
             if (rs) {
                 rs->AddNew();

@@ -18,23 +18,28 @@ void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<i
         grid->setColWidthTwips(c, widthsTwips.at(c));
 }
 
-void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment) {
-    if (!grid) return;
-    grid->setRows(1);
-    if (!rs) return;
+bool FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment) {
+    if (!grid || !rs) return false;
     const int cols = grid->Cols();
+    QList<QStringList> rows;
     for (; !rs->isEOF(); rs->MoveNext()) {
         QStringList cells;
-        cells << QString::number(grid->Rows());
         const int fields = rs->fieldCount();
         for (int c = 1; c < cols; ++c)
             cells << (c - 1 < fields ? rs->text(c - 1) : QString());
-        grid->addRow(cells);
+        rows << cells;
+    }
+    const bool failed = rs->failed();
+    rs->Close();
+    if (failed) return false;
+    grid->setRows(1);
+    for (const QStringList& cells : rows) {
+        grid->addRow(QStringList{QString::number(grid->Rows())} + cells);
         const int r = grid->Rows() - 1;
         for (int c = 0; c < cols; ++c)
             grid->setCellAlignment(r, c, alignment);
     }
-    rs->Close();
+    return true;
 }
 
 AppendResult AppendUniqueFirstColumn(const QString& selectAll, const QString& value) {
@@ -46,6 +51,11 @@ AppendResult AppendUniqueFirstColumn(const QString& selectAll, const QString& va
             rs->Close();
             return AppendResult::Duplicate;
         }
+    }
+    // The duplicate test must have seen every row before anything is appended.
+    if (rs->failed()) {
+        rs->Close();
+        return AppendResult::Failed;
     }
     rs->AddNew();
     rs->setField(0, value);

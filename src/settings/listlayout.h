@@ -13,8 +13,9 @@ void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<i
 
 // Replaces the data rows with the records of `rs`: the row number in column 0 and the record's
 // columns 0, 1, … (a missing value as empty text) in grid columns 1, 2, … as far as the grid has
-// columns. Every data cell gets `alignment`. Closes the result.
-void FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+// columns. Every data cell gets `alignment`. Closes the result. A read that fails leaves the grid
+// as it was and gives false.
+bool FillSettingsList(Grid* grid, const RecordsetPtr& rs, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 // Appends `value` as the first column of a new row of the table of `selectAll` ("select * from T")
 // unless a row's first column, trimmed, already equals it exactly.

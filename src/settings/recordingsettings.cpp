@@ -3,6 +3,7 @@
 #include "shell/controls.h"
 #include "shell/delay.h"
 #include "shell/formregistry.h"
+#include "shell/messagebox.h"
 #include "shell/programfolder.h"
 #include "shell/settingsstore.h"
 #include "shell/state.h"
@@ -73,18 +74,28 @@ void frmRecordset::showUsedSpace() {
 }
 
 void frmRecordset::Command2_Click() {
-    WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, txt->text());
+    const bool saved =
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, txt->text());
     // The workbench's line is redrawn with the size in use until now; the new size shows at the
     // next one-minute refresh.
     RefreshRecordingSpace();
     RecordingQuota = txt->text().trimmed();
-    FlashMessage(QStringLiteral("录音空间已经保存！"), 0.6);
+    if (saved)
+        FlashMessage(QStringLiteral("录音空间已经保存！"), 0.6);
+    else
+        MessageBox::show(SettingsSaveFailedText(), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void frmRecordset::Command3_Click() {
-    WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), REG_SZ, txt2->text());
+    const bool saved =
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), REG_SZ, txt2->text());
+    // In effect for this run either way (the shutdown keeps this many days); only a saved value
+    // survives a restart, so a failed save is said.
     RecordingKeepDays = txt2->text().trimmed();
-    FlashMessage(QStringLiteral("自动保留录音天数 ！"), 0.6);
+    if (saved)
+        FlashMessage(QStringLiteral("自动保留录音天数 ！"), 0.6);
+    else
+        MessageBox::show(SettingsSaveFailedText(), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void frmRecordset::Command1_Click() {

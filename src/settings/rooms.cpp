@@ -100,12 +100,13 @@ void Form9::cmdOk_Click() {
     const QString name = txt[0]->text().trimmed();
     SqlMessage msg;
     RecordsetPtr found = RunSqlRead(QStringLiteral("select * from Desk where 名称=?"), msg, {name});
-    if (!found || msg.failed()) {
+    // A count that failed is no "0": storing the room then could store it twice.
+    const int count = found ? found->RecordCount() : -1;
+    if (found) found->Close();
+    if (count < 0) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    const int count = found->RecordCount();
-    found->Close();
     if (count > 0) {
         MessageBox::show(QStringLiteral("该房间名称已经存在 ！"), QString(), MessageBox::Buttons::Ok, this);
         txt[0]->clear();

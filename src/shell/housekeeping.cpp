@@ -43,8 +43,11 @@ QString partPrefix(const QString& fileName) {
 const QString kPartSuffix = QStringLiteral(".part");
 
 void removeLeftoverParts(const QDir& folder, const QString& fileName) {
-    const QStringList parts = folder.entryList({partPrefix(fileName) + QStringLiteral("*") + kPartSuffix},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    // SQLite writes the copy with a journal beside it ("….part-journal"): both stay behind when
+    // the program is killed during the copy.
+    const QStringList parts =
+        folder.entryList({partPrefix(fileName) + QStringLiteral("*") + kPartSuffix + QLatin1Char('*')},
+                         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& p : parts)
         QFile::remove(folder.filePath(p));
 }
@@ -67,7 +70,7 @@ bool snapshotInto(const QString& databasePath, const QString& target, QString* w
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Db::busyTimeout()));
         if (!db.open()) {
             *why = db.lastError().text();
         } else {
@@ -101,7 +104,8 @@ BackupResult BackupDatabase(const QString& databasePath, const QString& backupFo
         if (error) *error = why;
         return BackupResult::Failed;
     };
-    if (!QFileInfo(backupFolder).isDir()) return BackupResult::NoFolder;
+    if (!QFileInfo(backupFolder).isDir() && !QDir().mkpath(backupFolder))
+        return fail(QStringLiteral("cannot create the folder %1").arg(backupFolder));
     // Opening a missing file through SQLite would create an empty database and back that up.
     if (!QFileInfo(databasePath).isFile()) return fail(QStringLiteral("no database file at %1").arg(databasePath));
 

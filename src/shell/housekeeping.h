@@ -22,13 +22,14 @@ QString RecordingKeepNotice(const QString& keepDays);
 void PruneCallRecords(const QDateTime& now);
 
 enum class BackupResult {
-    Done,     // the folder now holds a fresh copy
-    NoFolder, // there is no backup folder: nothing copied, by design
-    Failed,   // the copy could not be made; the previous copy (if any) is untouched
+    Done,   // the folder now holds a fresh copy
+    Failed, // the copy could not be made; the previous copy (if any) is untouched
 };
 
-// Copies the database file `databasePath` into `backupFolder` under the file's own name. The copy
-// is taken through SQLite on a connection of its own, so it is a consistent snapshot even while
-// the program's connection holds open result sets, and it goes to a temporary file that replaces
-// the previous copy only once it is complete and on disk. `error` receives the reason of a failure.
+// Copies the database file `databasePath` into `backupFolder` under the file's own name, creating
+// the folder when it is missing. The copy is taken through SQLite on a connection of its own, so it
+// is a consistent snapshot even while the program's connection holds open result sets, and it goes
+// to a hidden temporary file that replaces the previous copy only once it is complete and on disk;
+// temporary files left by a backup that was cut off are removed first. `error` receives the
+// reason of a failure.
 BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error = nullptr);

@@ -423,9 +423,7 @@ void Form1::Timer2_Timer() {
     // Today's list and its reminders keep going while another screen is in front; using the
     // screen loads it (hidden) when it is not loaded.
     Form4* today = forms().get<Form4>();
-    today->ShowTitleList();
-    today->ShowTitleData();
-    today->SetGridColor(today->msgList);
+    today->ReloadList(); // a failed read keeps the rows the reminder pass goes over
     today->Timer1_Timer();
     SqlMessage msg;
     if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg))

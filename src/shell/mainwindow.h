@@ -106,23 +106,23 @@ public:
     bool MenuHover = false;
     int MaximizedState = 0;
 
-    QWidget* Picture1;
-    QWidget* Picture3;
+    QWidget* Picture1 = nullptr;
+    QWidget* Picture3 = nullptr;
     std::array<MenuButton*, 6> Picture4{}; // indexes 1 to 5
-    QLabel* Label16;
-    QComboBox* ComboChannel;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Image3;
-    QLabel* Label5;
-    QLabel* lblTitle2;
-    QLabel* Label7;
-    QListWidget* List3;
-    QTimer* Timer1;
-    QTimer* Timer2;
+    QLabel* Label16 = nullptr;
+    QComboBox* ComboChannel = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblTitle2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* List3 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
 
 signals:
     void shutdownRequested();

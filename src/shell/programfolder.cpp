@@ -1,9 +1,18 @@
 #include "shell/programfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 QString g_folder;
@@ -35,16 +44,62 @@ QString resolve(const QStringList& arguments, const QString& executableDir) {
     return QDir::homePath() + QStringLiteral("/.local/share/lhdesk");
 }
 
-bool use(const QString& folder) {
+bool use(const QString& folder, QString* problem) {
     g_folder = QDir(folder).absolutePath();
-    QDir d;
-    bool ok = d.mkpath(g_folder);
-    const bool fresh = !QFileInfo::exists(databasePath());
-    if (fresh) {
-        ok = d.mkpath(recordFolder()) && ok;
-        ok = d.mkpath(backupFolder()) && ok;
+    QStringList needed{g_folder};
+    if (!QFileInfo::exists(databasePath())) needed << recordFolder() << backupFolder();
+    for (const QString& dir : needed) {
+        std::error_code ec;
+        std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), ec);
+        if (ec) {
+            if (problem) *problem = reasonText(ec.value());
+            return false;
+        }
     }
-    return ok;
+    return true;
+}
+
+bool checkWritable(QString* problem) {
+    const QByteArray pattern = QFile::encodeName(file(QStringLiteral(".lhdesk-write-test-XXXXXX")));
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // A block of data, forced to the disk: an empty file still fits on a full disk.
+        const std::vector<char> block(4096, 'x');
+        const ssize_t written = ::write(fd, block.data(), block.size());
+        if (written < 0)
+            error = errno;
+        else if (written != ssize_t(block.size()))
+            error = ENOSPC;
+        else if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(name.data());
+    }
+    if (error && problem) *problem = reasonText(error);
+    return error == 0;
+}
+
+QString reasonText(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("所在的文件系统是只读的");
+    case ENOSPC:
+        return QStringLiteral("磁盘空间已满");
+    case EDQUOT:
+        return QStringLiteral("磁盘配额已用完");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    case ENOENT:
+        return QStringLiteral("路径不存在");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 QString path() { return g_folder; }

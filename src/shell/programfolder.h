@@ -10,8 +10,16 @@ namespace ProgramFolder {
 // ~/.local/share/lhdesk.
 QString resolve(const QStringList& arguments, const QString& executableDir);
 
-// Sets the folder for this run and creates it with Record/ and DataBak/ when it is new.
-bool use(const QString& folder);
+// Sets the folder for this run and creates it with Record/ and DataBak/ when it is new. False, with
+// the reason in `problem`, when a folder could not be created.
+bool use(const QString& folder, QString* problem = nullptr);
+
+// Writes a small file into the folder, forces it to the disk and removes it again: false, with the
+// reason in `problem`, when the folder cannot take a file (no rights, read-only, full disk).
+bool checkWritable(QString* problem = nullptr);
+
+// Why a file operation failed, in the operator's words, from an errno value.
+QString reasonText(int error);
 
 QString path();                          // without a trailing separator
 QString file(const QString& relative);   // path() + "/" + relative

@@ -3,6 +3,8 @@
 #include "shell/programfolder.h"
 #include "shell/state.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -27,14 +29,22 @@ qsizetype ansiLength(const QString& text) {
 
 } // namespace
 
-void WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data) {
-    if (type != REG_SZ)
-        return;
+bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data) {
+    if (type != REG_SZ) return true;
     QSettings s = store();
     s.beginGroup(groupOf(root, keyPath));
     s.setValue(valueName, data);
     s.endGroup();
     s.sync();
+    if (s.status() != QSettings::NoError) {
+        qWarning().noquote() << "settings not saved to" << ProgramFolder::settingsPath();
+        return false;
+    }
+    return true;
+}
+
+QString SettingsSaveFailedText() {
+    return QStringLiteral("无法保存设置文件：") + QDir::toNativeSeparators(ProgramFolder::settingsPath());
 }
 
 QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueName) {
@@ -66,8 +76,8 @@ void LoadRecordingSettings() {
     RecordingOn = ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), QStringLiteral("0"));
 }
 
-void SaveRecordingSetting(const QString& valueName, const QString& text) {
-    WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, valueName, REG_SZ, text);
+bool SaveRecordingSetting(const QString& valueName, const QString& text) {
+    const bool saved = WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, valueName, REG_SZ, text);
     const QString trimmed = text.trimmed();
     if (valueName == QStringLiteral("录音空间"))
         RecordingQuota = trimmed;
@@ -75,4 +85,5 @@ void SaveRecordingSetting(const QString& valueName, const QString& text) {
         RecordingKeepDays = trimmed;
     else if (valueName == QStringLiteral("是否录音"))
         RecordingOn = trimmed;
+    return saved;
 }

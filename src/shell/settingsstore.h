@@ -14,9 +14,13 @@ inline constexpr int REG_EXPAND_SZ = 2;
 inline const QString RegKeyDeliver = QStringLiteral("software\\岚衡软件\\deliver"); // recording settings
 inline const QString RegKeyBrelvo = QStringLiteral("software\\岚衡软件\\brelvo");   // skin settings
 
-// Stores `data` as the value when `type` is REG_SZ (1); any other type stores nothing. Never fails
-// towards the caller.
-void WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data);
+// Stores `data` as the value when `type` is REG_SZ (1); any other type stores nothing. False when
+// the settings file could not be written (no rights, read-only, full disk): the value will not be
+// there at the next start, and the caller says so (SettingsSaveFailedText) instead of its notice.
+bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data);
+
+// "无法保存设置文件：" and the settings file's path.
+QString SettingsSaveFailedText();
 
 // The value's text, or empty text when the key or value is missing, unreadable, or 1024 bytes or
 // more in code page 936 (terminator included). Text after an embedded NUL is dropped.
@@ -30,5 +34,6 @@ QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valu
 // ("是否录音", "0") into the process-wide copies.
 void LoadRecordingSettings();
 
-// Writes one recording setting and replaces its in-memory copy with the text trimmed.
-void SaveRecordingSetting(const QString& valueName, const QString& text);
+// Writes one recording setting and replaces its in-memory copy with the text trimmed (for this run
+// even when the file could not be written; the result tells).
+bool SaveRecordingSetting(const QString& valueName, const QString& text);

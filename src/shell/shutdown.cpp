@@ -92,7 +92,7 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
     QCoreApplication::processEvents();
 
     const BackupResult backup = BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder());
-    // No backup folder means no backup by design; a copy that failed is said so.
+    // A missing backup folder is made; a copy that could not be made is said so.
     say(backup == BackupResult::Failed ? QStringLiteral("数据备份失败 ！") : QStringLiteral("数据备份完成 ！"));
     Delay(3);
     QCoreApplication::processEvents();

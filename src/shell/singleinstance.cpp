@@ -11,6 +11,11 @@ SingleInstance::SingleInstance(const QString& folder)
         m_lock->removeStaleLockFile();
         m_acquired = m_lock->tryLock(0);
     }
+    m_heldByAnother = !m_acquired && m_lock->error() == QLockFile::LockFailedError;
+}
+
+QString SingleInstance::lockPath() const {
+    return m_lock->fileName();
 }
 
 SingleInstance::~SingleInstance() {

@@ -4,6 +4,7 @@
 #include "shell/layout.h"
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
+#include "shell/settingsstore.h"
 #include "shell/skin.h"
 #include "shell/skinrules.h"
 #include "shell/state.h"
@@ -215,7 +216,7 @@ void Form2::flashPic() {
 
 void Form2::Image1_Click(int index) {
     if (index < 1 || index > Skin::SkinCount) return;
-    Skin::saveSetting(Skin::PicturePathValue, Skin::framePath(index));
+    save(Skin::PicturePathValue, Skin::framePath(index));
     refreshMainWindow();
     Form_Load();
     flashPic();
@@ -232,7 +233,7 @@ void Form2::Label1_Click() {
         MessageBox::show(QStringLiteral("无法打开图片文件：") + file, QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    Skin::saveSetting(Skin::PicturePathValue, file);
+    save(Skin::PicturePathValue, file);
     refreshMainWindow();
     forms().get<frmBack>()->hide();
     QApplication::restoreOverrideCursor();
@@ -248,33 +249,39 @@ void Form2::Label4_Click() {
     HScroll2->setValue(Skin::DefaultWindowAlpha);
     for (const QString& name :
          {Skin::PicturePathValue, Skin::TileValue, Skin::PictureAlphaValue, Skin::WindowAlphaValue})
-        Skin::saveSetting(name, QString());
+        save(name, QString());
     refreshMainWindow();
     Form_Load();
     flashPic();
 }
 
 void Form2::Option1_Click() {
-    Skin::saveSetting(Skin::TileValue, QStringLiteral("1"));
+    save(Skin::TileValue, QStringLiteral("1"));
     refreshMainWindow();
     showPreview();
 }
 
 void Form2::Option2_Click() {
-    Skin::saveSetting(Skin::TileValue, QStringLiteral("0"));
+    save(Skin::TileValue, QStringLiteral("0"));
     refreshMainWindow();
     showPreview();
 }
 
 void Form2::HScroll1_Change(int value) {
-    Skin::saveSetting(Skin::PictureAlphaValue, QString::number(value));
+    save(Skin::PictureAlphaValue, QString::number(value));
     if (Form1* main = mainWindow()) main->update();
     showPreview();
 }
 
 void Form2::HScroll2_Change(int value) {
     if (Form1* main = mainWindow()) SetWindowAlpha(main, value);
-    Skin::saveSetting(Skin::WindowAlphaValue, QString::number(value));
+    save(Skin::WindowAlphaValue, QString::number(value));
+}
+
+void Form2::save(const QString& valueName, const QString& text) {
+    if (Skin::saveSetting(valueName, text) || m_saveFailureShown) return;
+    m_saveFailureShown = true;
+    MessageBox::show(SettingsSaveFailedText(), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void Form2::Image2_Click() {

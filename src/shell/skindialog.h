@@ -61,4 +61,8 @@ private:
 
     QWidget* m_stripContent = nullptr;
     bool m_wheelPaging = false;
+    // Stores one skin value; the first save that fails while the dialog is open says so (the
+    // sliders save at every step, so once is enough).
+    void save(const QString& valueName, const QString& text);
+    bool m_saveFailureShown = false;
 };

@@ -96,9 +96,10 @@ void loadSettings() {
         *memoryCopy(name) = ReadRegValueOr(RegRoot::LocalMachine, RegKeyBrelvo, name, defaultFor(name));
 }
 
-void saveSetting(const QString& valueName, const QString& text) {
-    WriteRegValue(RegRoot::LocalMachine, RegKeyBrelvo, valueName, REG_SZ, text);
+bool saveSetting(const QString& valueName, const QString& text) {
+    const bool saved = WriteRegValue(RegRoot::LocalMachine, RegKeyBrelvo, valueName, REG_SZ, text);
     if (QString* copy = memoryCopy(valueName)) *copy = text.trimmed().isEmpty() ? defaultFor(valueName) : text;
+    return saved;
 }
 
 } // namespace Skin

@@ -45,7 +45,8 @@ QImage compose(const QImage& picture, const QSize& size, bool tile);
 // SkinPictureAlpha and SkinWindowAlpha.
 void loadSettings();
 
-// Writes one value and its in-memory copy.
-void saveSetting(const QString& valueName, const QString& text);
+// Writes one value and its in-memory copy (the copy changes for this run even when the settings
+// file could not be written; the result tells).
+bool saveSetting(const QString& valueName, const QString& text);
 
 } // namespace Skin

@@ -53,23 +53,60 @@ StartupOptions ParseStartupOptions(const QStringList& arguments, const QString& 
     return o;
 }
 
-bool OpenProgramDatabase(bool demo) {
+bool OpenProgramDatabase(bool demo, QString* problem) {
     const QString path = ProgramFolder::databasePath();
-    const bool existed = QFileInfo::exists(path);
-    if (!Db::open(path))
+    const QFileInfo file(path);
+    auto fail = [problem](const QString& why) {
+        Db::close();
+        if (problem) *problem = why;
         return false;
-    if (existed && Schema::isInitialised())
-        return Schema::upgrade();
-    if (existed) {
-        // A file that is not ours (or an empty file): leave it alone rather than write into it.
-        QFileInfo fi(path);
-        if (fi.size() > 0)
-            return false;
+    };
+    if (file.isDir()) return fail(QStringLiteral("这是一个文件夹，不是数据库文件"));
+    const bool existed = file.exists();
+    if (existed && !file.isReadable()) return fail(QStringLiteral("文件不能读取：没有读取权限"));
+    if (existed && !file.isWritable()) return fail(QStringLiteral("文件不能写入：没有写入权限"));
+    QString error;
+    if (!Db::open(path, &error)) return fail(QStringLiteral("不是可用的数据库文件（%1）").arg(error));
+    // An empty file is a database yet to be set up; anything else must already be ours.
+    if (existed && file.size() > 0) {
+        // A database of an earlier version is brought up to date first (bookings get their key).
+        QString missing;
+        if (!Schema::upgrade()) return fail(QStringLiteral("无法升级数据库"));
+        if (!Schema::check(&missing)) return fail(missing);
+        return true;
     }
-    if (!Schema::createAll())
-        return false;
+    if (!Schema::createAll()) return fail(QStringLiteral("无法建立新的数据库"));
     if (demo)
         Schema::addDemoContent();
+    return true;
+}
+
+bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& instance) {
+    auto refuse = [](const QString& what, const QString& path, const QString& why) {
+        MessageBox::show(what + QDir::toNativeSeparators(path) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
+        return false;
+    };
+    QString why;
+    if (!ProgramFolder::use(options.home, &why))
+        return refuse(QStringLiteral("无法建立程序文件夹："), options.home, why);
+    // Before the lock: a folder that takes no file is not "already running".
+    if (!ProgramFolder::checkWritable(&why))
+        return refuse(QStringLiteral("程序文件夹不能写入："), ProgramFolder::path(), why);
+    instance = std::make_unique<SingleInstance>(ProgramFolder::path());
+    if (!instance->acquired()) {
+        const bool another = instance->heldByAnother();
+        const QString lock = instance->lockPath();
+        instance.reset();
+        if (another) {
+            MessageBox::show(QStringLiteral("程序已经被运行了！"));
+            return false;
+        }
+        return refuse(QStringLiteral("无法建立锁文件："), lock, QString());
+    }
+    if (!OpenProgramDatabase(options.demo, &why)) {
+        instance.reset();
+        return refuse(QStringLiteral("无法打开数据库文件："), ProgramFolder::databasePath(), why);
+    }
     return true;
 }
 
@@ -117,19 +154,10 @@ int RunLhdesk(int argc, char** argv) {
     }
     useChineseFont();
     InstallChineseQtTexts();
-    if (!ProgramFolder::use(options.home)) {
-        QTextStream(stderr) << "lhdesk: cannot create the program folder " << options.home << "\n";
-        return 1;
-    }
+    std::unique_ptr<SingleInstance> instance;
+    if (!PrepareRun(options, instance)) return 1;
     // --device names the caller-ID backend for this run; without it the settings file decides.
     CallerIdBackend = options.device;
-    SingleInstance instance(ProgramFolder::path());
-    if (!instance.acquired()) {
-        MessageBox::show(QStringLiteral("程序已经被运行了！"));
-        return 1;
-    }
-    if (!OpenProgramDatabase(options.demo))
-        qWarning("lhdesk: the database %s cannot be used", qPrintable(ProgramFolder::databasePath()));
 
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class SingleInstance;
+
 // Start-up of one run: the program folder, the single-instance check, the database, the login and
 // then the main window.
 struct StartupOptions {
@@ -16,9 +20,16 @@ struct StartupOptions {
 StartupOptions ParseStartupOptions(const QStringList& arguments, const QString& executableDir);
 
 // Opens the database file of the program folder, creating it with its first content (and the
-// sample content when `demo`) when it is missing. An existing file is never replaced: when it
-// cannot be used the run goes on with the database closed and every statement fails.
-bool OpenProgramDatabase(bool demo);
+// sample content when `demo`) when it is missing. An existing file is never replaced nor written
+// to when it cannot be used (a folder, unreadable or read-only, no database, tables or columns
+// missing): the result is false, the database stays closed and `problem` says why.
+bool OpenProgramDatabase(bool demo, QString* problem = nullptr);
+
+// Everything a run needs before the login window: the program folder (created when new and
+// writable), the single-instance lock and the database. A problem is told in one message box that
+// names the path and says what is wrong; the result is then false and the run ends. `instance`
+// holds the lock for the run.
+bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& instance);
 
 // The whole start-up; returns the process exit code.
 int RunLhdesk(int argc, char** argv);

@@ -94,6 +94,7 @@ private slots:
     void newClientOnlyForUnknownPhone();
     void emptyRoomsNotice();
     void failedSaveStoresNothing();
+    void failedClientCheckStoresNothing();
     void roomMarks_data();
     void roomMarks();
     void todaysList();
@@ -464,6 +465,23 @@ void TestWorkbench::failedSaveStoresNothing() {
     // The entry is still there for another try.
     QCOMPARE(txt(1), QStringLiteral("12345"));
     QCOMPARE(bench->msgTitle1->Rows(), 3);
+}
+
+void TestWorkbench::failedClientCheckStoresNothing() {
+    // Whether the phone is a known client cannot be read; the other desk is done right after, so a
+    // save that went on would store the known client a second time.
+    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    addRoom(QStringLiteral("101"));
+    ClearFlashedTexts();
+    {
+        DatabaseLock otherDesk(DatabaseLock::Until::FirstFailure, 500);
+        QVERIFY(otherDesk.held());
+        bench->cmdOK->click();
+    }
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
+    QCOMPARE(bench->msgTitle1->Rows(), 2); // the entry stays for another try
 }
 
 // ---------------------------------------------------------------- room marks

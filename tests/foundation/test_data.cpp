@@ -23,6 +23,7 @@ private slots:
     void openingAppendTargetDoesNotRunTheQuery();
     void corruptFileIsLeftAlone();
     void bookingsOfAnEarlierDatabaseGetKeys();
+    void lockedReadIsAFailureNotNoRows();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -218,6 +219,35 @@ void TestData::bookingsOfAnEarlierDatabaseGetKeys() {
     Db::close();
     QVERIFY(OpenProgramDatabase(false));
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 3);
+}
+
+void TestData::lockedReadIsAFailureNotNoRows() {
+    // Opened (and checked) while the file is free, read while another desk holds it.
+    SqlMessage before;
+    RecordsetPtr early = RunSql(QStringLiteral("select * from sysUser"), before);
+    QVERIFY(early);
+    DatabaseLock lock;
+    QVERIFY(lock.held());
+    QVERIFY(early->failed());
+    QVERIFY(early->isEOF());
+    QCOMPARE(early->RecordCount(), -1);
+    QVERIFY2(before.failed(), qPrintable(before.text()));
+    QVERIFY(before.text().contains(QStringLiteral("locked")));
+
+    // Opened while the file is held: whichever step meets the lock, the read is a failure.
+    SqlMessage during;
+    RecordsetPtr late =
+        RunSql(QStringLiteral("select * from sysUser where 用户名=?"), during, {QStringLiteral("管理员")});
+    QVERIFY(!late || late->failed());
+    QVERIFY(during.failed());
+
+    lock.release();
+    SqlMessage after;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), after);
+    QVERIFY(rs);
+    QVERIFY(!rs->failed());
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(after.text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestData)

@@ -22,12 +22,14 @@ private slots:
     void showsTheSettings_data();
     void showsTheSettings();
     void savingStoresTheTexts();
+    void readOnlySettingsFileIsSaid();
     void deleteAllLeavesAnEmptyFolder_data();
     void deleteAllLeavesAnEmptyFolder();
     void driverInstallerStartsWhenExecutable();
 
 private:
     static void writeFile(const QString& path, const QByteArray& data);
+    static QByteArray fileBytes(const QString& path);
     std::unique_ptr<TestHome> m_home;
 };
 
@@ -35,6 +37,11 @@ void TestRecordingSettings::init() {
     ResetForTest();
     m_home = std::make_unique<TestHome>();
     LoadRecordingSettings();
+}
+
+QByteArray TestRecordingSettings::fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void TestRecordingSettings::writeFile(const QString& path, const QByteArray& data) {
@@ -98,6 +105,29 @@ void TestRecordingSettings::savingStoresTheTexts() {
     QCOMPARE(RecordingKeepDays, QStringLiteral("7"));
     QCOMPARE(FlashedTexts().value(1), QStringLiteral("自动保留录音天数 ！"));
     QCOMPARE(RecordingQuota, QStringLiteral("5")); // one save leaves the other setting alone
+}
+
+void TestRecordingSettings::readOnlySettingsFileIsSaid() {
+    QVERIFY(
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, QStringLiteral("3")));
+    SetMode(m_home->path(), 0755);
+    SetMode(ProgramFolder::settingsPath(), 0444);
+    const QByteArray before = fileBytes(ProgramFolder::settingsPath());
+    frmRecordset* w = forms().get<frmRecordset>();
+    {
+        PlainUser plain;
+        w->txt->setText(QStringLiteral("5"));
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        w->txt2->setText(QStringLiteral("7"));
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+    }
+    SetMode(ProgramFolder::settingsPath(), 0644);
+    const QString failed = QStringLiteral("无法保存设置文件：") + ProgramFolder::settingsPath();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(0).text, failed);
+    QCOMPARE(MessageBox::shown().at(1).text, failed);
+    QVERIFY(FlashedTexts().isEmpty());
+    QCOMPARE(fileBytes(ProgramFolder::settingsPath()), before);
 }
 
 void TestRecordingSettings::deleteAllLeavesAnEmptyFolder_data() {

@@ -109,7 +109,7 @@ private slots:
     void pruneKeepsTheLastHundredAndEightyDays();
     void backupIsAConsistentCopy();
     void failedBackupKeepsThePreviousCopy();
-    void noBackupFolderMeansNoBackup();
+    void missingBackupFolderIsMade();
     void sequenceShowsEachStepInOrder();
     void sequenceSaysWhenTheBackupFailed();
     void secondCloseDuringTheSequenceIsIgnored();
@@ -159,6 +159,7 @@ void TestShutdown::backupIsAConsistentCopy() {
     writeFile(folder + QStringLiteral("/LhData.db"), "the copy of an earlier day");
     // A copy left behind by a backup that was cut off, and a result set still being read.
     writeFile(folder + QStringLiteral("/.LhData.db-1-abc.part"), "half");
+    writeFile(folder + QStringLiteral("/.LhData.db-1-abc.part-journal"), "its journal");
     SqlMessage msg;
     RecordsetPtr open = RunSql(QStringLiteral("select * from hisTel"), msg);
     QVERIFY(!open->isEOF());
@@ -194,11 +195,18 @@ void TestShutdown::failedBackupKeepsThePreviousCopy() {
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData.db")});
 }
 
-void TestShutdown::noBackupFolderMeansNoBackup() {
+void TestShutdown::missingBackupFolderIsMade() {
     const QString folder = ProgramFolder::backupFolder();
     QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::NoFolder);
-    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    QCOMPARE(dump(folder + QStringLiteral("/LhData.db")), dump(ProgramFolder::databasePath()));
+
+    // A file in the folder's place: no copy, and the caller is told.
+    QVERIFY(QDir(folder).removeRecursively());
+    writeFile(folder, "not a folder");
+    QString error;
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder, &error), BackupResult::Failed);
+    QVERIFY(error.contains(folder));
 }
 
 void TestShutdown::sequenceShowsEachStepInOrder() {
@@ -268,7 +276,7 @@ void TestShutdown::sequenceSaysWhenTheBackupFailed() {
     QCOMPARE(readAll(target + QStringLiteral("/keep")), QByteArray("x"));
     delete main;
 
-    // Without the folder the run ends as it always did.
+    // Without the folder the folder is made and the copy taken: "完成" is true again.
     QVERIFY(QDir(ProgramFolder::backupFolder()).removeRecursively());
     auto* again = new ShutdownSequence(new Form1);
     QStringList second;
@@ -277,7 +285,7 @@ void TestShutdown::sequenceSaysWhenTheBackupFailed() {
     delete again->parent();
     QCOMPARE(second.last(), QStringLiteral("数据备份完成 ！"));
     QCOMPARE(ended, 2);
-    QVERIFY(!QFileInfo::exists(ProgramFolder::backupFolder()));
+    QCOMPARE(dump(target), dump(ProgramFolder::databasePath()));
 }
 
 void TestShutdown::secondCloseDuringTheSequenceIsIgnored() {

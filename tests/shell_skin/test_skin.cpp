@@ -78,6 +78,7 @@ private slots:
     void thumbnailChoosesItsSkin();
     void ownPicture();
     void slidersStoreAndApply();
+    void readOnlySettingsFileIsSaidOnce();
     void restoreDefaultsLeavesTheValuesEmpty();
     void wheelScrollsOneRowPerNotch();
     void skinLabelOpensTheDialog();
@@ -321,6 +322,29 @@ void TestSkin::skinLabelOpensTheDialog() {
     QCOMPARE(dialog->windowTitle(), QStringLiteral("更换皮肤"));
     click(dialog->Image2);
     QTRY_VERIFY(!forms().isLoaded<Form2>());
+}
+
+void TestSkin::readOnlySettingsFileIsSaidOnce() {
+    store(Skin::PictureAlphaValue, QStringLiteral("200"));
+    SetMode(m_home->path(), 0755);
+    SetMode(ProgramFolder::settingsPath(), 0444);
+    QFile file(ProgramFolder::settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    Form2* dialog = forms().get<Form2>();
+    {
+        PlainUser plain;
+        // A slider saves at every step: one box for the lot.
+        dialog->HScroll1->setValue(40);
+        dialog->HScroll1->setValue(41);
+        click(dialog->Option2);
+    }
+    SetMode(ProgramFolder::settingsPath(), 0644);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("无法保存设置文件：") + ProgramFolder::settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(TestSkin)

@@ -25,6 +25,48 @@ private:
 // shortens every wait to `waitFactor` and switches message boxes to the test mode.
 void ResetForTest(const QDateTime& now = QDateTime(), double waitFactor = 0.01);
 
+// Another desk writing: a connection of its own, on a thread of its own, holds an exclusive lock on
+// the database file, and the program's own statements wait `busyMs` for it and then fail as
+// "database is locked". Until::Released holds it until release() or the end of the scope;
+// Until::FirstFailure lets go as soon as the first statement of the program has failed on it, so
+// whatever the program runs next succeeds: what a read that decides a write meets when another
+// desk's write ends just after the read. The busy timeout is put back on release.
+class DatabaseLock {
+public:
+    enum class Until { Released, FirstFailure };
+    explicit DatabaseLock(Until until = Until::Released, int busyMs = 50);
+    ~DatabaseLock();
+    bool held() const { return m_held; }
+    void release(); // ends the hold and waits for the other connection to let go
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+    struct Holder; // the other connection's thread and its state
+
+private:
+    std::unique_ptr<Holder> m_holder;
+    int m_previousTimeout = 0;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+// Root may write anywhere: while a PlainUser lives, a test run as root has file rights checked as
+// for a plain user (effective uid "nobody"), so a read-only file or folder is read-only to it.
+// Other users stay who they are. Files the test then needs must be open to everyone.
+class PlainUser {
+public:
+    PlainUser();
+    ~PlainUser();
+    PlainUser(const PlainUser&) = delete;
+    PlainUser& operator=(const PlainUser&) = delete;
+
+private:
+    bool m_switched = false;
+};
+
+// chmod, failing the test when it cannot be done.
+void SetMode(const QString& path, int mode);
+
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});
 // The first column of the first row of a query, or empty.

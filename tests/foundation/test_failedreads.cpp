@@ -1,0 +1,147 @@
+// Reads that decide a write or a notice, met by another desk's write: the read fails, the write
+// that would follow it would succeed. Each action must stop at the failed read and say so, and the
+// database must hold what it held before.
+
+#include "bookings/bookinggrid.h"
+#include "bookings/today.h"
+#include "operators/login.h"
+#include "operators/operatoreditor.h"
+#include "operators/operators.h"
+#include "operators/password.h"
+#include "settings/rooms.h"
+#include "shell/formregistry.h"
+#include "shell/grid.h"
+#include "shell/messagebox.h"
+#include "shell/state.h"
+#include "shell/windowutils.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+using Step = std::function<void()>;
+using Check = std::function<bool()>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Check)
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0));
+const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
+
+QPointer<frmLogin> g_login;
+
+QStringList everythingShown() {
+    QStringList texts;
+    for (const MessageBox::Shown& s : MessageBox::shown())
+        texts << s.text;
+    return texts + FlashedTexts();
+}
+
+QString storedPassword(const QString& name) {
+    return Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"), {name});
+}
+
+} // namespace
+
+class TestFailedReads : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        ResetForTest(kNow);
+        m_home = std::make_unique<TestHome>();
+    }
+    void cleanup() {
+        delete g_login;
+        m_home.reset();
+    }
+
+    void readThatDecidesFails_data();
+    void readThatDecidesFails();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestFailedReads::readThatDecidesFails_data() {
+    QTest::addColumn<Step>("prepare");
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Check>("unchanged");
+
+    QTest::newRow("operator change keeps the stored password")
+        << Step([] {
+               Exec(QStringLiteral("insert into sysUser values (?, ?, '10100', '前台')"),
+                    {QStringLiteral("张三"), Password::hash(QStringLiteral("abc"))});
+               frmCenterMa* list = forms().get<frmCenterMa>();
+               list->show();
+               for (int r = 1; r < list->msgUser->Rows(); ++r)
+                   if (list->msgUser->TextMatrix(r, 1) == QStringLiteral("张三")) list->msgUser->setRow(r);
+               list->cmdUser[1]->click();
+               // Both password boxes stay empty: the stored password is to be kept.
+               forms().peek<frmUser>()->Text1[3]->setText(QStringLiteral("夜班"));
+           })
+        << Step([] { forms().peek<frmUser>()->cmdOk->click(); }) << kDbFailed << Check([] {
+               const QString stored = storedPassword(QStringLiteral("张三"));
+               return Password::verify(QStringLiteral("abc"), stored) && !Password::verify(QString(), stored) &&
+                      Count(QStringLiteral("select count(*) from sysUser where 描述='前台'")) == 1;
+           });
+
+    QTest::newRow("room duplicate check") << Step([] {
+        Exec(QStringLiteral("insert into Desk values ('101', '标准间', '2', '')"));
+        Form9* rooms = forms().get<Form9>();
+        rooms->show();
+        rooms->txt[0]->setText(QStringLiteral("101"));
+    }) << Step([] {
+        forms().peek<Form9>()->cmdOk->click();
+    }) << kDbFailed << Check([] { return Count(QStringLiteral("select count(*) from Desk where 名称='101'")) == 1; });
+
+    QTest::newRow("login") << Step([] {
+        g_login = new frmLogin;
+        g_login->show();
+        g_login->cboUser->setEditText(QStringLiteral("管理员"));
+    }) << Step([] { g_login->cmdOK->click(); })
+                           << QStringLiteral("数据访问不正确 ！") << Check([] {
+                                  return CurrentOperator.UserName.isEmpty() && g_login->labshow->text().isEmpty() &&
+                                         g_login->isVisible();
+                              });
+
+    QTest::newRow("today's refresh keeps the list")
+        << Step([] {
+               Exec(QStringLiteral("insert into DinnerList (电话1, 房间, 时间, 登记时间, 状态) "
+                                   "values ('13800138000', '101', '2024-05-01 20:00', '2024-05-01 09:00', '预订')"));
+               forms().get<Form4>()->show();
+           })
+        << Step([] { forms().peek<Form4>()->Command4->click(); }) << kDbFailed << Check([] {
+               Grid* list = forms().peek<Form4>()->msgList;
+               return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
+           });
+}
+
+void TestFailedReads::readThatDecidesFails() {
+    QFETCH(Step, prepare);
+    QFETCH(Step, act);
+    QFETCH(QString, shown);
+    QFETCH(Check, unchanged);
+
+    prepare();
+    MessageBox::clearShown();
+    ClearFlashedTexts();
+    {
+        // The other desk is done as soon as the read has failed: a write that followed the
+        // failed read would be stored.
+        DatabaseLock otherDesk(DatabaseLock::Until::FirstFailure, 500);
+        QVERIFY(otherDesk.held());
+        act();
+    }
+    QCOMPARE(everythingShown(), QStringList{shown});
+    QVERIFY(unchanged());
+}
+
+QTEST_MAIN(TestFailedReads)
+#include "test_failedreads.moc"
