@@ -72,6 +72,11 @@ Form3::Form3() {
     loadContent();
 }
 
+Form3::~Form3() {
+    // The phone box loses the focus while the window goes; by then this is no workbench any more.
+    disconnect(txtClient[1], &QLineEdit::editingFinished, this, &Form3::finishTypedCall);
+}
+
 void Form3::buildControls() {
     // ---- upper frame: the booking entry
     Frame13 = MakeFrame(this, QStringLiteral("Frame13"), QRect(6, 4, 1012, 270));

@@ -28,6 +28,7 @@ class Form3 : public DockedScreen {
     Q_OBJECT
 public:
     Form3();
+    ~Form3() override;
 
     // --- upper frame
     QFrame* Frame13;
