@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   cmake g++ make pkg-config          # build
+  python3                            # the layer check run by the tests
   qt6-base-dev                       # Qt Widgets, SQL, Network, Test
   libqt6sql6-sqlite                  # the SQLite driver of Qt SQL (the database)
   qt6-multimedia-dev                 # playback of call recordings

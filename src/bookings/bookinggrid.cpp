@@ -1,8 +1,8 @@
 #include "bookings/bookinggrid.h"
 
-#include "bookings/bookingstate.h"
-#include "data/schema.h"
-#include "shell/grid.h"
+#include "core/rules/bookingstate.h"
+#include "core/db/schema.h"
+#include "widgets/grid.h"
 
 #include <QLabel>
 

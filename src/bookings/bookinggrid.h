@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/database.h"
+#include "core/db/database.h"
 
 #include <QList>
 #include <QVariant>

@@ -1,15 +1,15 @@
 #include "bookings/calltab.h"
 
 #include "bookings/workbench.h"
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/settingsstore.h"
-#include "shell/state.h"
-#include "telephony/callevents.h"
-#include "telephony/playback.h"
-#include "telephony/recordings.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "core/system/settingsstore.h"
+#include "core/state.h"
+#include "core/rules/recordings.h"
+#include "widgets/playback.h"
+#include "core/rules/recordings.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

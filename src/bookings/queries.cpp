@@ -1,13 +1,13 @@
 #include "bookings/queries.h"
 
 #include "bookings/bookinggrid.h"
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/grid.h"
-#include "shell/headersort.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "widgets/controls.h"
+#include "widgets/grid.h"
+#include "widgets/headersort.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dockedscreen.h"
+#include "widgets/dockedscreen.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,7 +1,7 @@
 #include "bookings/roomlist.h"
 
-#include "data/database.h"
-#include "shell/grid.h"
+#include "core/db/database.h"
+#include "widgets/grid.h"
 
 void ShowRoomTitle(Grid* grid) {
     if (!grid) return;

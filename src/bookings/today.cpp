@@ -1,15 +1,15 @@
 #include "bookings/today.h"
 
 #include "bookings/bookinggrid.h"
-#include "bookings/bookingstate.h"
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/grid.h"
-#include "shell/headersort.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/rules/bookingstate.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "widgets/controls.h"
+#include "widgets/grid.h"
+#include "widgets/headersort.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 #include <QLabel>
 #include <QLineEdit>

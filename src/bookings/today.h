@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bookings/reminders.h"
-#include "shell/dockedscreen.h"
+#include "core/rules/reminders.h"
+#include "widgets/dockedscreen.h"
 
 #include <QString>
 

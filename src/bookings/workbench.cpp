@@ -1,22 +1,21 @@
 #include "bookings/workbench.h"
 
 #include "bookings/bookinggrid.h"
-#include "bookings/bookingstate.h"
+#include "core/rules/bookingstate.h"
 #include "bookings/calltab.h"
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
-#include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/delay.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/headersort.h"
-#include "shell/layout.h"
-#include "shell/mainwindow.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
-#include "telephony/calllog.h"
-#include "telephony/waitclient.h"
+#include "core/system/clock.h"
+#include "widgets/controls.h"
+#include "core/system/delay.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/headersort.h"
+#include "widgets/layout.h"
+#include "widgets/ports.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
+#include "widgets/calllog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -225,10 +224,7 @@ void Form3::buildControls() {
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
     connect(cmdOK, &QPushButton::clicked, this, &Form3::cmdOK_Click);
     connect(cmdWait, &QPushButton::clicked, this, [] {
-        frmWaitClient* waiting = forms().get<frmWaitClient>();
-        waiting->show();
-        waiting->raise();
-        waiting->activateWindow();
+        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::WaitingCallers);
     });
 
     connect(msgList, &Grid::gridClicked, this, &Form3::msgList_Click);
@@ -282,9 +278,21 @@ void Form3::openFromMenu() {
 }
 
 bool Form3::isMinimisedToTray() const {
-    auto* main = qobject_cast<Form1*>(forms().mainWindow());
+    const MainWindowPort* main = Ports::mainWindow();
     return main && main->isHiddenToTray();
 }
+
+void Form3::takeClient(const OfferedClient& client) {
+    txtClient[0]->setText(client.name);
+    txtClient[1]->setText(client.phone);
+    txtClient[2]->setText(client.address);
+    cboClientType->setEditText(client.type);
+    txtClient[6]->setText(client.organisation);
+}
+
+void Form3::showWaitingButton(bool shown) { cmdWait->setVisible(shown); }
+
+void Form3::setRecordingSpaceLine(const QString& text) { LabRecord->setText(text); }
 
 void Form3::resizeEvent(QResizeEvent* e) {
     // Other screens record their own layout meanwhile; this one lays out from its own recording.
@@ -472,6 +480,8 @@ bool Form3::eventFilter(QObject* watched, QEvent* e) {
                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
                LabRecord->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
         emit labRecordClicked();
+        // The recording settings belong to the basic settings: the main window checks that right.
+        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::RecordingSettings);
         return true;
     }
     return DockedScreen::eventFilter(watched, e);

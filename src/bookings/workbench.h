@@ -1,7 +1,8 @@
 #pragma once
 
-#include "data/database.h"
-#include "shell/dockedscreen.h"
+#include "core/db/database.h"
+#include "widgets/dockedscreen.h"
+#include "widgets/ports.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +25,7 @@ class QTimer;
 // call records (tab 1, filled by the telephony side). It stays loaded for the whole run: an incoming
 // caller's number lands in its phone box even while the main window sits in the tray, and an
 // unsaved entry survives switching screens.
-class Form3 : public DockedScreen {
+class Form3 : public DockedScreen, public WorkbenchPort {
     Q_OBJECT
 public:
     Form3();
@@ -83,7 +84,12 @@ public:
     // A number the operator types for a call whose number did not come with it is logged once,
     // whole, when the entry is finished (Enter or leaving the box, the save, a waiting caller
     // taken over, the shutdown); keystroke by keystroke it would log "1", "13", …
-    void finishTypedCall();
+    void finishTypedCall() override;
+
+    // What other windows hand over or ask (WorkbenchPort).
+    void takeClient(const OfferedClient& client) override;
+    void showWaitingButton(bool shown) override;
+    void setRecordingSpaceLine(const QString& text) override;
 
     // The menu opens the workbench: docked again and its lists reloaded; the client boxes, the
     // chosen rooms and the picked time keep what they hold.

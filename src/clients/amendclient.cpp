@@ -2,12 +2,12 @@
 
 #include "clients/clientlist.h"
 #include "clients/clienttypelist.h"
-#include "clients/phonekeys.h"
-#include "data/database.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/windowutils.h"
+#include "core/rules/phonekeys.h"
+#include "core/db/database.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

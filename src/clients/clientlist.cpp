@@ -3,13 +3,13 @@
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/headersort.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/headersort.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 #include <QPointer>
 

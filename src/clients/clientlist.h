@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/database.h"
-#include "shell/dockedscreen.h"
+#include "core/db/database.h"
+#include "widgets/dockedscreen.h"
 
 #include <QFrame>
 #include <QLabel>

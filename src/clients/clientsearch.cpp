@@ -1,12 +1,12 @@
 #include "clients/clientsearch.h"
 
 #include "clients/clientlist.h"
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/windowutils.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 
 #include <QButtonGroup>
 

@@ -1,6 +1,6 @@
 #include "clients/clienttypelist.h"
 
-#include "data/database.h"
+#include "core/db/database.h"
 
 #include <QComboBox>
 

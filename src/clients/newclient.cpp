@@ -2,13 +2,13 @@
 
 #include "clients/clientlist.h"
 #include "clients/clienttypelist.h"
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/textrules.h"
-#include "shell/windowutils.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/rules/textrules.h"
+#include "widgets/windowutils.h"
 
 #include <QPointer>
 

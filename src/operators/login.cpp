@@ -1,13 +1,13 @@
 #include "operators/login.h"
 
-#include "data/database.h"
-#include "operators/password.h"
-#include "operators/purview.h"
-#include "shell/controls.h"
-#include "shell/messagebox.h"
-#include "shell/programfolder.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/db/database.h"
+#include "core/system/password.h"
+#include "core/rules/purview.h"
+#include "widgets/controls.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QKeyEvent>

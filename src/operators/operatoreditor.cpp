@@ -1,14 +1,14 @@
 #include "operators/operatoreditor.h"
 
-#include "data/database.h"
+#include "core/db/database.h"
 #include "operators/operators.h"
-#include "operators/password.h"
-#include "operators/purview.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/system/password.h"
+#include "core/rules/purview.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 namespace {
 const QString kAdministrator = QStringLiteral("管理员");

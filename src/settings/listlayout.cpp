@@ -1,6 +1,6 @@
 #include "settings/listlayout.h"
 
-#include "shell/grid.h"
+#include "widgets/grid.h"
 
 void ShowTitleSettingsList(Grid* grid, const QStringList& headers, const QList<int>& widthsTwips) {
     if (!grid) return;

@@ -1,10 +1,10 @@
 #include "settings/maintenance.h"
 
-#include "settings/maintenanceactions.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/windowutils.h"
+#include "core/stores/maintenance.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 
 #include <QCoreApplication>
 #include <QPointer>

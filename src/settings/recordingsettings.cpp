@@ -1,15 +1,15 @@
 #include "settings/recordingsettings.h"
 
-#include "shell/controls.h"
-#include "shell/delay.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/programfolder.h"
-#include "shell/settingsstore.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
-#include "telephony/callevents.h"
-#include "telephony/recordings.h"
+#include "widgets/controls.h"
+#include "core/system/delay.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
+#include "widgets/ports.h"
+#include "core/rules/recordings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +78,7 @@ void frmRecordset::Command2_Click() {
         WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, txt->text());
     // The workbench's line is redrawn with the size in use until now; the new size shows at the
     // next one-minute refresh.
-    RefreshRecordingSpace();
+    if (MainWindowPort* main = Ports::mainWindow()) main->refreshRecordingSpace();
     RecordingQuota = txt->text().trimmed();
     if (saved)
         FlashMessage(QStringLiteral("录音空间已经保存！"), 0.6);

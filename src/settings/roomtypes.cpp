@@ -1,14 +1,14 @@
 #include "settings/roomtypes.h"
 
-#include "data/database.h"
+#include "core/db/database.h"
 #include "settings/listlayout.h"
 #include "settings/rooms.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 #include <QCoreApplication>
 

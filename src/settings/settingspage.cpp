@@ -1,18 +1,16 @@
 #include "settings/settingspage.h"
 
-#include "bookings/workbench.h"
-#include "operators/operatoreditor.h"
-#include "operators/operators.h"
-#include "operators/purview.h"
+#include "core/rules/purview.h"
 #include "settings/clienttypes.h"
 #include "settings/maintenance.h"
 #include "settings/recordingsettings.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
-#include "shell/controls.h"
-#include "shell/formregistry.h"
-#include "shell/programfolder.h"
-#include "shell/windowutils.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/ports.h"
+#include "core/system/programfolder.h"
+#include "widgets/windowutils.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -23,34 +21,7 @@ constexpr int kPictureSize = 108; // 1620 twips
 const QColor kCaptionColour(0, 95, 162);
 } // namespace
 
-void ShowSettingsWindow(QWidget* w) {
-    if (!w) return;
-    if (w->isMinimized())
-        w->showNormal();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-void LinkWorkbenchToRecordingSettings(Form3* bench) {
-    static const char* const linked = "lhdeskRecordingSettingsLinked";
-    if (!bench || bench->property(linked).toBool()) return;
-    bench->setProperty(linked, true);
-    QObject::connect(bench, &Form3::labRecordClicked, bench, [] {
-        // The recording settings belong to the basic settings (and can delete every recording):
-        // the link asks for the same right as the menu.
-        if (!HasPurview(CurrentOperator, 5)) {
-            FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
-            return;
-        }
-        ShowSettingsWindow(forms().get<frmRecordset>());
-    });
-}
-
 void UnloadSettingsWindows() {
-    forms().unload<frmUser>();
-    forms().unload<frmCenterMa>();
     forms().unload<Form8>();
     forms().unload<Form11>();
     forms().unload<Form9>();
@@ -148,7 +119,7 @@ bool Form7::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Form7::Image18_Click() {
-    ShowSettingsWindow(forms().get<frmCenterMa>());
+    if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::Operators);
 }
 void Form7::Image12_Click() {
     ShowSettingsWindow(forms().get<Form8>());

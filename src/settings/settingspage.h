@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dockedscreen.h"
+#include "widgets/dockedscreen.h"
 
 #include <QLabel>
 
@@ -33,12 +33,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
-// Opens (loading when needed) one settings window and brings it to the front.
-void ShowSettingsWindow(QWidget* w);
-
-// The workbench's recording-space label opens the recording settings (linked once per workbench).
-class Form3;
-void LinkWorkbenchToRecordingSettings(Form3* bench);
-
-// Unloads every window the settings page opens (the main window going to the tray).
+// Unloads every window of this folder that the settings page opens (the main window going to the
+// tray).
 void UnloadSettingsWindows();

@@ -1,15 +1,15 @@
 #include "telephony/waitclient.h"
 
-#include "bookings/workbench.h"
-#include "data/database.h"
-#include "operators/purview.h"
-#include "shell/clock.h"
-#include "shell/delay.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
-#include "telephony/calllog.h"
+#include "widgets/ports.h"
+#include "core/db/database.h"
+#include "core/rules/purview.h"
+#include "core/system/clock.h"
+#include "core/system/delay.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
+#include "widgets/calllog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -220,7 +220,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
         // Filling the workbench may let another caller be listed on top meanwhile; the row is
         // found again by its own cell before it goes.
         QTableWidgetItem* marker = g->item(r - 1, 0);
-        QPointer<Form3> bench = forms().get<Form3>();
+        WorkbenchPort* bench = Ports::workbench();
         // A number typed on the workbench for the call before is that call's; it is logged first.
         if (bench) bench->finishTypedCall();
         // The caller was logged when he was listed: filling the phone box looks him up but logs
@@ -231,11 +231,8 @@ void frmWaitClient::cmdAcceptOk_Click() {
             CurrentCallDate = callTime.left(10);
             CurrentCallTime = callTime.mid(11);
         }
-        if (bench) bench->txtClient[0]->setText(cells.value(2));
-        if (bench) bench->txtClient[1]->setText(cells.value(3));
-        if (bench) bench->txtClient[2]->setText(cells.value(4));
-        if (bench) bench->cboClientType->setEditText(cells.value(5));
-        if (bench) bench->txtClient[6]->setText(cells.value(6));
+        if (bench)
+            bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
         const int now = marker ? g->row(marker) + 1 : 0;
         if (now >= 1) {
             if (g->Rows() == 2)
@@ -244,7 +241,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
                 g->removeRowAt(now);
         }
     }
-    if (Form3* bench = forms().peek<Form3>()) bench->cmdWait->setVisible(g->Rows() > 1);
+    if (WorkbenchPort* bench = Ports::workbench(false)) bench->showWaitingButton(g->Rows() > 1);
     hide();
 }
 

@@ -1,9 +1,9 @@
 // The bookings grid: state colours, the header sort, and the rule of the workbench's room marks.
 
 #include "bookings/bookinggrid.h"
-#include "bookings/bookingstate.h"
-#include "shell/grid.h"
-#include "shell/headersort.h"
+#include "core/rules/bookingstate.h"
+#include "widgets/grid.h"
+#include "widgets/headersort.h"
 #include "support/testsupport.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // The proportional layout of the working screens and the wheel paging.
 
-#include "shell/layout.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "widgets/layout.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // The booking workbench and the modify window, driven through their widgets.
 
-#include "bookings/bookingstate.h"
+#include "core/rules/bookingstate.h"
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
-#include "operators/purview.h"
-#include "shell/clock.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/mainwindow.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/rules/purview.h"
+#include "core/system/clock.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "app/mainwindow.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 #include "telephony/waitclient.h"
 
@@ -716,10 +716,11 @@ void TestWorkbench::recordingLinkAndWaitingCallers() {
     QVERIFY(!bench->cmdWait->isVisible());
     QCOMPARE(bench->cmdOK->toolTip(), QStringLiteral("新客户自动保存至客户管理列表"));
 
+    FakeMainWindow main;
+    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
     bench->cmdWait->show();
     bench->cmdWait->click();
-    QVERIFY(forms().isLoaded<frmWaitClient>());
-    QVERIFY(forms().peek<frmWaitClient>()->isVisible());
+    QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::RecordingSettings, DeskWindow::WaitingCallers}));
 }
 
 void TestWorkbench::menuKeepsTheWorkbench() {

@@ -1,10 +1,10 @@
 // Booking queries: each of the four modes against a small set of bookings, on a fixed clock.
 
 #include "bookings/bookinggrid.h"
-#include "bookings/bookingstate.h"
+#include "core/rules/bookingstate.h"
 #include "bookings/queries.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The reminder engine on a fixed clock: minutes between two booking times, and the pass that marks
 // booked rows 提示 and 超时 and writes each change to DinnerList.
 
-#include "bookings/reminders.h"
-#include "shell/clock.h"
+#include "core/rules/reminders.h"
+#include "core/system/clock.h"
 #include "support/testsupport.h"
 
 #include <QTest>

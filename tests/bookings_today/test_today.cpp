@@ -2,17 +2,17 @@
 // window's minute refresh that keeps the reminders going behind other screens.
 
 #include "bookings/bookinggrid.h"
-#include "bookings/bookingstate.h"
+#include "core/rules/bookingstate.h"
 #include "bookings/queries.h"
 #include "bookings/today.h"
-#include "operators/purview.h"
-#include "shell/clock.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/mainwindow.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/rules/purview.h"
+#include "core/system/clock.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "app/mainwindow.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>

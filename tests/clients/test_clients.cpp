@@ -2,12 +2,12 @@
 #include "clients/clientlist.h"
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
-#include "data/database.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/db/database.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QHeaderView>

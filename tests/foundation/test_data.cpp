@@ -1,7 +1,7 @@
-#include "data/database.h"
-#include "data/schema.h"
-#include "shell/programfolder.h"
-#include "shell/startup.h"
+#include "core/db/database.h"
+#include "core/db/schema.h"
+#include "core/system/programfolder.h"
+#include "app/startup.h"
 #include "support/testsupport.h"
 
 #include <QSqlQuery>

@@ -1,11 +1,11 @@
-#include "data/database.h"
+#include "core/db/database.h"
 #include "operators/login.h"
-#include "operators/password.h"
-#include "shell/messagebox.h"
-#include "shell/programfolder.h"
-#include "shell/startup.h"
-#include "shell/state.h"
-#include "shell/translations.h"
+#include "core/system/password.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "app/startup.h"
+#include "core/state.h"
+#include "core/system/translations.h"
 #include "support/testsupport.h"
 
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
-#include "operators/purview.h"
-#include "shell/formregistry.h"
-#include "shell/mainwindow.h"
-#include "shell/programfolder.h"
-#include "shell/singleinstance.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/rules/purview.h"
+#include "widgets/formregistry.h"
+#include "app/mainwindow.h"
+#include "core/system/programfolder.h"
+#include "core/system/singleinstance.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QDir>

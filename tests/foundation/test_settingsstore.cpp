@@ -1,6 +1,7 @@
-#include "shell/programfolder.h"
-#include "shell/settingsstore.h"
-#include "shell/state.h"
+#include "core/system/programfolder.h"
+#include "core/rules/recordings.h"
+#include "core/system/settingsstore.h"
+#include "core/state.h"
 #include "support/testsupport.h"
 
 #include <QSettings>

@@ -2,7 +2,7 @@
 // when no row is highlighted; a booking is changed by its own key, never by phone, room and
 // registration time.
 
-#include "bookings/bookingstate.h"
+#include "core/rules/bookingstate.h"
 #include "bookings/modifybooking.h"
 #include "bookings/today.h"
 #include "bookings/workbench.h"
@@ -12,12 +12,12 @@
 #include "settings/clienttypes.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
-#include "shell/clock.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/system/clock.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

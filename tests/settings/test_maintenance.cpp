@@ -1,7 +1,7 @@
-#include "operators/password.h"
+#include "core/system/password.h"
 #include "settings/maintenance.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
 #include "support/testsupport.h"
 
 #include <QTest>

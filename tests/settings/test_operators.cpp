@@ -1,11 +1,11 @@
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
-#include "operators/password.h"
-#include "operators/purview.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/messagebox.h"
-#include "shell/state.h"
+#include "core/system/password.h"
+#include "core/rules/purview.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "core/state.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,18 +1,18 @@
 #include "bookings/workbench.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
-#include "operators/purview.h"
+#include "core/rules/purview.h"
 #include "settings/clienttypes.h"
 #include "settings/maintenance.h"
 #include "settings/recordingsettings.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
 #include "settings/settingspage.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/mainwindow.h"
-#include "shell/messagebox.h"
-#include "shell/windowutils.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "app/mainwindow.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -287,6 +287,7 @@ void TestSettings::pageOpensEachWindowOnce_data() {
 void TestSettings::pageOpensEachWindowOnce() {
     QFETCH(QString, picture);
     QFETCH(QString, window);
+    FakeMainWindow main;
     Form7* page = forms().get<Form7>();
     page->show();
     auto* pic = page->findChild<QLabel*>(picture);
@@ -294,6 +295,11 @@ void TestSettings::pageOpensEachWindowOnce() {
     QVERIFY(!pic->pixmap().isNull()); // the shipped picture
     QTest::mouseClick(pic, Qt::LeftButton);
     QTest::mouseClick(pic, Qt::LeftButton);
+    if (window == QLatin1String("frmCenterMa")) {
+        // The operators window is another folder's: the main window opens it.
+        QCOMPARE(main.opened, QList<DeskWindow>(2, DeskWindow::Operators));
+        return;
+    }
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == window && w->isVisible()) ++open;
@@ -331,9 +337,8 @@ void TestSettings::brokenPictureLeavesThePlaceWorking() {
 
 void TestSettings::workbenchLabelOpensRecordingSettings() {
     CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    Form1 main; // the link asks the main window to open the recording settings
     Form3* bench = forms().get<Form3>();
-    LinkWorkbenchToRecordingSettings(bench);
-    LinkWorkbenchToRecordingSettings(bench); // a second link adds nothing
     bench->show();
     QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
     frmRecordset* rec = forms().peek<frmRecordset>();
@@ -352,6 +357,8 @@ void TestSettings::workbenchLabelOpensRecordingSettings() {
 }
 
 void TestSettings::menuEntryFiveAndGoingToTheTray() {
+    Form1 main;
+    main.show();
     Form1::loadScreen(5);
     QVERIFY(Form1::isScreenLoaded(5));
     Form7* page = forms().peek<Form7>();
@@ -361,11 +368,10 @@ void TestSettings::menuEntryFiveAndGoingToTheTray() {
     forms().peek<frmCenterMa>()->cmdUser_Click(0);
     forms().peek<Form9>()->cmdUnit_Click();
     QVERIFY(forms().isLoaded<frmUser>() && forms().isLoaded<Form11>());
-    UnloadSettingsWindows();
+    main.minimiseToTray();
     for (bool loaded : {forms().isLoaded<frmUser>(), forms().isLoaded<frmCenterMa>(), forms().isLoaded<Form9>(),
                         forms().isLoaded<Form11>()})
         QVERIFY(!loaded);
-    Form1::unloadScreen(5);
     QVERIFY(!Form1::isScreenLoaded(5));
 }
 

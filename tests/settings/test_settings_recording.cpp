@@ -1,10 +1,11 @@
 #include "settings/recordingsettings.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/programfolder.h"
-#include "shell/settingsstore.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "core/rules/recordings.h"
+#include "core/system/settingsstore.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,14 +1,15 @@
 #include "support/testsupport.h"
 
-#include "data/database.h"
-#include "shell/clock.h"
-#include "shell/delay.h"
-#include "shell/formregistry.h"
-#include "shell/messagebox.h"
-#include "shell/programfolder.h"
-#include "shell/startup.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "app/mainwindow.h"
+#include "core/db/database.h"
+#include "core/system/clock.h"
+#include "core/system/delay.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "app/startup.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 
 #include <QDebug>
 #include <QFile>
@@ -53,6 +54,7 @@ void ResetForTest(const QDateTime& now, double waitFactor) {
     MessageBox::setTestMode(true);
     MessageBox::clearShown();
     ClearFlashedTexts();
+    InstallWorkbenchPort();
 }
 
 struct DatabaseLock::Holder {
@@ -172,3 +174,11 @@ QString Scalar(const QString& sql, const QVariantList& values) {
 int Count(const QString& sql, const QVariantList& values) {
     return Scalar(sql, values).toInt();
 }
+
+FakeMainWindow::FakeMainWindow() { Ports::setMainWindow(this); }
+
+FakeMainWindow::~FakeMainWindow() {
+    if (Ports::mainWindow() == this) Ports::setMainWindow(nullptr);
+}
+
+QImage FakeMainWindow::overlay() const { return {}; }

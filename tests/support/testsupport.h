@@ -3,7 +3,13 @@
 // What every test executable shares: a fresh temporary program folder with a new database,
 // the fixed clock, shortened waits and answered message boxes.
 
+#include "widgets/ports.h"
+
 #include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -66,6 +72,32 @@ private:
 
 // chmod, failing the test when it cannot be done.
 void SetMode(const QString& path, int mode);
+
+// Stands in for the main window where a screen is tested on its own: it records what the screen
+// asks of it (the windows it opens, the status texts) and installs itself as the main-window port
+// for its lifetime.
+class FakeMainWindow : public MainWindowPort {
+public:
+    FakeMainWindow();
+    ~FakeMainWindow() override;
+    QWidget* widget() override { return &m_widget; }
+    void showStatus(const QString& text, double) override { statusTexts << text; }
+    bool isHiddenToTray() const override { return hiddenToTray; }
+    void open(DeskWindow which) override { opened << which; }
+    void refreshRecordingSpace() override { ++spaceRefreshes; }
+    void setBackground(const QImage&) override {}
+    QImage overlay() const override;
+    void repaintBanner() override {}
+    void relayout() override {}
+
+    QList<DeskWindow> opened;
+    QStringList statusTexts;
+    int spaceRefreshes = 0;
+    bool hiddenToTray = false;
+
+private:
+    QWidget m_widget;
+};
 
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});

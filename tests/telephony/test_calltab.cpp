@@ -5,13 +5,13 @@
 
 #include "bookings/calltab.h"
 #include "bookings/workbench.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/programfolder.h"
-#include "shell/settingsstore.h"
-#include "shell/state.h"
-#include "telephony/playback.h"
-#include "telephony/recordings.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
+#include "core/state.h"
+#include "widgets/playback.h"
+#include "core/rules/recordings.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -4,12 +4,12 @@
 #include "support/testsupport.h"
 
 #include "bookings/workbench.h"
-#include "operators/purview.h"
-#include "shell/clock.h"
-#include "shell/formregistry.h"
-#include "shell/grid.h"
-#include "shell/state.h"
-#include "shell/windowutils.h"
+#include "core/rules/purview.h"
+#include "core/system/clock.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "core/state.h"
+#include "widgets/windowutils.h"
 #include "telephony/waitclient.h"
 
 #include <QComboBox>

@@ -1,0 +1,702 @@
+#include "app/mainwindow.h"
+
+#include "bookings/modifybooking.h"
+#include "bookings/workbench.h"
+#include "clients/clientlist.h"
+#include "bookings/queries.h"
+#include "bookings/today.h"
+#include "core/rules/purview.h"
+#include "core/system/delay.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "core/system/programfolder.h"
+#include "core/rules/recordings.h"
+#include "core/system/settingsstore.h"
+#include "app/shutdown.h"
+#include "widgets/skin.h"
+#include "settings/skindialog.h"
+#include "core/rules/skinrules.h"
+#include "core/state.h"
+#include "app/tray.h"
+#include "widgets/windowutils.h"
+#include "settings/settingspage.h"
+#include "app/callhandling.h"
+#include "operators/operatoreditor.h"
+#include "operators/operators.h"
+#include "settings/recordingsettings.h"
+#include "telephony/waitclient.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSessionManager>
+#include <QUrl>
+
+namespace {
+
+const QString kMakerPage = QStringLiteral("https://www.lanheng-soft.example/");
+
+QImage loadAsset(const QString& relative) { return QImage(ProgramFolder::asset(relative)); }
+
+} // namespace
+
+// ---------------------------------------------------------------- MenuButton
+
+MenuButton::MenuButton(int index, QWidget* parent) : QWidget(parent), m_index(index) {
+    setObjectName(QStringLiteral("Picture4_%1").arg(index));
+    setFixedSize(Px(1035), Px(1200));
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
+}
+
+QString MenuButton::caption() const { return Form1::menuCaption(m_index); }
+
+void MenuButton::setLook(Look look) {
+    if (m_look == look)
+        return;
+    m_look = look;
+    update();
+}
+
+void MenuButton::paintEvent(QPaintEvent*) {
+    auto* main = qobject_cast<Form1*>(window());
+    QPainter p(this);
+    QImage cell(size(), QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+        QPainter cp(&cell);
+        // The banner picture under the button (source = the button's own rectangle).
+        if (main && !main->background().isNull())
+            cp.drawImage(QPoint(0, 0), main->background(), QRect(mapTo(main, QPoint(0, 0)), size()));
+    }
+    if (main && m_look != Look::Normal) {
+        QImage overlay = main->overlay();
+        if (!overlay.isNull())
+            Blend(overlay, cell, m_look == Look::Selected ? 150 : 80);
+    }
+    p.drawImage(0, 0, cell);
+    DrawImageFile(ProgramFolder::asset(QStringLiteral("image/%1.png").arg(m_index)), p, 10, 8);
+    // showWord prints the caption at (10, 65).
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x10, 0x2A, 0x43));
+    p.drawText(QRect(0, 63, width(), 16), Qt::AlignHCenter | Qt::AlignTop, caption());
+}
+
+void MenuButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton)
+        emit pressed(m_index);
+}
+
+void MenuButton::enterEvent(QEnterEvent*) { emit hovered(m_index); }
+
+// ---------------------------------------------------------------- Form1
+
+QString Form1::menuCaption(int index) {
+    static const QStringList captions = {QString(),
+                                         QStringLiteral("预订业务"),
+                                         QStringLiteral("预订操作"),
+                                         QStringLiteral("客户管理"),
+                                         QStringLiteral("查询管理"),
+                                         QStringLiteral("基本设置")};
+    return index >= 1 && index <= 5 ? captions.at(index) : QString();
+}
+
+Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(MessageBox::appTitle());
+    setWindowIcon(QIcon(ProgramFolder::asset(QStringLiteral("image/logo.png"))));
+    setMouseTracking(true);
+    forms().setMainWindow(this);
+    Ports::setMainWindow(this);
+    InstallWorkbenchPort();
+
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Picture3 = new QWidget(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setMouseTracking(true);
+    Picture3->installEventFilter(this);
+
+    for (int i = 1; i <= 5; ++i) {
+        auto* b = new MenuButton(i, Picture3);
+        b->move(Px(240 + 1200 * (i - 1)), Px(420));
+        connect(b, &MenuButton::pressed, this, &Form1::Picture4_MouseDown);
+        connect(b, &MenuButton::hovered, this, [this, b](int) {
+            if (!MenuHover) {
+                MenuHover = true;
+                b->setLook(MenuButton::Look::Hover);
+            }
+            showWord();
+        });
+        Picture4[size_t(i)] = b;
+    }
+
+    Label16 = new QLabel(QStringLiteral("录音设备"), Picture3);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    ComboChannel = new QComboBox(Picture3);
+    ComboChannel->setObjectName(QStringLiteral("ComboChannel"));
+    ComboChannel->setFixedWidth(64);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(Px(1700), Px(420));
+    Image1->setScaledContents(true);
+    const QStringList titles = {QStringLiteral("换肤"), QStringLiteral("最小化"), QStringLiteral("最大化"),
+                                QStringLiteral("关闭")};
+    QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(titles.at(i), this);
+        l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        // Transparent: the strip picture shows the button; the label is where the mouse acts.
+        l->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
+        l->setToolTip(titles.at(i));
+        l->setFixedSize(Px(420), Px(420));
+        l->setCursor(Qt::PointingHandCursor);
+        l->setMouseTracking(true);
+        l->installEventFilter(this);
+        *labels[i] = l;
+    }
+
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setPixmap(QPixmap(ProgramFolder::asset(QStringLiteral("image/logo.png"))));
+    Image3->adjustSize();
+    Image3->setCursor(Qt::PointingHandCursor);
+    Image3->installEventFilter(this);
+
+    Label5 = new QLabel(QStringLiteral("岚衡--酒店宾馆客房预订管理软件  V2.0"), Picture3);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
+    Label5->adjustSize();
+
+    lblTitle2 = new QLabel(this);
+    lblTitle2->setObjectName(QStringLiteral("lblTitle2"));
+    lblTitle2->setStyleSheet(QStringLiteral("color: #0B3C66;"));
+    Label7 = new QLabel(QStringLiteral("技术支持：岚衡软件工作室"), this);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setStyleSheet(QStringLiteral("color: #005FA2;"));
+    Label7->setCursor(Qt::PointingHandCursor);
+    Label7->installEventFilter(this);
+    Label7->adjustSize();
+
+    List3 = new QListWidget(this);
+    List3->setObjectName(QStringLiteral("List3"));
+    List3->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(60000);
+    connect(Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
+
+    m_overlay = loadAsset(QStringLiteral("image/overlay.png"));
+    if (m_overlay.isNull()) {
+        m_overlay = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+        m_overlay.fill(QColor(255, 255, 255, 170));
+    }
+
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("statusTimer"));
+    m_statusTimer->setSingleShot(true);
+    connect(m_statusTimer, &QTimer::timeout, this, &Form1::showNextStatus);
+
+    // Every orderly end runs the same housekeeping as "关闭".
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::housekeepingAtQuit);
+#ifndef QT_NO_SESSIONMANAGER
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { closeProgram(); },
+            Qt::DirectConnection);
+#endif
+
+    connect(this, &Form1::skinRequested, this, [] {
+        Form2* skin = forms().get<Form2>();
+        skin->show();
+        skin->raise();
+        skin->activateWindow();
+    });
+
+    // Load, in the designed order.
+    placeNormal();
+    lblTitle2->setText(idleStatusText());
+    imageIcon_Set();
+    showWord();
+    m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::leftButtonReleased, this, &Form1::restoreFromTray);
+    LoadRecordingSettings();
+    QDir().mkpath(ProgramFolder::recordFolder());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    StartCallerIdDevice(this);
+    CallLogPending = 2;
+    for (ChannelRecord& channel : ChannelState)
+        channel.RecordingActive = false;
+    LayoutHold = QStringLiteral("1");
+    Timer1->start();
+    Timer2->start();
+    if (ComboChannel->count() == 0)
+        Timer1->stop();
+    showTitleStrip(0);
+}
+
+Form1::~Form1() {
+    if (m_tray)
+        m_tray->remove();
+    if (forms().mainWindow() == this)
+        forms().setMainWindow(nullptr);
+    if (Ports::mainWindow() == this)
+        Ports::setMainWindow(nullptr);
+}
+
+QString Form1::idleStatusText() const {
+    const QString who = CurrentOperator.UserName.isEmpty() ? QString() : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
+    return who + QStringLiteral("就绪");
+}
+
+void Form1::ShowMsg(const QString& text, double seconds) {
+    m_statusQueue.enqueue({text, seconds});
+    if (!m_statusTimer->isActive()) showNextStatus();
+}
+
+void Form1::showNextStatus() {
+    if (m_statusQueue.isEmpty()) {
+        lblTitle2->setText(idleStatusText());
+        return;
+    }
+    const StatusText next = m_statusQueue.dequeue();
+    lblTitle2->setText(next.text);
+    emit statusShown(next.text);
+    m_statusTimer->start(int(qMax(0.0, next.seconds * WaitFactor() * 1000.0) + 0.5));
+}
+
+bool Form1::statusLineBusy() const {
+    return m_statusTimer->isActive() || !m_statusQueue.isEmpty();
+}
+
+void Form1::placeNormal() {
+    const int taskbar = Px(TaskbarHeight());
+    const int w = Px(15360);
+    const int h = Px(11520) - taskbar;
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect g = s ? s->geometry() : QRect(0, 0, w, h);
+    setGeometry(g.x() + (g.width() - w) / 2, g.y() + (g.height() - taskbar - h) / 2, w, h);
+}
+
+void Form1::placeTitleStrip(int top) {
+    const int left = width() - Image1->width() - Px(100);
+    Image1->move(left, top);
+    const int base = width() - Image1->width();
+    const int offsets[] = {-140, 280, 710, 1130};
+    QLabel* labels[] = {Label1, Label2, Label3, Label4};
+    for (int i = 0; i < 4; ++i)
+        labels[i]->move(base + Px(offsets[i]), top);
+    for (QLabel* l : labels)
+        l->raise();
+}
+
+void Form1::showTitleStrip(int hoverLabel) {
+    // No label, 换肤, 最小化, 最大化, 关闭 — in the normal and in the maximised look.
+    static const int normal[] = {0, 4, 1, 2, 3};
+    static const int maximised[] = {5, 10, 6, 7, 8};
+    const int n = MaximizedState == 0 ? normal[hoverLabel] : maximised[hoverLabel];
+    Image1->setPixmap(QPixmap(ProgramFolder::asset(QStringLiteral("image/button%1.gif").arg(n))));
+    Image1->setProperty("picture", QStringLiteral("button%1.gif").arg(n));
+}
+
+void Form1::Form_Resize() {
+    const int bottomStrip = Px(500);
+    Picture1->setGeometry(0, 0, width(), height() - bottomStrip);
+    Picture3->setGeometry(0, 0, width(), Px(1815));
+    placeTitleStrip(Px(100));
+    Image3->move(width() - Image3->width() - Px(100), Px(480));
+    Label5->move(Px(240), Px(60));
+    const int lineTop = Picture1->height() + Px(90);
+    lblTitle2->setGeometry(Px(240), lineTop, width() / 2, Px(300));
+    Label7->move(width() - Label7->width() - Px(300), lineTop);
+    Label16->adjustSize();
+    Label16->move(Px(240 + 1200 * 5 + 300), Px(420) + Px(1200) - ComboChannel->height() - Label16->height() - 2);
+    ComboChannel->move(Label16->x(), Label16->y() + Label16->height() + 2);
+    SetRei(this);
+    SetWindowAlpha(this, Skin::windowAlpha(SkinWindowAlpha));
+    update();
+}
+
+void Form1::resizeEvent(QResizeEvent*) {
+    // The skin composes the background for the new size and hands it over (setBackground).
+    forms().get<frmBack>()->SetBack();
+    Form_Resize();
+}
+
+void Form1::setBackground(const QImage& composed) {
+    if (!composed.isNull()) {
+        m_background = composed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        m_background = DefaultBackground()
+                           .scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    repaintBanner();
+}
+
+int Form1::pictureAlpha() const {
+    bool ok = false;
+    const int a = SkinPictureAlpha.trimmed().toInt(&ok);
+    return ok ? qBound(0, a, 255) : 200;
+}
+
+void Form1::repaintBanner() {
+    update();
+    for (int i = 1; i <= 5; ++i)
+        if (Picture4[size_t(i)])
+            Picture4[size_t(i)]->update();
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_background.isNull())
+        p.drawImage(QPoint(0, 0), m_background);
+    // The body carries the overlay blended with the picture alpha; the banner shows the picture.
+    PaintBody(p, BodyRect(size()), m_overlay, pictureAlpha());
+    p.fillRect(QRect(0, height() - Px(500), width(), Px(500)), QColor(0xDD, 0xE8, 0xF2));
+    p.setPen(QColor(0x9F, 0xB8, 0xCF));
+    p.drawLine(0, height() - Px(500), width(), height() - Px(500));
+}
+
+void Form1::SetRei(QWidget* w) {
+    if (!w)
+        return;
+    // Rounded corners with a 16 × 16 corner ellipse.
+    QPainterPath full;
+    full.addRoundedRect(QRectF(0, 0, w->width(), w->height()), 8, 8);
+    w->setMask(QRegion(full.toFillPolygon().toPolygon()));
+}
+
+void Form1::imageIcon_Set() {
+    for (int i = 1; i <= 5; ++i)
+        Picture4[size_t(i)]->setLook(MenuButton::Look::Normal);
+}
+
+void Form1::showWord() {
+    for (int i = 1; i <= 5; ++i)
+        Picture4[size_t(i)]->update();
+}
+
+void Form1::Picture4_MouseDown(int index) {
+    if (index < 1 || index > 5)
+        return;
+    if (!HasPurview(CurrentOperator, index)) {
+        FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
+        return;
+    }
+    CurrentPage = qint16(index);
+    imageIcon_Set();
+    Picture4[size_t(index)]->setLook(MenuButton::Look::Selected);
+    showWord();
+    LayoutHold = QStringLiteral("0");
+    if (index == 2)
+        Timer2->stop();
+    else
+        Timer2->start();
+    // The workbench stays loaded behind the other screens, out of their way.
+    if (index != 1)
+        if (Form3* bench = forms().peek<Form3>())
+            bench->hide();
+    unloadScreen(index);
+    loadScreen(index);
+    if (index == 1) {
+        Timer2_Timer();
+        if (Form3* bench = forms().peek<Form3>())
+            bench->Timer1_Timer();
+    } else if (index >= 3) {
+        Timer2_Timer();
+    }
+}
+
+void Form1::Timer1_Timer() { RefreshRecordingSpace(); }
+
+void Form1::refreshRecordingSpace() { RefreshRecordingSpace(); }
+
+void Form1::relayout() {
+    // The resize handler composes the background for the window's size and applies both alphas.
+    QResizeEvent e(size(), size());
+    QCoreApplication::sendEvent(this, &e);
+    update();
+}
+
+void Form1::open(DeskWindow which) {
+    switch (which) {
+    case DeskWindow::WaitingCallers: {
+        frmWaitClient* waiting = forms().get<frmWaitClient>();
+        waiting->show();
+        waiting->raise();
+        waiting->activateWindow();
+        break;
+    }
+    case DeskWindow::RecordingSettings:
+        // The recording settings belong to the basic settings (and can delete every recording):
+        // every way to them asks for the same right as the menu.
+        if (!HasPurview(CurrentOperator, 5)) {
+            FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
+            return;
+        }
+        ShowSettingsWindow(forms().get<frmRecordset>());
+        break;
+    case DeskWindow::Operators:
+        ShowSettingsWindow(forms().get<frmCenterMa>());
+        break;
+    }
+}
+
+void InstallWorkbenchPort() {
+    Ports::setWorkbench([](bool load) -> WorkbenchPort* { return load ? forms().get<Form3>() : forms().peek<Form3>(); });
+}
+
+void Form1::Timer2_Timer() {
+    LayoutHold = QStringLiteral("0");
+    // Today's list and its reminders keep going while another screen is in front; using the
+    // screen loads it (hidden) when it is not loaded.
+    Form4* today = forms().get<Form4>();
+    today->ReloadList(); // a failed read keeps the rows the reminder pass goes over
+    today->Timer1_Timer();
+    SqlMessage msg;
+    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg))
+        rs->Close();
+}
+
+void Form1::reopenCurrentScreen() {
+    if (CurrentPage < 1 || CurrentPage > 5)
+        return;
+    unloadScreen(CurrentPage);
+    loadScreen(CurrentPage);
+}
+
+void Form1::minimiseToTray() {
+    LayoutHold = QStringLiteral("1");
+    // The workbench stays loaded (an incoming call lands in it); it goes out of sight with the window.
+    for (int i = 2; i <= 5; ++i)
+        unloadScreen(i);
+    UnloadSettingsWindows();
+    forms().unload<frmUser>();
+    forms().unload<frmCenterMa>();
+    forms().unload<Form10>();
+    if (m_tray && m_tray->available()) {
+        m_hiddenToTray = true;
+        hide();
+    } else {
+        // No tray to come back from: minimise, so the window can always be restored.
+        m_hiddenToTray = true;
+        showMinimized();
+    }
+}
+
+void Form1::restoreFromTray() {
+    LayoutHold = QStringLiteral("0");
+    m_hiddenToTray = false;
+    showNormal();
+    raise();
+    activateWindow();
+    if (CurrentPage >= 1 && CurrentPage <= 5) {
+        unloadScreen(CurrentPage);
+        loadScreen(CurrentPage);
+    }
+}
+
+void Form1::toggleMaximized() {
+    if (MaximizedState == 0) {
+        MaximizedState = 1;
+        showTitleStrip(0);
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect g = s ? s->geometry() : QRect(0, 0, width(), height());
+        setGeometry(g.x(), g.y(), g.width(), g.height() - Px(TaskbarHeight()) + Px(120));
+    } else {
+        MaximizedState = 0;
+        showTitleStrip(0);
+        placeNormal();
+    }
+    Delay(1);
+    reopenCurrentScreen();
+}
+
+void Form1::closeProgram() {
+    if (ShutdownSequence::of(this) || m_closeDeferred) return;
+    if (WaitDepth() > 0) {
+        // Inside another handler's wait: run nested, the shutdown would take its backup and end the
+        // program while that handler still has steps (and writes) to come.
+        m_closeDeferred = true;
+        AfterWaits(this, [this] {
+            m_closeDeferred = false;
+            closeProgram();
+        });
+        return;
+    }
+    emit shutdownRequested();
+    RunShutdown(this, [this] {
+        if (m_tray)
+            m_tray->remove();
+        m_ended = true;
+        QCoreApplication::exit(0);
+    });
+}
+
+void Form1::housekeepingAtQuit() {
+    if (ShutdownSequence::of(this)) return;
+    emit shutdownRequested();
+    RunShutdown(this, [this] {
+        if (m_tray) m_tray->remove();
+        m_ended = true;
+    });
+}
+
+void Form1::openMakerPage() { QDesktopServices::openUrl(QUrl(kMakerPage)); }
+
+bool Form1::event(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_hiddenToTray && isVisible()) {
+        // Restored from the taskbar where there is no tray: the screen comes back as from the tray.
+        m_hiddenToTray = false;
+        LayoutHold = QStringLiteral("0");
+        QTimer::singleShot(0, this, &Form1::reopenCurrentScreen);
+    }
+    return QWidget::event(e);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* e) {
+    QLabel* titles[] = {Label1, Label2, Label3, Label4};
+    for (int i = 0; i < 4; ++i) {
+        if (watched != titles[i])
+            continue;
+        if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)
+            showTitleStrip(i + 1);
+        else if (e->type() == QEvent::Leave)
+            showTitleStrip(0);
+        else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            // 最小化 acts on mouse-down; the others on the click that follows.
+            if (i == 1)
+                minimiseToTray();
+            return true;
+        } else if (e->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (i == 0)
+                emit skinRequested();
+            else if (i == 2)
+                toggleMaximized();
+            else if (i == 3)
+                closeProgram();
+            return true;
+        }
+        return false;
+    }
+    if ((watched == Image3 || watched == Label7) && e->type() == QEvent::MouseButtonRelease) {
+        openMakerPage();
+        return true;
+    }
+    if (watched == Picture3) {
+        if (e->type() == QEvent::MouseMove) {
+            if (MenuHover) {
+                imageIcon_Set();
+                if (CurrentPage >= 1 && CurrentPage <= 5)
+                    Picture4[size_t(CurrentPage)]->setLook(MenuButton::Look::Selected);
+                MenuHover = false;
+                showWord();
+            }
+            showTitleStrip(0);
+        } else if (e->type() == QEvent::MouseButtonPress &&
+                   static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            DragWindow(this);
+            reopenCurrentScreen();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Form1::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton)
+        DragWindow(this);
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+    if (m_ended) {
+        e->accept();
+        return;
+    }
+    // Closed by the window manager (or by the session): the same end as "关闭".
+    e->ignore();
+    closeProgram();
+}
+
+// ---------------------------------------------------------------- the menu's screens
+
+void Form1::loadScreen(int index) {
+    switch (index) {
+    case 1: {
+        Form3* bench = forms().get<Form3>();
+        bench->openFromMenu();
+        break;
+    }
+    case 3:
+        forms().get<Form5>()->show();
+        break;
+    case 2:
+        forms().get<Form4>()->show();
+        break;
+    case 4:
+        forms().get<Form6>()->show();
+        break;
+    case 5:
+        forms().get<Form7>()->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::unloadScreen(int index) {
+    switch (index) {
+    case 1:
+        break; // the workbench stays loaded while the program runs
+    case 3:
+        forms().unload<Form5>();
+        break;
+    case 2:
+        forms().unload<Form4>();
+        break;
+    case 4:
+        forms().unload<Form6>();
+        break;
+    case 5:
+        forms().unload<Form7>();
+        break;
+    default:
+        break;
+    }
+}
+
+bool Form1::isScreenLoaded(int index) {
+    switch (index) {
+    case 1:
+        return forms().isLoaded<Form3>();
+    case 3:
+        return forms().isLoaded<Form5>();
+    case 2:
+        return forms().isLoaded<Form4>();
+    case 4:
+        return forms().isLoaded<Form6>();
+    case 5:
+        return forms().isLoaded<Form7>();
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QQueue>
+#include <QTimer>
+#include <QWidget>
+
+#include "widgets/ports.h"
+
+#include <array>
+
+class TrayIcon;
+
+// A menu button of the banner: the banner picture under it, the overlay blended in for the hover
+// and selected looks, its icon at (10, 8) and its caption at (10, 65).
+class MenuButton : public QWidget {
+    Q_OBJECT
+public:
+    enum class Look { Normal, Hover, Selected };
+    MenuButton(int index, QWidget* parent);
+    int index() const { return m_index; }
+    Look look() const { return m_look; }
+    void setLook(Look look);
+    QString caption() const;
+
+signals:
+    void pressed(int index);
+    void hovered(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+
+private:
+    int m_index;
+    Look m_look = Look::Normal;
+};
+
+// The main window: banner with the five menu buttons, title strip, body, status and credit lines.
+// The working screens dock over its body as child windows.
+class Form1 : public QWidget, public MainWindowPort {
+    Q_OBJECT
+public:
+    Form1();
+    ~Form1() override;
+
+    static QString menuCaption(int index); // "预订业务" … "基本设置"
+
+    // Puts `text` on the status line for `seconds` (one by default). Texts are shown one after
+    // another, each for its time, while the caller goes on at once: a caller's number never waits
+    // behind the texts of the events before it.
+    void ShowMsg(const QString& text, double seconds = 1.0);
+    QString idleStatusText() const;
+    // True while a text holds the status line or waits for its turn.
+    bool statusLineBusy() const;
+
+    void imageIcon_Set(); // every menu button in its normal look
+    void showWord();      // captions on the five buttons
+    void SetRei(QWidget* w);
+
+    void Picture4_MouseDown(int index); // the menu click (also used by incoming calls)
+    void Timer1_Timer();                // recording-space line, every minute
+    void Timer2_Timer();                // today's bookings and a reminder pass, every minute
+
+    // One event record of the caller-ID box (status text and, for the events that matter, the
+    // call handling); the box's events reach it through the route of telephony/callevents.h.
+    // Defined with the call handling in telephony/callevents.cpp, as is SearchFiles.
+    void ProcEvent(const QByteArray& record);
+    // Deletes the files of `folder` matching `pattern` that are older than the kept recording days
+    // (listing them in List3 first); the shutdown's recording pruning.
+    void SearchFiles(const QString& folder, const QString& pattern);
+
+    void minimiseToTray();  // "最小化"
+    void restoreFromTray(); // left click on the tray icon
+    void toggleMaximized(); // "最大化"
+    void reopenCurrentScreen();
+    // "关闭", and every other orderly end (the window manager's close, the end of the desktop
+    // session, SIGTERM): the shutdown's housekeeping runs once, then the program ends. Asked for
+    // while a handler waits, it starts only once that handler has returned.
+    void closeProgram();
+    // The program leaves its event loop without "关闭" (QCoreApplication::quit): the housekeeping
+    // runs now unless it already has.
+    void housekeepingAtQuit();
+    bool programEnded() const { return m_ended; }
+    bool isHiddenToTray() const override { return m_hiddenToTray; }
+
+    // What the screens ask of the main window (MainWindowPort).
+    QWidget* widget() override { return this; }
+    void showStatus(const QString& text, double seconds) override { ShowMsg(text, seconds); }
+    void open(DeskWindow which) override;
+    void refreshRecordingSpace() override;
+    void relayout() override;
+
+    // Size and place as designed: 15360 × (11520 − taskbar) twips, centred.
+    void placeNormal();
+
+    // The background picture of the body and banner (composed by the skin), and the overlay picture
+    // blended over it and over a highlighted menu button.
+    void setBackground(const QImage& composed) override;
+    QImage background() const { return m_background; }
+    QImage overlay() const override { return m_overlay; }
+    int pictureAlpha() const;
+    void repaintBanner() override;
+
+    // Screens of the menu. Each area adds its screen here.
+    static void loadScreen(int index);
+    static void unloadScreen(int index);
+    static bool isScreenLoaded(int index);
+
+    qint16 CurrentPage = 0;
+    bool MenuHover = false;
+    int MaximizedState = 0;
+
+    QWidget* Picture1 = nullptr;
+    QWidget* Picture3 = nullptr;
+    std::array<MenuButton*, 6> Picture4{}; // indexes 1 to 5
+    QLabel* Label16 = nullptr;
+    QComboBox* ComboChannel = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblTitle2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* List3 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+signals:
+    void shutdownRequested();
+    void statusShown(const QString& text); // every text ShowMsg puts on the status line
+    void skinRequested();                  // "换肤" clicked
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    void Form_Resize();
+    void placeTitleStrip(int top);
+    void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse
+    void openMakerPage();
+    void showNextStatus();
+
+    QImage m_background;
+    QImage m_overlay;
+    TrayIcon* m_tray = nullptr;
+    bool m_hiddenToTray = false;
+    bool m_closeDeferred = false;
+    bool m_ended = false;
+    struct StatusText {
+        QString text;
+        double seconds;
+    };
+    QQueue<StatusText> m_statusQueue;
+    QTimer* m_statusTimer = nullptr;
+};
+
+// Hands the booking workbench to the screens that ask for it (loaded on first use); the main window
+// does it when it is made, tests that have no main window do it themselves.
+void InstallWorkbenchPort();

@@ -1,0 +1,28 @@
+#include "core/state.h"
+
+void ResetProcessState() {
+    SharedSql.clear();
+    SharedMessage = SqlMessage();
+    SharedRecordset.reset();
+    CallLogPending = 2;
+    CurrentCallDate.clear();
+    CurrentCallTime.clear();
+    ChannelState.fill(ChannelRecord{});
+    PlaybackFile.clear();
+    CallerIdBackend.clear();
+    RecordingOn = QStringLiteral("0");
+    RecordingQuota = QStringLiteral("3");
+    RecordingKeepDays = QStringLiteral("30");
+    SkinPicturePath.clear();
+    SkinTile.clear();
+    SkinPictureAlpha = QStringLiteral("200");
+    SkinWindowAlpha = QStringLiteral("255");
+    LayoutHold = QStringLiteral("0");
+    SelectedRow = 0;
+    BaseScaleWidth = 0;
+    BaseScaleHeight = 0;
+    LastBookingTime.clear();
+    CurrentOperator = OperatorRecord{};
+    EditorMode = 1;
+    EditorUserName.clear();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The process-wide state of the program: the few named values that several windows share.
+// There are no other globals.
+
+#include "core/db/database.h"
+
+#include <QString>
+#include <array>
+
+// The signed-in operator, filled by the login and never cleared during a run.
+struct OperatorRecord {
+    QString UserName;
+    QString Purview;
+    std::array<QString, 5> PurviewFlag; // PurviewFlag[k - 1] is the character for menu entry k, or ""
+};
+
+struct ChannelRecord {
+    qint32 RecordHandle = 0;      // handle of the channel's running recording, 0 when none
+    bool RecordingActive = false; // a recording was started at the lift; the put-down stops it
+    bool NumberArrived = false;   // the current call's number came: a later ring or lift is the same call
+};
+
+// Data access: what most callers assemble and receive.
+inline QString SharedSql;
+inline SqlMessage SharedMessage;
+inline RecordsetPtr SharedRecordset;
+
+// Calls: 1 = the next number reaching the workbench's phone box is a new call to log; 2 = handled
+// (also after start-up); 0 = the number went to the waiting list.
+inline qint16 CallLogPending = 2;
+inline QString CurrentCallDate; // "yyyy-MM-dd" of the last logged call
+inline QString CurrentCallTime; // "hh:mm:ss" of the last logged call
+inline std::array<ChannelRecord, 65> ChannelState{};
+inline QString PlaybackFile; // recording file name of the call last clicked on the call list
+// The caller-ID backend named by --device ("none" or "sim"); empty: the settings file decides.
+inline QString CallerIdBackend;
+
+// Recording settings in memory (texts as read; "3", "30", "0" by default).
+inline QString RecordingOn = QStringLiteral("0");
+inline QString RecordingQuota = QStringLiteral("3");
+inline QString RecordingKeepDays = QStringLiteral("30");
+
+// Skin settings in memory (texts as stored; empty means the default).
+inline QString SkinPicturePath;
+inline QString SkinTile;
+inline QString SkinPictureAlpha = QStringLiteral("200");
+inline QString SkinWindowAlpha = QStringLiteral("255");
+
+// Windows and layout.
+inline QString LayoutHold = QStringLiteral("0"); // "1": docked screens neither dock nor lay out
+inline qint16 SelectedRow = 0;                   // row last clicked in any list
+inline int BaseScaleWidth = 0;                   // size of the window whose layout was recorded last
+inline int BaseScaleHeight = 0;
+inline QString LastBookingTime; // last time picked on the workbench, "yyyy-MM-dd HH:mm"
+
+// Operators.
+inline OperatorRecord CurrentOperator;
+inline qint16 EditorMode = 1;  // 1 = the operator editor adds, 0 = it changes the chosen operator
+inline QString EditorUserName; // the operator the list hands to the editor in change mode
+
+// Puts every value back to its start-up value (tests start each case from here).
+void ResetProcessState();

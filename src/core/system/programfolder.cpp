@@ -1,0 +1,126 @@
+#include "core/system/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+QString g_folder;
+
+bool writable(const QString& dir) {
+    QFileInfo fi(dir);
+    if (!fi.isDir())
+        return false;
+    QTemporaryFile probe(dir + QStringLiteral("/.lhdesk-write-test-XXXXXX"));
+    return probe.open();
+}
+} // namespace
+
+namespace ProgramFolder {
+
+QString resolve(const QStringList& arguments, const QString& executableDir) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--home") && i + 1 < arguments.size())
+            return QDir(arguments.at(i + 1)).absolutePath();
+        if (a.startsWith(QLatin1String("--home=")))
+            return QDir(a.mid(7)).absolutePath();
+    }
+    const QString env = qEnvironmentVariable("LHDESK_HOME");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+    if (!executableDir.isEmpty() && writable(executableDir))
+        return QDir(executableDir).absolutePath();
+    return QDir::homePath() + QStringLiteral("/.local/share/lhdesk");
+}
+
+bool use(const QString& folder, QString* problem) {
+    g_folder = QDir(folder).absolutePath();
+    QStringList needed{g_folder};
+    if (!QFileInfo::exists(databasePath())) needed << recordFolder() << backupFolder();
+    for (const QString& dir : needed) {
+        std::error_code ec;
+        std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), ec);
+        if (ec) {
+            if (problem) *problem = reasonText(ec.value());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkWritable(QString* problem) {
+    const QByteArray pattern = QFile::encodeName(file(QStringLiteral(".lhdesk-write-test-XXXXXX")));
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // A block of data, forced to the disk: an empty file still fits on a full disk.
+        const std::vector<char> block(4096, 'x');
+        const ssize_t written = ::write(fd, block.data(), block.size());
+        if (written < 0)
+            error = errno;
+        else if (written != ssize_t(block.size()))
+            error = ENOSPC;
+        else if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(name.data());
+    }
+    if (error && problem) *problem = reasonText(error);
+    return error == 0;
+}
+
+QString reasonText(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("所在的文件系统是只读的");
+    case ENOSPC:
+        return QStringLiteral("磁盘空间已满");
+    case EDQUOT:
+        return QStringLiteral("磁盘配额已用完");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    case ENOENT:
+        return QStringLiteral("路径不存在");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString path() { return g_folder; }
+
+QString file(const QString& relative) { return g_folder + QLatin1Char('/') + relative; }
+
+QString databasePath() { return file(QStringLiteral("LhData.db")); }
+
+QString settingsPath() { return file(QStringLiteral("lhdesk.ini")); }
+
+QString recordFolder() { return file(QStringLiteral("Record")); }
+
+QString backupFolder() { return file(QStringLiteral("DataBak")); }
+
+QString asset(const QString& relative) {
+    if (!g_folder.isEmpty()) {
+        const QString local = file(relative);
+        if (QFileInfo::exists(local))
+            return local;
+    }
+    return QStringLiteral(":/assets/") + relative;
+}
+
+} // namespace ProgramFolder

@@ -1,0 +1,70 @@
+#include "core/system/settingsstore.h"
+
+#include "core/system/programfolder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QString groupOf(RegRoot root, const QString& keyPath) {
+    Q_UNUSED(root); // only HKEY_LOCAL_MACHINE is ever used
+    QString g = keyPath;
+    g.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QStringLiteral("HKEY_LOCAL_MACHINE/") + g;
+}
+
+QSettings store() { return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat); }
+
+qsizetype ansiLength(const QString& text) {
+    QStringEncoder gbk("GBK");
+    if (!gbk.isValid())
+        return text.toUtf8().size();
+    return QByteArray(gbk(text)).size();
+}
+
+} // namespace
+
+bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data) {
+    if (type != REG_SZ) return true;
+    QSettings s = store();
+    s.beginGroup(groupOf(root, keyPath));
+    s.setValue(valueName, data);
+    s.endGroup();
+    s.sync();
+    if (s.status() != QSettings::NoError) {
+        qWarning().noquote() << "settings not saved to" << ProgramFolder::settingsPath();
+        return false;
+    }
+    return true;
+}
+
+QString SettingsSaveFailedText() {
+    return QStringLiteral("无法保存设置文件：") + QDir::toNativeSeparators(ProgramFolder::settingsPath());
+}
+
+QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueName) {
+    QSettings s = store();
+    s.beginGroup(groupOf(root, keyPath));
+    const QVariant v = s.value(valueName);
+    s.endGroup();
+    if (!v.isValid())
+        return QString();
+    QString text = v.toString();
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    // The stored value had to fit a 1024-byte buffer, terminator included.
+    if (ansiLength(v.toString()) + 1 >= 1024)
+        return QString();
+    return text;
+}
+
+QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback) {
+    const QString v = ReadRegValue(root, keyPath, valueName);
+    return v.trimmed().isEmpty() ? fallback : v;
+}
+

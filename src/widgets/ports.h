@@ -1,0 +1,66 @@
+#pragma once
+
+// The two small interfaces through which a screen reaches the main window and the booking
+// workbench without including either: the application layer implements the first (the main
+// window) and hands out the second (the workbench, loaded on first use), and sets both at start-up.
+// A screen asks for a port each time it needs one; in tests that set none, the answer is null and
+// the screen goes without.
+
+#include <QString>
+
+#include <functional>
+
+class QImage;
+class QWidget;
+
+// Windows of one folder that another folder's screen opens.
+enum class DeskWindow {
+    WaitingCallers,    // telephony: the incoming-call window
+    RecordingSettings, // settings: recording retention (also the workbench's "录音盒驱动安装" link)
+    Operators,         // operators: the operator list
+};
+
+class MainWindowPort {
+public:
+    virtual ~MainWindowPort() = default;
+    // The main window itself: parent and centre of the small windows.
+    virtual QWidget* widget() = 0;
+    // A text on the status line for `seconds` (the texts show one after another).
+    virtual void showStatus(const QString& text, double seconds = 1.0) = 0;
+    virtual bool isHiddenToTray() const = 0;
+    // Opens another folder's window (checking the operator's rights where the window needs them).
+    virtual void open(DeskWindow which) = 0;
+    // The recording-space line on the workbench, from the Record folder as it is now.
+    virtual void refreshRecordingSpace() = 0;
+    // The skin: the composed background, the overlay blended over it, a repaint of the banner and a
+    // new layout after the skin changed.
+    virtual void setBackground(const QImage& composed) = 0;
+    virtual QImage overlay() const = 0;
+    virtual void repaintBanner() = 0;
+    virtual void relayout() = 0;
+};
+
+// What another window hands to the booking workbench, and what it asks of it.
+struct OfferedClient {
+    QString name, phone, address, type, organisation;
+};
+
+class WorkbenchPort {
+public:
+    virtual ~WorkbenchPort() = default;
+    // A number typed by hand is logged before the workbench's entry is taken over.
+    virtual void finishTypedCall() = 0;
+    // A waiting caller accepted by the operator: the client boxes take the caller's values.
+    virtual void takeClient(const OfferedClient& client) = 0;
+    // The red 待处理来电 button, shown while callers wait.
+    virtual void showWaitingButton(bool shown) = 0;
+    virtual void setRecordingSpaceLine(const QString& text) = 0;
+};
+
+namespace Ports {
+MainWindowPort* mainWindow(); // null before sign-in and in tests without a main window
+void setMainWindow(MainWindowPort* port);
+// The workbench, loaded when `load` is true and it is not loaded yet; null when it cannot be had.
+WorkbenchPort* workbench(bool load = true);
+void setWorkbench(std::function<WorkbenchPort*(bool load)> provider);
+} // namespace Ports
