@@ -99,6 +99,17 @@ private:
     QWidget m_widget;
 };
 
+// A window's control by its object name (windows keep their controls private; tests find them as a
+// user would find them by their place on screen). Fails the running test when there is none.
+template <class T = QWidget>
+T* Find(const QObject* window, const QString& objectName) {
+    T* w = window ? window->findChild<T*>(objectName) : nullptr;
+    if (!w)
+        qFatal("no control %s of type %s in %s", qPrintable(objectName), T::staticMetaObject.className(),
+               window ? qPrintable(window->objectName()) : "(no window)");
+    return w;
+}
+
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});
 // The first column of the first row of a query, or empty.
