@@ -37,6 +37,9 @@
 #include <QSessionManager>
 #include <QUrl>
 
+#include <array>
+#include <functional>
+
 namespace {
 
 const QString kMakerPage = QStringLiteral("https://www.lanheng-soft.example/");
@@ -639,64 +642,42 @@ void Form1::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- the menu's screens
 
+namespace {
+
+// The five entries of the menu: how each screen is loaded and shown, unloaded and found. The
+// workbench (entry 1) stays loaded while the program runs, so an incoming caller always has it.
+struct MenuScreen {
+    std::function<void()> load;
+    std::function<void()> unload;
+    std::function<bool()> loaded;
+};
+
+template <class Screen>
+MenuScreen screenOf() {
+    return {[] { forms().get<Screen>()->show(); }, [] { forms().unload<Screen>(); },
+            [] { return forms().isLoaded<Screen>(); }};
+}
+
+const std::array<MenuScreen, 6>& menuScreens() {
+    static const std::array<MenuScreen, 6> screens = {
+        MenuScreen{},
+        MenuScreen{[] { forms().get<Form3>()->openFromMenu(); }, [] {}, [] { return forms().isLoaded<Form3>(); }},
+        screenOf<Form4>(), // 预订操作
+        screenOf<Form5>(), // 客户管理
+        screenOf<Form6>(), // 查询管理
+        screenOf<Form7>(), // 基本设置
+    };
+    return screens;
+}
+
+} // namespace
+
 void Form1::loadScreen(int index) {
-    switch (index) {
-    case 1: {
-        Form3* bench = forms().get<Form3>();
-        bench->openFromMenu();
-        break;
-    }
-    case 3:
-        forms().get<Form5>()->show();
-        break;
-    case 2:
-        forms().get<Form4>()->show();
-        break;
-    case 4:
-        forms().get<Form6>()->show();
-        break;
-    case 5:
-        forms().get<Form7>()->show();
-        break;
-    default:
-        break;
-    }
+    if (index >= 1 && index <= 5) menuScreens()[size_t(index)].load();
 }
 
 void Form1::unloadScreen(int index) {
-    switch (index) {
-    case 1:
-        break; // the workbench stays loaded while the program runs
-    case 3:
-        forms().unload<Form5>();
-        break;
-    case 2:
-        forms().unload<Form4>();
-        break;
-    case 4:
-        forms().unload<Form6>();
-        break;
-    case 5:
-        forms().unload<Form7>();
-        break;
-    default:
-        break;
-    }
+    if (index >= 1 && index <= 5) menuScreens()[size_t(index)].unload();
 }
 
-bool Form1::isScreenLoaded(int index) {
-    switch (index) {
-    case 1:
-        return forms().isLoaded<Form3>();
-    case 3:
-        return forms().isLoaded<Form5>();
-    case 2:
-        return forms().isLoaded<Form4>();
-    case 4:
-        return forms().isLoaded<Form6>();
-    case 5:
-        return forms().isLoaded<Form7>();
-    default:
-        return false;
-    }
-}
+bool Form1::isScreenLoaded(int index) { return index >= 1 && index <= 5 && menuScreens()[size_t(index)].loaded(); }
