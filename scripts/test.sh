@@ -4,7 +4,7 @@
 # compiler can build with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh build -DBUILD_TESTING=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
 probe="$(mktemp -d)"
@@ -12,7 +12,7 @@ trap 'rm -rf "$probe"' EXIT
 if echo 'int main() { return 0; }' |
     "${CXX:-c++}" -x c++ -fsanitize=address,undefined -fno-omit-frame-pointer -o "$probe/a" - 2>/dev/null &&
     "$probe/a"; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
   cmake --build build-asan -j"$(nproc)"
   # The sanitizer options are part of each test's environment (tests/CMakeLists.txt).
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
