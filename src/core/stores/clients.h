@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/stores/loaded.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The clients (table Client) and the client types (table ClientType).
+struct Client {
+    qint64 key = 0;       // 客户编号, assigned by the database
+    QString name;         // 姓名
+    QString phone;        // 电话1
+    QString address;      // 地址
+    QString type;         // 职务 (the client type)
+    QString organisation; // 单位
+    QString phone2;       // 电话2
+    QString remark;       // 备注
+    QString registered;   // 登记时间, "yyyy-MM-dd HH:mm:ss"
+};
+
+namespace Clients {
+
+// The clients whose first or second phone is `phone`, in table order.
+Loaded<QList<Client>> findByPhone(const QString& phone);
+
+} // namespace Clients
+
+namespace ClientTypes {
+
+// Every client type, ordered by name.
+Loaded<QStringList> list();
+
+} // namespace ClientTypes
