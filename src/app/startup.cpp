@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/commandline.h"
+
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "operators/login.h"
@@ -20,38 +22,6 @@
 #include <QTextStream>
 
 #include <memory>
-
-StartupOptions ParseStartupOptions(const QStringList& arguments, const QString& executableDir) {
-    StartupOptions o;
-    o.home = ProgramFolder::resolve(arguments, executableDir);
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (a == QLatin1String("--demo")) {
-            o.demo = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o.help = true;
-        } else if (a == QLatin1String("--home") || a == QLatin1String("--device")) {
-            if (i + 1 >= arguments.size()) {
-                o.error = QStringLiteral("%1 needs a value").arg(a);
-                break;
-            }
-            if (a == QLatin1String("--device"))
-                o.device = arguments.at(i + 1);
-            ++i;
-        } else if (a.startsWith(QLatin1String("--home="))) {
-        } else if (a.startsWith(QLatin1String("--device="))) {
-            o.device = a.mid(9);
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            // Qt's own options (-platform, -style …) are taken by QApplication before we look.
-            o.error = QStringLiteral("unknown option %1").arg(a);
-            break;
-        }
-    }
-    if (o.error.isEmpty() && !o.device.isEmpty() && o.device != QLatin1String("none") &&
-        o.device != QLatin1String("sim"))
-        o.error = QStringLiteral("--device takes none or sim, not %1").arg(o.device);
-    return o;
-}
 
 bool OpenProgramDatabase(bool demo, QString* problem) {
     const QString path = ProgramFolder::databasePath();
@@ -81,14 +51,14 @@ bool OpenProgramDatabase(bool demo, QString* problem) {
     return true;
 }
 
-bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& instance) {
+bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr<SingleInstance>& instance) {
     auto refuse = [](const QString& what, const QString& path, const QString& why) {
         MessageBox::show(what + QDir::toNativeSeparators(path) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         return false;
     };
     QString why;
-    if (!ProgramFolder::use(options.home, &why))
-        return refuse(QStringLiteral("无法建立程序文件夹："), options.home, why);
+    if (!ProgramFolder::use(folders.data, &why, folders.config))
+        return refuse(QStringLiteral("无法建立程序文件夹："), folders.data, why);
     // Before the lock: a folder that takes no file is not "already running".
     if (!ProgramFolder::checkWritable(&why))
         return refuse(QStringLiteral("程序文件夹不能写入："), ProgramFolder::path(), why);
@@ -103,7 +73,7 @@ bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& 
         }
         return refuse(QStringLiteral("无法建立锁文件："), lock, QString());
     }
-    if (!OpenProgramDatabase(options.demo, &why)) {
+    if (!OpenProgramDatabase(demo, &why)) {
         instance.reset();
         return refuse(QStringLiteral("无法打开数据库文件："), ProgramFolder::databasePath(), why);
     }
@@ -111,14 +81,6 @@ bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& 
 }
 
 namespace {
-const char* kUsage =
-    "usage: lhdesk [--home DIR] [--demo] [--device none|sim]\n"
-    "  --home DIR      program folder (database, recordings, backups, settings);\n"
-    "                  default: $LHDESK_HOME, else the executable's folder when writable,\n"
-    "                  else ~/.local/share/lhdesk\n"
-    "  --demo          fill a newly created database with sample rooms, clients and bookings\n"
-    "  --device KIND   caller-ID box: none (no box) or sim (the simulated box driven by lhdesk-phone)\n";
-
 void useChineseFont() {
     const QStringList families = QFontDatabase::families();
     for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
@@ -134,6 +96,16 @@ void useChineseFont() {
 } // namespace
 
 int RunLhdesk(int argc, char** argv) {
+    // The command line first: --help and --version need no display and no application object.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.outcome != CommandLine::Outcome::Run) {
+        const bool error = line.outcome == CommandLine::Outcome::Error;
+        QTextStream(error ? stderr : stdout) << line.text;
+        return error ? 2 : 0;
+    }
     // Without a display a widget program cannot start; say so plainly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -145,19 +117,13 @@ int RunLhdesk(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("lhdesk"));
     QApplication::setApplicationVersion(QStringLiteral(LHDESK_VERSION));
     WatchExitSignals();
-    const StartupOptions options = ParseStartupOptions(QApplication::arguments(), QApplication::applicationDirPath());
-    if (options.help || !options.error.isEmpty()) {
-        if (!options.error.isEmpty())
-            QTextStream(stderr) << "lhdesk: " << options.error << "\n";
-        QTextStream(options.help ? stdout : stderr) << kUsage;
-        return options.help ? 0 : 2;
-    }
     useChineseFont();
     InstallChineseQtTexts();
     std::unique_ptr<SingleInstance> instance;
-    if (!PrepareRun(options, instance)) return 1;
+    if (!PrepareRun(ProgramFolder::choose(line.home, QApplication::applicationDirPath()), line.demo, instance))
+        return 1;
     // --device names the caller-ID backend for this run; without it the settings file decides.
-    CallerIdBackend = options.device;
+    CallerIdBackend = line.device;
 
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/system/programfolder.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -9,15 +10,6 @@ class SingleInstance;
 
 // Start-up of one run: the program folder, the single-instance check, the database, the login and
 // then the main window.
-struct StartupOptions {
-    QString home;      // the program folder chosen
-    bool demo = false; // --demo: sample content in a new database
-    QString device;    // --device none|sim (empty: the setting decides)
-    bool help = false;
-    QString error;     // a command-line problem, shown instead of starting
-};
-
-StartupOptions ParseStartupOptions(const QStringList& arguments, const QString& executableDir);
 
 // Opens the database file of the program folder, creating it with its first content (and the
 // sample content when `demo`) when it is missing. An existing file is never replaced nor written
@@ -29,7 +21,7 @@ bool OpenProgramDatabase(bool demo, QString* problem = nullptr);
 // writable), the single-instance lock and the database. A problem is told in one message box that
 // names the path and says what is wrong; the result is then false and the run ends. `instance`
 // holds the lock for the run.
-bool PrepareRun(const StartupOptions& options, std::unique_ptr<SingleInstance>& instance);
+bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr<SingleInstance>& instance);
 
 // The whole start-up; returns the process exit code.
 int RunLhdesk(int argc, char** argv);

@@ -30,7 +30,6 @@ private slots:
     void maximiseTwiceRestoresTheDesignedSize();
     void minimiseHoldsTheLayout();
     void singleInstance();
-    void programFolderChoice();
     void noDisplaySaysSo();
 
 private:
@@ -139,22 +138,6 @@ void TestMainWindow::singleInstance() {
     }
     SingleInstance again(dir.path());
     QVERIFY(again.acquired());
-}
-
-void TestMainWindow::programFolderChoice() {
-    QTemporaryDir exeDir;
-    const QString exe = exeDir.path();
-    qunsetenv("LHDESK_HOME");
-    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk"), QStringLiteral("--home"), QStringLiteral("/tmp/x")}, exe),
-             QStringLiteral("/tmp/x"));
-    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, exe), QDir(exe).absolutePath());
-    qputenv("LHDESK_HOME", "/tmp/from-env");
-    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, exe), QStringLiteral("/tmp/from-env"));
-    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk"), QStringLiteral("--home=/tmp/y")}, exe),
-             QStringLiteral("/tmp/y"));
-    qunsetenv("LHDESK_HOME");
-    QCOMPARE(ProgramFolder::resolve({QStringLiteral("lhdesk")}, QStringLiteral("/proc")),
-             QDir::homePath() + QStringLiteral("/.local/share/lhdesk"));
 }
 
 void TestMainWindow::noDisplaySaysSo() {

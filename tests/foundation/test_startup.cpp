@@ -110,9 +110,7 @@ void TestStartup::unusableFolderOrDatabase() {
         // A folder in use before (database included) that has since become read-only.
         {
             std::unique_ptr<SingleInstance> unused;
-            StartupOptions first;
-            first.home = home;
-            QVERIFY(PrepareRun(first, unused));
+            QVERIFY(PrepareRun(ProgramFolder::choose(home, QString()), false, unused));
         }
         Db::close();
         SetMode(dir.path(), 0755);
@@ -128,10 +126,8 @@ void TestStartup::unusableFolderOrDatabase() {
     }
     const QByteArray before = readFile(database);
 
-    StartupOptions options;
-    options.home = home;
     std::unique_ptr<SingleInstance> instance;
-    const bool started = PrepareRun(options, instance);
+    const bool started = PrepareRun(ProgramFolder::choose(home, QString()), false, instance);
     plainUser.reset();
     if (setup == Setup::ReadOnlyFolder) SetMode(home, 0755);
 

@@ -12,7 +12,8 @@ namespace {
 
 const char* kUsage = "usage: lhdesk-phone [--home DIR] COMMAND\n"
                      "  --home DIR   the program folder of the running lhdesk; default as lhdesk: $LHDESK_HOME,\n"
-                     "               else this program's folder when writable, else ~/.local/share/lhdesk\n";
+                     "               else this program's folder when it holds a file 'portable' or LhData.db,\n"
+                     "               else $XDG_DATA_HOME/lhdesk (~/.local/share/lhdesk)\n";
 
 int usage(QTextStream& out, int code) {
     out << kUsage << PhoneUsage();
@@ -28,15 +29,21 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
 
     QStringList words;
+    QString homeOption;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--home")) {
-            ++i; // the value is read by ProgramFolder::resolve
-            if (i >= args.size()) {
+            if (++i >= args.size() || args.at(i).isEmpty()) {
                 err << "lhdesk-phone: --home needs a value\n";
                 return usage(err, 2);
             }
+            homeOption = args.at(i);
         } else if (a.startsWith(QLatin1String("--home="))) {
+            homeOption = a.mid(7);
+            if (homeOption.isEmpty()) {
+                err << "lhdesk-phone: --home needs a value\n";
+                return usage(err, 2);
+            }
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             return usage(out, 0);
         } else {
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
         return usage(err, 2);
     }
 
-    const QString home = ProgramFolder::resolve(args, QCoreApplication::applicationDirPath());
+    const QString home = ProgramFolder::choose(homeOption, QCoreApplication::applicationDirPath()).data;
     const QString socketPath = PhoneSocketPath(home);
     if (socketPath.isEmpty()) {
         err << "lhdesk-phone: the path of " << home

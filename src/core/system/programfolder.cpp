@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -16,37 +15,33 @@
 
 namespace {
 QString g_folder;
+QString g_config; // the folder of lhdesk.ini
 
-bool writable(const QString& dir) {
-    QFileInfo fi(dir);
-    if (!fi.isDir())
-        return false;
-    QTemporaryFile probe(dir + QStringLiteral("/.lhdesk-write-test-XXXXXX"));
-    return probe.open();
-}
 } // namespace
 
 namespace ProgramFolder {
 
-QString resolve(const QStringList& arguments, const QString& executableDir) {
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (a == QLatin1String("--home") && i + 1 < arguments.size())
-            return QDir(arguments.at(i + 1)).absolutePath();
-        if (a.startsWith(QLatin1String("--home=")))
-            return QDir(a.mid(7)).absolutePath();
-    }
+Choice choose(const QString& home, const QString& executableDir) {
+    auto one = [](Choice::Kind kind, const QString& dir) {
+        const QString absolute = QDir(dir).absolutePath();
+        return Choice{kind, absolute, absolute};
+    };
+    if (!home.isEmpty()) return one(Choice::Kind::Home, home);
     const QString env = qEnvironmentVariable("LHDESK_HOME");
-    if (!env.isEmpty())
-        return QDir(env).absolutePath();
-    if (!executableDir.isEmpty() && writable(executableDir))
-        return QDir(executableDir).absolutePath();
-    return QDir::homePath() + QStringLiteral("/.local/share/lhdesk");
+    if (!env.isEmpty()) return one(Choice::Kind::Home, env);
+    if (!executableDir.isEmpty() && (QFileInfo::exists(executableDir + QStringLiteral("/portable")) ||
+                                     QFileInfo::exists(executableDir + QStringLiteral("/LhData.db"))))
+        return one(Choice::Kind::Portable, executableDir);
+    const QString suffix = QStringLiteral("/lhdesk");
+    return {Choice::Kind::Installed,
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + suffix,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + suffix};
 }
 
-bool use(const QString& folder, QString* problem) {
+bool use(const QString& folder, QString* problem, const QString& configFolder) {
     g_folder = QDir(folder).absolutePath();
-    QStringList needed{g_folder};
+    g_config = configFolder.isEmpty() ? g_folder : QDir(configFolder).absolutePath();
+    QStringList needed{g_folder, g_config};
     if (!QFileInfo::exists(databasePath())) needed << recordFolder() << backupFolder();
     for (const QString& dir : needed) {
         std::error_code ec;
@@ -108,7 +103,7 @@ QString file(const QString& relative) { return g_folder + QLatin1Char('/') + rel
 
 QString databasePath() { return file(QStringLiteral("LhData.db")); }
 
-QString settingsPath() { return file(QStringLiteral("lhdesk.ini")); }
+QString settingsPath() { return g_config + QStringLiteral("/lhdesk.ini"); }
 
 QString recordFolder() { return file(QStringLiteral("Record")); }
 

@@ -6,13 +6,26 @@
 // The program folder holds LhData.db, Record/, DataBak/, the settings file and user pictures.
 namespace ProgramFolder {
 
-// --home DIR, else $LHDESK_HOME, else the executable's folder when writable, else
-// ~/.local/share/lhdesk.
-QString resolve(const QStringList& arguments, const QString& executableDir);
+// Where a run keeps its things: the data folder (LhData.db, Record/, DataBak/, the lock, the log)
+// and the folder of the settings file lhdesk.ini.
+struct Choice {
+    enum class Kind { Home, Portable, Installed };
+    Kind kind = Kind::Installed;
+    QString data;
+    QString config;
+};
 
-// Sets the folder for this run and creates it with Record/ and DataBak/ when it is new. False, with
-// the reason in `problem`, when a folder could not be created.
-bool use(const QString& folder, QString* problem = nullptr);
+// `home` (the --home value, empty when not given) puts everything in one folder, else
+// $LHDESK_HOME does; else a file `portable` or an existing LhData.db beside the executable makes
+// the executable's folder the one folder (the portable layout); else the standard places:
+// $XDG_DATA_HOME/lhdesk (~/.local/share/lhdesk) for the data and $XDG_CONFIG_HOME/lhdesk
+// (~/.config/lhdesk) for lhdesk.ini.
+Choice choose(const QString& home, const QString& executableDir);
+
+// Sets the folders for this run (the settings file goes into `configFolder`, or into the data
+// folder when that is empty) and creates them, with Record/ and DataBak/ when the database is new.
+// False, with the reason in `problem`, when a folder could not be created.
+bool use(const QString& folder, QString* problem = nullptr, const QString& configFolder = QString());
 
 // Writes a small file into the folder, forces it to the disk and removes it again: false, with the
 // reason in `problem`, when the folder cannot take a file (no rights, read-only, full disk).
@@ -24,7 +37,7 @@ QString reasonText(int error);
 QString path();                          // without a trailing separator
 QString file(const QString& relative);   // path() + "/" + relative
 QString databasePath();                  // LhData.db
-QString settingsPath();                  // lhdesk.ini
+QString settingsPath();                  // lhdesk.ini, in the settings folder
 QString recordFolder();                  // Record
 QString backupFolder();                  // DataBak
 

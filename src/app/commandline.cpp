@@ -1,0 +1,96 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QSet>
+
+namespace {
+
+// Qt's GUI options that QApplication takes itself, with whether each takes a value.
+const QSet<QString> kQtOptionsWithValue = {
+    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("style"),          QStringLiteral("stylesheet"),
+    QStringLiteral("session"),  QStringLiteral("display"),            QStringLiteral("geometry"),
+    QStringLiteral("title"),    QStringLiteral("name"),               QStringLiteral("qmljsdebugger"),
+};
+const QSet<QString> kQtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                QStringLiteral("dograb"), QStringLiteral("sync")};
+
+// "-style" and "--style" are Qt's; "--style=x" too.
+QString qtOptionName(const QString& a) {
+    if (!a.startsWith(QLatin1Char('-')) || a == QLatin1String("-") || a == QLatin1String("--")) return QString();
+    QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+    name = name.section(QLatin1Char('='), 0, 0);
+    return (kQtOptionsWithValue.contains(name) || kQtFlags.contains(name)) ? name : QString();
+}
+
+const char* kVersionText = "lhdesk " LHDESK_VERSION "\n";
+
+} // namespace
+
+QStringList ProgramArguments(const QStringList& arguments) {
+    QStringList out;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        const QString qt = qtOptionName(a);
+        if (qt.isEmpty()) {
+            out << a;
+            continue;
+        }
+        if (kQtOptionsWithValue.contains(qt) && !a.contains(QLatin1Char('=')))
+            ++i; // its value
+    }
+    return out;
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("lhdesk: the front desk's room bookings and caller ID (酒店前台预订)"));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("The one folder for the database, recordings, backups and settings. Default: $LHDESK_HOME, "
+                       "else the executable's folder when a file 'portable' or LhData.db is there, else "
+                       "$XDG_DATA_HOME/lhdesk with the settings in $XDG_CONFIG_HOME/lhdesk."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Fill a newly created database with sample rooms, clients and bookings."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("The caller-ID box for this run: none (no box) or sim (the simulated box lhdesk-phone drives). "
+                       "Default: [device] backend= in lhdesk.ini."),
+        QStringLiteral("KIND"));
+    parser.addOptions({help, version, home, demo, device});
+
+    CommandLine line;
+    auto fail = [&line](const QString& text) {
+        line.outcome = CommandLine::Outcome::Error;
+        line.text = QStringLiteral("lhdesk: %1 (see lhdesk --help)\n").arg(text);
+        return line;
+    };
+    const QStringList own = QStringList{arguments.value(0, QStringLiteral("lhdesk"))} + ProgramArguments(arguments);
+    if (!parser.parse(own)) return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(help)) {
+        line.outcome = CommandLine::Outcome::Help;
+        // Without an application object the parser cannot know the program's name.
+        line.text = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("lhdesk"));
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.outcome = CommandLine::Outcome::Version;
+        line.text = QString::fromLatin1(kVersionText);
+        return line;
+    }
+    line.home = parser.value(home);
+    if (parser.isSet(home) && line.home.isEmpty()) return fail(QStringLiteral("--home needs a folder"));
+    line.demo = parser.isSet(demo);
+    line.device = parser.value(device).trimmed().toLower();
+    if (parser.isSet(device) && line.device != QLatin1String("none") && line.device != QLatin1String("sim"))
+        return fail(QStringLiteral("--device takes none or sim, not '%1'").arg(parser.value(device)));
+    return line;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of lhdesk, every option declared in one place and parsed once, before any Qt
+// GUI object exists (so --help and --version work without a display).
+struct CommandLine {
+    enum class Outcome { Run, Help, Version, Error };
+    Outcome outcome = Outcome::Run;
+    QString home;   // --home DIR (empty: not given)
+    bool demo = false;
+    QString device; // --device KIND (empty: the settings file decides)
+    QString text;   // the help or version text, or the one-line error
+};
+
+// `arguments` as the process got them, program name first. Qt's own GUI options (-platform NAME,
+// -style NAME, …) are let through for QApplication.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The arguments without the program name and Qt's own GUI options.
+QStringList ProgramArguments(const QStringList& arguments);
