@@ -1,4 +1,5 @@
 #include "app/callhandling.h"
+#include "core/system/log.h"
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
@@ -162,7 +163,7 @@ std::pair<qint32, QString> startRecording(CallerIdDevice* dev, qint16 channel) {
 void Form1::ProcEvent(const QByteArray& record) {
     const std::optional<CallEvent> decoded = DecodeEventRecord(record);
     if (!decoded) {
-        qWarning("lhdesk: a caller-ID event of %lld bytes was ignored", qlonglong(record.size()));
+        qCWarning(lcCalls, "a caller-ID event of %lld bytes was ignored", qlonglong(record.size()));
         return;
     }
     const CallEvent e = *decoded;

@@ -1,4 +1,5 @@
 #include "app/shutdown.h"
+#include "core/system/log.h"
 
 #include "bookings/workbench.h"
 #include "core/system/clock.h"
@@ -66,6 +67,7 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
     if (m_started) return;
     m_started = true;
 
+    qCInfo(lcShutdown) << "shutdown: closing the caller-ID box, pruning, backing up";
     freezeData();
     QCoreApplication::processEvents();
     m_notice = new frmExit;
@@ -93,6 +95,10 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
 
     const BackupResult backup = BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder());
     // A missing backup folder is made; a copy that could not be made is said so.
+    if (backup == BackupResult::Failed)
+        qCWarning(lcShutdown).noquote() << "backup into" << ProgramFolder::backupFolder() << "failed";
+    else
+        qCInfo(lcShutdown).noquote() << "backup into" << ProgramFolder::backupFolder() << "done";
     say(backup == BackupResult::Failed ? QStringLiteral("数据备份失败 ！") : QStringLiteral("数据备份完成 ！"));
     Delay(3);
     QCoreApplication::processEvents();
@@ -126,7 +132,7 @@ void onExitSignal(int) {
 void WatchExitSignals() {
     if (g_signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        qWarning("lhdesk: no socket pair for the exit signals; SIGTERM ends the program without housekeeping");
+        qCWarning(lcShutdown, "no socket pair for the exit signals; SIGTERM ends the program without housekeeping");
         return;
     }
     ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);

@@ -8,6 +8,7 @@
 #include "widgets/formregistry.h"
 #include "app/mainwindow.h"
 #include "widgets/messagebox.h"
+#include "core/system/log.h"
 #include "core/system/programfolder.h"
 #include "app/shutdown.h"
 #include "core/system/singleinstance.h"
@@ -124,6 +125,10 @@ int RunLhdesk(int argc, char** argv) {
         return 1;
     // --device names the caller-ID backend for this run; without it the settings file decides.
     CallerIdBackend = line.device;
+    if (!Log::installFile(ProgramFolder::path()))
+        qCWarning(lcUi).noquote() << "no log file in" << ProgramFolder::path();
+    qCInfo(lcUi).noquote() << "lhdesk" << QStringLiteral(LHDESK_VERSION) << "started; data in" << ProgramFolder::path()
+                           << "settings" << ProgramFolder::settingsPath();
 
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -131,6 +136,7 @@ int RunLhdesk(int argc, char** argv) {
         // From here on the program ends only through its own shutdown: the main window may sit in
         // the tray while a small window closes, and that must not end the program unnoticed.
         QApplication::setQuitOnLastWindowClosed(false);
+        qCInfo(lcUi).noquote() << "signed in:" << CurrentOperator.UserName;
         auto* main = new Form1;
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         main->show();
@@ -141,5 +147,7 @@ int RunLhdesk(int argc, char** argv) {
     delete forms().mainWindow();
     delete login;
     Db::close();
+    qCInfo(lcUi) << "ended with code" << code;
+    Log::uninstallFile();
     return code;
 }

@@ -1,4 +1,5 @@
 #include "widgets/playback.h"
+#include "core/system/log.h"
 
 #include "core/rules/recordings.h"
 
@@ -27,7 +28,7 @@ bool RecordingPlayer::play(const QStringList& fileNames) {
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);
         connect(m_player, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString& text) {
-            qWarning("lhdesk: a recording could not be played: %s", qPrintable(text));
+            qCWarning(lcUi, "a recording could not be played: %s", qPrintable(text));
         });
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if ((status != QMediaPlayer::EndOfMedia && status != QMediaPlayer::InvalidMedia) || m_queue.isEmpty())

@@ -1,4 +1,5 @@
 #include "core/callerid/device.h"
+#include "core/system/log.h"
 
 #include "core/system/programfolder.h"
 #include "core/state.h"
@@ -25,7 +26,7 @@ QString ChosenDeviceKind() {
     if (kind.isEmpty()) kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
     if (kind.isEmpty()) return QStringLiteral("none");
     if (kind != QLatin1String("none") && kind != QLatin1String("sim")) {
-        qWarning("lhdesk: unknown caller-ID backend \"%s\"; running without a box", qPrintable(kind));
+        qCWarning(lcDevice, "unknown caller-ID backend \"%s\"; running without a box", qPrintable(kind));
         return QStringLiteral("none");
     }
     return kind;

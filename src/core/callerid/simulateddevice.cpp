@@ -1,4 +1,5 @@
 #include "core/callerid/simulateddevice.h"
+#include "core/system/log.h"
 
 #include "core/callerid/phonecommand.h"
 
@@ -35,7 +36,7 @@ bool SimulatedDevice::isListening() const {
 bool SimulatedDevice::listen(QLocalServer* server) {
     const QString path = socketPath();
     if (path.isEmpty()) {
-        qWarning("lhdesk: no private folder for the simulated caller-ID box's socket (the program folder's "
+        qCWarning(lcDevice, "no private folder for the simulated caller-ID box's socket (the program folder's "
                  "path is too long for one and there is no usable XDG_RUNTIME_DIR)");
         return false;
     }
@@ -43,7 +44,7 @@ bool SimulatedDevice::listen(QLocalServer* server) {
     // instance per program folder, and a private folder otherwise), so it can go.
     QLocalServer::removeServer(path);
     if (server->listen(path)) return true;
-    qWarning("lhdesk: the simulated caller-ID box cannot listen on %s: %s", qPrintable(path),
+    qCWarning(lcDevice, "the simulated caller-ID box cannot listen on %s: %s", qPrintable(path),
              qPrintable(server->errorString()));
     return false;
 }
@@ -52,7 +53,7 @@ void SimulatedDevice::keepListening() {
     if (!m_server || m_server->isListening()) return;
     // Tried again on every tick until it works: while the process has no file descriptor to spare
     // the listen fails too.
-    if (listen(m_server)) qInfo("lhdesk: the simulated caller-ID box listens again on %s", qPrintable(socketPath()));
+    if (listen(m_server)) qCInfo(lcDevice, "the simulated caller-ID box listens again on %s", qPrintable(socketPath()));
 }
 
 qint32 SimulatedDevice::QNV_CloseDevice(qint32, qint32) {

@@ -1,4 +1,5 @@
 #include "core/db/database.h"
+#include "core/system/log.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ QString errorText(const QSqlError& e) {
 }
 
 void logFailure(const QString& sql, const QString& error) {
-    qWarning().noquote() << "SQL failed:" << sql << "--" << error;
+    qCWarning(lcData).noquote() << "SQL failed:" << sql << "--" << error;
 }
 
 const QString kQueryError = QStringLiteral("查询错误: ");
@@ -326,14 +327,14 @@ bool open(const QString& path, QString* error) {
     g_path = path;
     QSqlDatabase db = connection();
     if (!db.isOpen()) {
-        qWarning().noquote() << "cannot open database" << path << db.lastError().text();
+        qCWarning(lcData).noquote() << "cannot open database" << path << db.lastError().text();
         if (error) *error = errorText(db.lastError());
         return false;
     }
     // SQLite opens any file lazily; reading the schema tells a database from something else.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        qWarning().noquote() << "not a usable database:" << path << q.lastError().text();
+        qCWarning(lcData).noquote() << "not a usable database:" << path << q.lastError().text();
         if (error) *error = errorText(q.lastError());
         return false;
     }

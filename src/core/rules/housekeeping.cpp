@@ -1,4 +1,5 @@
 #include "core/rules/housekeeping.h"
+#include "core/system/log.h"
 
 #include "core/db/database.h"
 
@@ -100,7 +101,7 @@ bool syncPath(const QString& path, int flags) {
 
 BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error) {
     auto fail = [&](const QString& why) {
-        qWarning().noquote() << "database backup failed:" << why;
+        qCWarning(lcData).noquote() << "database backup failed:" << why;
         if (error) *error = why;
         return BackupResult::Failed;
     };

@@ -1,4 +1,5 @@
 #include "core/system/settingsstore.h"
+#include "core/system/log.h"
 
 #include "core/system/programfolder.h"
 
@@ -36,7 +37,7 @@ bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueNam
     s.endGroup();
     s.sync();
     if (s.status() != QSettings::NoError) {
-        qWarning().noquote() << "settings not saved to" << ProgramFolder::settingsPath();
+        qCWarning(lcData).noquote() << "settings not saved to" << ProgramFolder::settingsPath();
         return false;
     }
     return true;
