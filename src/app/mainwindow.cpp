@@ -115,7 +115,7 @@ QString Form1::menuCaption(int index) {
 Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessageBox::appTitle());
-    setWindowIcon(QIcon(ProgramFolder::asset(QStringLiteral("image/logo.png"))));
+    setWindowIcon(ApplicationIcon());
     setMouseTracking(true);
     forms().setMainWindow(this);
     Ports::setMainWindow(this);
@@ -239,6 +239,8 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     showWord();
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::leftButtonReleased, this, &Form1::restoreFromTray);
+    connect(m_tray, &TrayIcon::showRequested, this, &Form1::restoreFromTray);
+    connect(m_tray, &TrayIcon::closeRequested, this, &Form1::closeProgram);
     LoadRecordingSettings();
     QDir().mkpath(ProgramFolder::recordFolder());
     QCoreApplication::processEvents();

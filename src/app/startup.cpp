@@ -69,6 +69,8 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
         const QString lock = instance->lockPath();
         instance.reset();
         if (another) {
+            // The running copy comes forward as well as being told about.
+            InstanceDoor::knock(ProgramFolder::path());
             MessageBox::show(QStringLiteral("程序已经被运行了！"));
             return false;
         }
@@ -117,6 +119,8 @@ int RunLhdesk(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lhdesk"));
     QApplication::setApplicationVersion(QStringLiteral(LHDESK_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.lhdesk.lhdesk"));
+    QApplication::setWindowIcon(ApplicationIcon());
     WatchExitSignals();
     useChineseFont();
     InstallChineseQtTexts();
@@ -132,6 +136,18 @@ int RunLhdesk(int argc, char** argv) {
 
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A second start in the same folder brings this one forward: the main window once signed in
+    // (out of the tray when it is there), the login before.
+    InstanceDoor door(ProgramFolder::path());
+    QObject::connect(&door, &InstanceDoor::knocked, [login] {
+        if (auto* main = qobject_cast<Form1*>(forms().mainWindow())) {
+            main->restoreFromTray();
+            return;
+        }
+        login->showNormal();
+        login->raise();
+        login->activateWindow();
+    });
     QObject::connect(login, &frmLogin::signedIn, [] {
         // From here on the program ends only through its own shutdown: the main window may sit in
         // the tray while a small window closes, and that must not end the program unnoticed.

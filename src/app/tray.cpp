@@ -2,6 +2,7 @@
 
 #include "widgets/messagebox.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -13,6 +14,12 @@ TrayIcon::TrayIcon(QWidget* mainWindow) : QObject(mainWindow) {
         return;
     m_icon = new QSystemTrayIcon(mainWindow->windowIcon(), this);
     m_icon->setToolTip(m_tip);
+    m_menu = new QMenu(mainWindow);
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_menu->addAction(QStringLiteral("显示主窗口"), this, &TrayIcon::showRequested);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("关闭"), this, &TrayIcon::closeRequested);
+    m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger)
             emit leftButtonReleased();

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 
+class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
-// The notification-area icon of the main window. Where the desktop has no tray (a plain X server,
+// The notification-area icon of the main window, with its menu: 显示主窗口 and 关闭 (the normal
+// shutdown). Where the desktop has no tray (a plain X server,
 // the offscreen platform) there is none, and "最小化" minimises instead of hiding.
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -19,8 +21,11 @@ public:
 
 signals:
     void leftButtonReleased();
+    void showRequested();  // 显示主窗口
+    void closeRequested(); // 关闭
 
 private:
     QSystemTrayIcon* m_icon = nullptr;
+    QMenu* m_menu = nullptr;
     QString m_tip;
 };

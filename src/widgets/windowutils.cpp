@@ -192,3 +192,10 @@ void ShowSettingsWindow(QWidget* w) {
     w->raise();
     w->activateWindow();
 }
+
+QIcon ApplicationIcon() {
+    QIcon compiled;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        compiled.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/lhdesk.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("lhdesk"), compiled);
+}

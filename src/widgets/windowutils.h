@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ void ClearFlashedTexts();
 void RoundWindow(QWidget* w, int cornerPx = 24); // rounded corners (corner ellipse of cornerPx)
 void DragWindow(QWidget* w);                      // starts moving a caption-less window with the mouse
 void CentreWindow(QWidget* w);                    // centred on its screen
+// The square application icon: the desktop theme's "lhdesk" when installed, else the compiled-in
+// sizes. The windows and the tray use it.
+QIcon ApplicationIcon();
 
 // Enter as Tab: in the given editors Enter moves the focus to the next control in tab order.
 // With `discardEnter` the Enter key goes no further; otherwise the editor sees it as well.
