@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "core/rules/layoutrules.h"
+
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
 #include "clients/clientlist.h"
@@ -292,12 +294,9 @@ bool Form1::statusLineBusy() const {
 }
 
 void Form1::placeNormal() {
-    const int taskbar = Px(TaskbarHeight());
-    const int w = Px(15360);
-    const int h = Px(11520) - taskbar;
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect g = s ? s->geometry() : QRect(0, 0, w, h);
-    setGeometry(g.x() + (g.width() - w) / 2, g.y() + (g.height() - taskbar - h) / 2, w, h);
+    const QSize designed(Px(15360), Px(11520) - Px(TaskbarHeight()));
+    setGeometry(MainWindowPlacement(designed, s ? s->availableGeometry() : QRect()));
 }
 
 void Form1::placeTitleStrip(int top) {

@@ -89,8 +89,9 @@ void useChineseFont() {
     for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
                              QStringLiteral("WenQuanYi Micro Hei")}) {
         if (families.contains(f)) {
-            QFont font(f);
-            font.setPixelSize(12);
+            // The desktop's own size (the platform's default font); only the family is chosen.
+            QFont font = QApplication::font();
+            font.setFamilies({f});
             QApplication::setFont(font);
             return;
         }

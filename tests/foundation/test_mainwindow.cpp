@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 class TestMainWindow : public QObject {
@@ -71,8 +72,11 @@ void TestMainWindow::loadState() {
     QCOMPARE(w->ComboChannel->count(), 0);
     QVERIFY(!w->Timer1->isActive());
     QVERIFY(w->Timer2->isActive());
-    QCOMPARE(w->width(), Px(15360));
-    QCOMPARE(w->height(), Px(11520) - Px(TaskbarHeight()));
+    // The designed size where the screen has room (the offscreen screen is 800 × 600), all on screen.
+    const QRect available = w->screen()->availableGeometry();
+    QCOMPARE(w->width(), qMin(Px(15360), available.width()));
+    QCOMPARE(w->height(), qMin(Px(11520) - Px(TaskbarHeight()), available.height()));
+    QVERIFY(available.contains(w->geometry()));
     for (int i = 1; i <= 5; ++i)
         QCOMPARE(w->Picture4[size_t(i)]->caption(), Form1::menuCaption(i));
     QCOMPARE(Form1::menuCaption(1), QStringLiteral("预订业务"));

@@ -19,3 +19,10 @@ std::array<double, 5> ParseLayoutTag(const QString& tag) {
 
 double ScaledLeft(double left, double x) { return left >= 0 ? left * x : (left + 75000.0) * x - 75000.0; }
 
+
+QRect MainWindowPlacement(const QSize& designed, const QRect& available) {
+    if (available.isEmpty()) return QRect(QPoint(0, 0), designed);
+    const int w = qMin(designed.width(), available.width());
+    const int h = qMin(designed.height(), available.height());
+    return QRect(available.x() + (available.width() - w) / 2, available.y() + (available.height() - h) / 2, w, h);
+}

@@ -1,0 +1,39 @@
+// Where the main window goes: entirely inside the screen's available area at any size and scaling.
+
+#include "core/rules/layoutrules.h"
+
+#include <QTest>
+
+class TestPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void onScreen_data();
+    void onScreen();
+};
+
+void TestPlacement::onScreen_data() {
+    QTest::addColumn<QSize>("designed");
+    QTest::addColumn<QRect>("available"); // logical pixels, after the desktop's scaling and panels
+    QTest::addColumn<QRect>("expected");
+    // 1366×768 at 125 %: 1093×614 logical, a 38 px taskbar below.
+    QTest::newRow("1366x768 @125%") << QSize(1024, 730) << QRect(0, 0, 1093, 576) << QRect(34, 0, 1024, 576);
+    // 1920×1080 at 150 %: 1280×720 logical, a 32 px taskbar below.
+    QTest::newRow("1920x1080 @150%") << QSize(1024, 736) << QRect(0, 0, 1280, 688) << QRect(128, 0, 1024, 688);
+    QTest::newRow("1024x768") << QSize(1024, 728) << QRect(0, 0, 1024, 728) << QRect(0, 0, 1024, 728);
+    QTest::newRow("1920x1080 @100%") << QSize(1024, 728) << QRect(0, 0, 1920, 1040) << QRect(448, 156, 1024, 728);
+    QTest::newRow("panel at the top") << QSize(1024, 768) << QRect(0, 32, 1366, 736) << QRect(171, 32, 1024, 736);
+    QTest::newRow("second screen") << QSize(1024, 728) << QRect(1920, 0, 1280, 984) << QRect(2048, 128, 1024, 728);
+    QTest::newRow("no screen") << QSize(1024, 768) << QRect() << QRect(0, 0, 1024, 768);
+}
+
+void TestPlacement::onScreen() {
+    QFETCH(QSize, designed);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect placed = MainWindowPlacement(designed, available);
+    QCOMPARE(placed, expected);
+    if (!available.isEmpty()) QVERIFY(available.contains(placed)); // title strip and status line in sight
+}
+
+QTEST_MAIN(TestPlacement)
+#include "test_placement.moc"
