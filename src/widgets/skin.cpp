@@ -65,10 +65,14 @@ frmBack::frmBack() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
 QImage frmBack::compose(const QSize& size) {
     Skin::loadSettings();
     m_picture = readPicture(Skin::pictureFile(SkinPicturePath));
-    if (m_picture.isNull()) m_picture = imgDefault->pixmap().toImage();
+    const bool builtIn = m_picture.isNull();
+    if (builtIn) m_picture = imgDefault->pixmap().toImage();
     picBack->setPixmap(QPixmap::fromImage(m_picture));
     resize(size);
-    m_composed = Skin::compose(m_picture, size, Skin::tiles(SkinTile));
+    // The built-in picture is drawn for the designed window: a larger one widens it instead of
+    // repeating it (a repeat shows seams and a second banner).
+    m_composed = builtIn ? Skin::composeDefault(m_picture, size, Px(1815), Px(500))
+                         : Skin::compose(m_picture, size, Skin::tiles(SkinTile));
     return m_composed;
 }
 

@@ -1,6 +1,9 @@
 // Where the main window goes: entirely inside the screen's available area at any size and scaling.
 
 #include "core/rules/layoutrules.h"
+#include "core/rules/skinrules.h"
+
+#include <QImage>
 
 #include <QTest>
 
@@ -9,6 +12,7 @@ class TestPlacement : public QObject {
 private slots:
     void onScreen_data();
     void onScreen();
+    void defaultSkinOnLargeWindow();
 };
 
 void TestPlacement::onScreen_data() {
@@ -33,6 +37,30 @@ void TestPlacement::onScreen() {
     const QRect placed = MainWindowPlacement(designed, available);
     QCOMPARE(placed, expected);
     if (!available.isEmpty()) QVERIFY(available.contains(placed)); // title strip and status line in sight
+}
+
+// A window larger than the built-in picture: no seam where a copy would join it and no second banner
+// half-way down (what repeating the picture showed).
+void TestPlacement::defaultSkinOnLargeWindow() {
+    const QImage picture(QStringLiteral(":/assets/image/back.jpg"));
+    QVERIFY(!picture.isNull());
+    const QSize big(picture.width() * 2, picture.height() * 2);
+    const QImage out = Skin::composeDefault(picture, big, 121, 33);
+    QCOMPARE(out.size(), big);
+    auto distance = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    };
+    const int seam = picture.width();
+    for (int y = 130; y < big.height() - 40; y += 7)
+        QVERIFY2(distance(out.pixel(seam - 1, y), out.pixel(seam, y)) < 12, qPrintable(QString::number(y)));
+    // Where a repeat would put the banner again, the body goes on.
+    const int repeat = picture.height() + 60;
+    const QRgb body = out.pixel(big.width() / 2, repeat - 200);
+    QVERIFY(distance(out.pixel(big.width() / 2, repeat), body) < 24);
+    const QImage tiled = Skin::compose(picture, big, true);
+    QVERIFY(distance(tiled.pixel(big.width() / 2, repeat), body) >= 24); // the fault this guards against
+    // Not larger: the picture at its own size, as designed.
+    QCOMPARE(Skin::composeDefault(picture, picture.size(), 121, 33), Skin::compose(picture, picture.size(), true));
 }
 
 QTEST_MAIN(TestPlacement)

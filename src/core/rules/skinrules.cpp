@@ -89,6 +89,26 @@ QImage compose(const QImage& picture, const QSize& size, bool tile) {
     return out;
 }
 
+QImage composeDefault(const QImage& picture, const QSize& size, int banner, int status) {
+    if (picture.isNull() || (size.width() <= picture.width() && size.height() <= picture.height()))
+        return compose(picture, size, true);
+    QImage out(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int pw = picture.width(), ph = picture.height();
+    banner = qBound(0, banner, ph);
+    status = qBound(0, status, ph - banner);
+    const int w = out.width(), h = out.height();
+    // The window may be taller but not wider, or the other way round: each slice keeps its height
+    // and only the body takes the window's extra height.
+    const int outBanner = qMin(banner, h), outStatus = qMin(status, h - outBanner);
+    p.drawImage(QRect(0, 0, w, outBanner), picture, QRect(0, 0, pw, banner));
+    p.drawImage(QRect(0, outBanner, w, h - outBanner - outStatus), picture, QRect(0, banner, pw, ph - banner - status));
+    p.drawImage(QRect(0, h - outStatus, w, outStatus), picture, QRect(0, ph - status, pw, status));
+    return out;
+}
+
 void loadSettings() {
     const QString path = ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, PicturePathValue);
     SkinPicturePath = path.trimmed().isEmpty() ? QString() : path;

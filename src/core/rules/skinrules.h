@@ -41,6 +41,12 @@ QString pictureFile(const QString& storedPath);
 // size (tile), or stretched over the whole window.
 QImage compose(const QImage& picture, const QSize& size, bool tile);
 
+// The built-in background for a window of `size`: at its own size where the window is not larger;
+// on a larger window the picture's banner (its top `banner` rows) and status strip (its bottom
+// `status` rows) are widened and the body between them is stretched over the rest, so the picture
+// shows neither seams nor a second banner.
+QImage composeDefault(const QImage& picture, const QSize& size, int banner, int status);
+
 // Reads the four values (the defaults for empty ones) into SkinPicturePath, SkinTile,
 // SkinPictureAlpha and SkinWindowAlpha.
 void loadSettings();
