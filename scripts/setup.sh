@@ -17,6 +17,10 @@ PACKAGES=(
   libgl-dev                          # Qt's Gui headers expect the OpenGL headers
 )
 
+# scripts/test.sh adds the tools its checks use (LHDESK_EXTRA_PACKAGES).
+read -r -a extra_packages <<<"${LHDESK_EXTRA_PACKAGES:-}"
+PACKAGES+=("${extra_packages[@]}")
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
