@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "core/rules/layoutrules.h"
+#include "widgets/accessibility.h"
 
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
@@ -37,6 +38,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QUrl>
 
 #include <array>
@@ -93,6 +95,10 @@ void MenuButton::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(QColor(0x10, 0x2A, 0x43));
     p.drawText(QRect(0, 63, width(), 16), Qt::AlignHCenter | Qt::AlignTop, caption());
+    if (hasFocus()) { // where the keyboard is
+        p.setPen(QPen(QColor(0x1F, 0x4E, 0x8C), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
 }
 
 void MenuButton::mousePressEvent(QMouseEvent* e) {
@@ -101,6 +107,10 @@ void MenuButton::mousePressEvent(QMouseEvent* e) {
 }
 
 void MenuButton::enterEvent(QEnterEvent*) { emit hovered(m_index); }
+
+void MenuButton::focusInEvent(QFocusEvent*) { update(); }
+
+void MenuButton::focusOutEvent(QFocusEvent*) { update(); }
 
 // ---------------------------------------------------------------- Form1
 
@@ -142,8 +152,16 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
             }
             showWord();
         });
+        // From the keyboard too: Tab reaches it, Enter or Space opens it, and Alt+1 … Alt+5.
+        MakeKeyboardClickable(b, QStringLiteral("%1 (Alt+%2)").arg(b->caption()).arg(i));
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { Picture4_MouseDown(i); });
         Picture4[size_t(i)] = b;
     }
+    // The usual ends of a desktop program: Ctrl+Q closes as 关闭 does, F11 maximises and back.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &Form1::closeProgram);
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this, &Form1::toggleMaximized);
 
     Label16 = new QLabel(QStringLiteral("录音设备"), Picture3);
     Label16->setObjectName(QStringLiteral("Label16"));
@@ -163,8 +181,10 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         auto* l = new QLabel(titles.at(i), this);
         l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         // Transparent: the strip picture shows the button; the label is where the mouse acts.
-        l->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
+        l->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: transparent; }"
+                                        "QLabel:focus { border: 1px dotted white; }"));
         l->setToolTip(titles.at(i));
+        MakeKeyboardClickable(l, titles.at(i));
         l->setFixedSize(Px(420), Px(420));
         l->setCursor(Qt::PointingHandCursor);
         l->setMouseTracking(true);
@@ -178,6 +198,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Image3->adjustSize();
     Image3->setCursor(Qt::PointingHandCursor);
     Image3->installEventFilter(this);
+    Image3->setAccessibleName(QStringLiteral("岚衡软件工作室"));
 
     Label5 = new QLabel(QStringLiteral("岚衡--酒店宾馆客房预订管理软件  V2.0"), Picture3);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -192,6 +213,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Label7->setStyleSheet(QStringLiteral("color: #005FA2;"));
     Label7->setCursor(Qt::PointingHandCursor);
     Label7->installEventFilter(this);
+    MakeKeyboardClickable(Label7, Label7->text());
     Label7->adjustSize();
 
     List3 = new QListWidget(this);

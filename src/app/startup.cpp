@@ -14,6 +14,7 @@
 #include "core/system/singleinstance.h"
 #include "core/state.h"
 #include "core/system/translations.h"
+#include "widgets/accessibility.h"
 #include "widgets/windowutils.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ int RunLhdesk(int argc, char** argv) {
     QApplication::setWindowIcon(ApplicationIcon());
     WatchExitSignals();
     useChineseFont();
+    InstallControlNaming();
     InstallChineseQtTexts();
     std::unique_ptr<SingleInstance> instance;
     if (!PrepareRun(ProgramFolder::choose(line.home, QApplication::applicationDirPath()), line.demo, instance))

@@ -120,6 +120,7 @@ Form6::Form6() {
     Frame4->hide();
 
     msgList = MakeGrid(this, QStringLiteral("msgList"), QRect(10, 154, 1004, 410));
+    msgList->setAccessibleName(QStringLiteral("预订房间查询表"));
 
     const QList<QLabel*> legend = MakeStateLegend(this, 0, true);
     for (int i = 0; i < legend.size(); ++i)

@@ -1,0 +1,148 @@
+#include "widgets/accessibility.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTabBar>
+
+namespace {
+
+const char* kClickable = "lhdeskKeyboardClickable";
+
+// Enter and Space on a keyboard-clickable picture: the press and release its window listens for.
+class ClickByKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const QPointF local = QRectF(w->rect()).center();
+        const QPointF global = w->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QPointer<QWidget> alive(w);
+        QCoreApplication::sendEvent(w, &press);
+        if (alive) QCoreApplication::sendEvent(w, &release);
+        return true;
+    }
+};
+
+class NameOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            // A window, or a screen docked into one.
+            if (w->isWindow() || (w->parentWidget() && w->parentWidget()->isWindow()))
+                NameControls(w);
+        }
+        return false;
+    }
+};
+
+bool isBox(const QWidget* w) {
+    if (qobject_cast<const QLineEdit*>(w))
+        // The line edit inside a combo or spin box is named through its owner.
+        return !qobject_cast<const QComboBox*>(w->parentWidget()) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+bool hasName(const QWidget* w) {
+    if (!w->accessibleName().isEmpty()) return true;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return !CaptionName(b->text()).isEmpty();
+    return false;
+}
+
+// The caption label nearest to the left on the same row, else nearest above, in window coordinates.
+QLabel* captionFor(QWidget* window, QWidget* w, const QList<QLabel*>& labels, bool forList) {
+    const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+    QLabel* best = nullptr;
+    int bestDistance = 1 << 30;
+    for (QLabel* l : labels) {
+        if (l->text().trimmed().isEmpty() || l->buddy()) continue;
+        const QRect r(l->mapTo(window, QPoint(0, 0)), l->size());
+        int distance = -1;
+        if (!forList && r.right() <= box.left() + 6 && qAbs(r.center().y() - box.center().y()) <= box.height() / 2 + 2)
+            distance = box.left() - r.right();
+        else if (r.bottom() <= box.top() + 4 && r.right() >= box.left() && r.left() <= box.right())
+            distance = (box.top() - r.bottom()) * (forList ? 1 : 3);
+        // A list's heading may also stand left of its top rows ("选 择" beside the room list).
+        if (forList && distance < 0 && r.right() <= box.left() + 6 && r.center().y() >= box.top() - 4 &&
+            r.center().y() <= box.top() + 40)
+            distance = box.left() - r.right();
+        if (distance >= 0 && distance < (forList ? 60 : 160) && distance < bestDistance) {
+            best = l;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QString CaptionName(const QString& caption) {
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    text.remove(QLatin1Char(' '));
+    text.remove(QChar(0x3000));
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+bool IsInteractive(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || isBox(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QTabBar*>(w) || w->property(kClickable).toBool();
+}
+
+void MakeKeyboardClickable(QWidget* w, const QString& name) {
+    if (!w) return;
+    w->setProperty(kClickable, true);
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setAccessibleName(name);
+    if (w->toolTip().isEmpty()) w->setToolTip(name);
+    w->installEventFilter(new ClickByKey(w));
+    // A thin frame shows where the keyboard is; the picture is otherwise as drawn.
+    if (qobject_cast<QLabel*>(w) && w->styleSheet().isEmpty())
+        w->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted #1f4e8c; }"));
+}
+
+void NameControls(QWidget* window) {
+    if (!window) return;
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!IsInteractive(w) || hasName(w)) continue;
+        const bool list = qobject_cast<QAbstractItemView*>(w) != nullptr;
+        if (QLabel* caption = captionFor(window, w, labels, list)) {
+            if (!list) caption->setBuddy(w);
+            w->setAccessibleName(CaptionName(caption->text()));
+        } else if (!w->toolTip().isEmpty()) {
+            w->setAccessibleName(CaptionName(w->toolTip()));
+        } else if (list && !CaptionName(window->windowTitle()).isEmpty()) {
+            // A list without a heading of its own is the list of its window ("房间类型").
+            w->setAccessibleName(CaptionName(window->windowTitle()));
+        }
+    }
+}
+
+void InstallControlNaming() {
+    static QObject* installed = nullptr;
+    if (installed || !qApp) return;
+    installed = new NameOnShow(qApp);
+    qApp->installEventFilter(installed);
+}

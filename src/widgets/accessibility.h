@@ -1,0 +1,27 @@
+#pragma once
+
+// What a screen reader and the keyboard need from the hand-placed windows.
+
+#include <QString>
+
+class QWidget;
+
+// A picture or label that acts on a click: it takes the keyboard focus with Tab, shows a focus
+// frame, acts on Enter and Space as on a click (the same press and release at its centre reach its
+// window's handler), and carries `name` for screen readers.
+void MakeKeyboardClickable(QWidget* w, const QString& name);
+
+// Names every control of `window` that has no accessible name yet: a box gets the caption label
+// placed just left of it (or just above it) as its buddy and name; a list gets the heading above
+// it; a control with a tool tip gets that. Blanks and the colon are dropped from captions
+// ("姓 名：" → "姓名").
+void NameControls(QWidget* window);
+
+// From here on every window is named as it is shown (the program calls this once at start-up).
+void InstallControlNaming();
+
+// True for the controls a user acts on (buttons, boxes, lists, tabs, keyboard-clickable pictures).
+bool IsInteractive(const QWidget* w);
+
+// The caption text as a name: blanks, full-width blanks and a trailing colon removed.
+QString CaptionName(const QString& caption);
