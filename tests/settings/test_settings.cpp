@@ -51,7 +51,12 @@ private slots:
 private:
     Form9* openRooms();
     static QStringList comboItems(QComboBox* c);
-    static QLineEdit* txt(Form9* f, int i); // name, capacity, remark
+    // The rooms window's entry boxes (name, capacity, remark) and type choice; any window's
+    // buttons and lists, found by name.
+    static QLineEdit* txt(Form9* f, int i);
+    static QComboBox* typeChoice(Form9* f);
+    static QPushButton* button(QWidget* w, const char* name);
+    static Grid* grid(QWidget* w, const char* name);
     std::unique_ptr<TestHome> m_home;
 };
 
@@ -75,6 +80,18 @@ QLineEdit* TestSettings::txt(Form9* f, int i) {
     return Find<QLineEdit>(f, QStringLiteral("txt_%1").arg(i));
 }
 
+QComboBox* TestSettings::typeChoice(Form9* f) {
+    return Find<QComboBox>(f, QStringLiteral("cboType"));
+}
+
+QPushButton* TestSettings::button(QWidget* w, const char* name) {
+    return Find<QPushButton>(w, QString::fromLatin1(name));
+}
+
+Grid* TestSettings::grid(QWidget* w, const char* name) {
+    return Find<Grid>(w, QString::fromLatin1(name));
+}
+
 QStringList TestSettings::comboItems(QComboBox* c) {
     QStringList out;
     for (int i = 0; i < c->count(); ++i)
@@ -86,7 +103,7 @@ void TestSettings::roomListNewestNameFirst() {
     Exec(QStringLiteral("insert into Desk values ('302', '', '4', '')"));
     Exec(QStringLiteral("insert into Desk values ('205', '', '', '')"));
     Form9* f = openRooms();
-    Grid* g = Find<Grid>(f, QStringLiteral("msgTitle"));
+    Grid* g = grid(f, "msgTitle");
     QCOMPARE(g->Rows(), 4);
     const QStringList names = {QStringLiteral("302"), QStringLiteral("205"), QStringLiteral("101")};
     for (int r = 1; r <= 3; ++r) {
@@ -95,21 +112,21 @@ void TestSettings::roomListNewestNameFirst() {
     }
     QCOMPARE(g->TextMatrix(3, 2), QStringLiteral("标准间"));
     QCOMPARE(g->TextMatrix(3, 4), QStringLiteral("朝南"));
-    QCOMPARE(comboItems(Find<QComboBox>(f, QStringLiteral("cboType"))), (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房")}));
-    QVERIFY(Find<QComboBox>(f, QStringLiteral("cboType"))->currentText().isEmpty());
+    QCOMPARE(comboItems(typeChoice(f)), (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房")}));
+    QVERIFY(typeChoice(f)->currentText().isEmpty());
 }
 
 void TestSettings::duplicateRoomKeepsTheOtherFields() {
     Form9* f = openRooms();
     txt(f, 0)->setText(QStringLiteral(" 101 "));
-    Find<QComboBox>(f, QStringLiteral("cboType"))->setEditText(QStringLiteral("大床房"));
+    typeChoice(f)->setEditText(QStringLiteral("大床房"));
     txt(f, 1)->setText(QStringLiteral("3"));
     txt(f, 2)->setText(QStringLiteral("新"));
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("cmdOk")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间名称已经存在 ！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1);
     QVERIFY(txt(f, 0)->text().isEmpty());
-    QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboType"))->currentText(), QStringLiteral("大床房"));
+    QCOMPARE(typeChoice(f)->currentText(), QStringLiteral("大床房"));
     QCOMPARE(txt(f, 1)->text(), QStringLiteral("3"));
     QCOMPARE(txt(f, 2)->text(), QStringLiteral("新"));
 }
@@ -117,23 +134,23 @@ void TestSettings::duplicateRoomKeepsTheOtherFields() {
 void TestSettings::savedRoomIsTrimmedAndFieldsCleared() {
     Form9* f = openRooms();
     txt(f, 0)->setText(QStringLiteral("  102 "));
-    Find<QComboBox>(f, QStringLiteral("cboType"))->setCurrentIndex(1);
+    typeChoice(f)->setCurrentIndex(1);
     txt(f, 1)->setText(QStringLiteral(" 2 "));
     txt(f, 2)->setText(QStringLiteral(" 靠窗 "));
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("cmdOk")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("添加成功！"));
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(Scalar(QStringLiteral("select 类型 || '|' || 容纳人数 || '|' || 备注 from Desk where 名称='102'")),
              QStringLiteral("大床房|2|靠窗"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(txt(f, i)->text().isEmpty());
-    QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboType"))->currentText(), QStringLiteral("大床房"));
+    QCOMPARE(typeChoice(f)->currentText(), QStringLiteral("大床房"));
     QTRY_COMPARE(QApplication::focusWidget(), txt(f, 0));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgTitle"))->Rows(), 3);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgTitle"))->TextMatrix(1, 1), QStringLiteral("102"));
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 3);
+    QCOMPARE(grid(f, "msgTitle")->TextMatrix(1, 1), QStringLiteral("102"));
 
     txt(f, 0)->setText(QStringLiteral("102"));
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("cmdOk")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间名称已经存在 ！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk where 名称='102'")), 1);
 }
@@ -141,23 +158,23 @@ void TestSettings::savedRoomIsTrimmedAndFieldsCleared() {
 void TestSettings::deleteRoom() {
     Exec(QStringLiteral("insert into Desk values ('202', '', '', '')"));
     Form9* f = openRooms();
-    Find<Grid>(f, QStringLiteral("msgTitle"))->setRow(2); // 101 (the list is newest name first)
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("Command1")), Qt::LeftButton);
+    grid(f, "msgTitle")->setRow(2); // 101 (the list is newest name first)
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
     QCOMPARE(Scalar(QStringLiteral("select group_concat(名称) from Desk")), QStringLiteral("202"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgTitle"))->Rows(), 2);
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 2);
 
     // After the reload no row is highlighted: the button does nothing until one is picked.
     ClearFlashedTexts();
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1);
     QVERIFY(FlashedTexts().isEmpty());
-    Find<Grid>(f, QStringLiteral("msgTitle"))->setRow(1);
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("Command1")), Qt::LeftButton);
+    grid(f, "msgTitle")->setRow(1);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 0);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgTitle"))->Rows(), 1);
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 1);
     ClearFlashedTexts();
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QVERIFY(FlashedTexts().isEmpty());
 }
 
@@ -166,7 +183,7 @@ void TestSettings::enterMovesToTheNextField() {
     txt(f, 0)->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), txt(f, 0));
     QTest::keyClick(txt(f, 0), Qt::Key_Return);
-    QTRY_VERIFY(Find<QComboBox>(f, QStringLiteral("cboType"))->hasFocus());
+    QTRY_VERIFY(typeChoice(f)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), txt(f, 1));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1); // Enter saved nothing
@@ -174,22 +191,22 @@ void TestSettings::enterMovesToTheNextField() {
 
 void TestSettings::roomTypeAddRebuildsTheRoomsChoice() {
     Form9* rooms = openRooms();
-    QTest::mouseClick(Find<QPushButton>(rooms, QStringLiteral("cmdUnit")), Qt::LeftButton);
+    QTest::mouseClick(button(rooms, "cmdUnit"), Qt::LeftButton);
     Form11* types = forms().peek<Form11>();
     QVERIFY(types && types->isVisible());
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->Rows(), 3);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 3);
 
     MessageBox::setNextInput(QStringLiteral("  豪华套房 "));
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("添加成功！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Room where 房间类型='豪华套房'")), 1);
-    QCOMPARE(comboItems(Find<QComboBox>(rooms, QStringLiteral("cboType"))),
+    QCOMPARE(comboItems(typeChoice(rooms)),
              (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房"), QStringLiteral("豪华套房")}));
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->TextMatrix(3, 1), QStringLiteral("豪华套房"));
+    QCOMPARE(grid(types, "msgRemark")->TextMatrix(3, 1), QStringLiteral("豪华套房"));
 
     MessageBox::clearShown();
     MessageBox::setNextInput(QStringLiteral("豪华套房 "));
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 2); // the input box, then the refusal
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间类型已经存在，请重新输入！"));
     QCOMPARE(MessageBox::shown().last().title, QStringLiteral("提示"));
@@ -199,28 +216,28 @@ void TestSettings::roomTypeAddRebuildsTheRoomsChoice() {
 void TestSettings::roomTypeDeleteRebuildsTheRoomsChoice() {
     Form9* rooms = openRooms();
     Form11* types = forms().get<Form11>();
-    Find<Grid>(types, QStringLiteral("msgRemark"))->setRow(1);
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_1")), Qt::LeftButton);
-    QCOMPARE(comboItems(Find<QComboBox>(rooms, QStringLiteral("cboType"))), (QStringList{QStringLiteral("大床房")}));
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->Rows(), 2);
+    grid(types, "msgRemark")->setRow(1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    QCOMPARE(comboItems(typeChoice(rooms)), (QStringList{QStringLiteral("大床房")}));
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
     QVERIFY(MessageBox::shown().isEmpty());
     // Rooms of the deleted type keep it.
     QCOMPARE(Scalar(QStringLiteral("select 类型 from Desk where 名称='101'")), QStringLiteral("标准间"));
 
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_1")), Qt::LeftButton); // nothing highlighted: nothing
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->Rows(), 2);
-    Find<Grid>(types, QStringLiteral("msgRemark"))->setRow(1);
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_1")), Qt::LeftButton);
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->Rows(), 1);
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_1")), Qt::LeftButton); // empty list: nothing
-    QCOMPARE(Find<QComboBox>(rooms, QStringLiteral("cboType"))->count(), 0);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton); // nothing highlighted: nothing
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
+    grid(types, "msgRemark")->setRow(1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton); // empty list: nothing
+    QCOMPARE(typeChoice(rooms)->count(), 0);
 
     // With the rooms window closed, the types window works on its own.
     forms().unload<Form9>();
     MessageBox::setNextInput(QStringLiteral("三人间"));
-    QTest::mouseClick(Find<QPushButton>(types, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
-    QCOMPARE(Find<Grid>(types, QStringLiteral("msgRemark"))->Rows(), 2);
-    QCOMPARE(comboItems(Find<QComboBox>(openRooms(), QStringLiteral("cboType"))), (QStringList{QStringLiteral("三人间")}));
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
+    QCOMPARE(comboItems(typeChoice(openRooms())), (QStringList{QStringLiteral("三人间")}));
 }
 
 void TestSettings::emptyInputAddsNothing_data() {
@@ -237,7 +254,7 @@ void TestSettings::emptyInputAddsNothing() {
     QFETCH(QString, answer);
     MessageBox::setNextInput(answer);
     QWidget* w = clientTypes ? static_cast<QWidget*>(forms().get<Form8>()) : forms().get<Form11>();
-    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+    QTest::mouseClick(button(w, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 1); // the input box only
     QCOMPARE(Count(QStringLiteral("select count(*) from Room")), 2);
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType")), 0);
@@ -248,7 +265,7 @@ void TestSettings::clientTypes() {
         Exec(QStringLiteral("insert into ClientType values (?)"), {QString::fromUtf8(t)});
     Form8* f = forms().get<Form8>();
     f->show();
-    Grid* g = Find<Grid>(f, QStringLiteral("msgClientType"));
+    Grid* g = grid(f, "msgClientType");
     QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("职务"));
     const QString sorted = Scalar(QStringLiteral("select group_concat(职务, ',') from (select 职务 from ClientType "
                                                  "order by 职务)"));
@@ -258,19 +275,19 @@ void TestSettings::clientTypes() {
     QCOMPARE(shown.join(u','), sorted);
 
     MessageBox::setNextInput(QStringLiteral(" 协议客户 "));
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("添加成功！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务='协议客户'")), 1);
     QTRY_COMPARE(g->Rows(), 5);
 
     MessageBox::setNextInput(QStringLiteral("协议客户"));
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该职务已经存在，请重新输入职务！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType")), 4);
 
     const QString victim = g->TextMatrix(2, 1);
     g->setRow(2);
-    QTest::mouseClick(Find<QPushButton>(f, QStringLiteral("mcdClientType_1")), Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务=?"), {victim}), 0);
     QCOMPARE(g->Rows(), 4);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
@@ -372,8 +389,8 @@ void TestSettings::menuEntryFiveAndGoingToTheTray() {
     QVERIFY(page && page->isVisible());
     QTest::mouseClick(Find<QLabel>(page, QStringLiteral("Image18")), Qt::LeftButton);
     QTest::mouseClick(Find<QLabel>(page, QStringLiteral("ImgWaterFountain")), Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>(forms().peek<frmCenterMa>(), QStringLiteral("cmdUser_0")), Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>(forms().peek<Form9>(), QStringLiteral("cmdUnit")), Qt::LeftButton);
+    QTest::mouseClick(button(forms().peek<frmCenterMa>(), "cmdUser_0"), Qt::LeftButton);
+    QTest::mouseClick(button(forms().peek<Form9>(), "cmdUnit"), Qt::LeftButton);
     QVERIFY(forms().isLoaded<frmUser>() && forms().isLoaded<Form11>());
     main.minimiseToTray();
     for (bool loaded : {forms().isLoaded<frmUser>(), forms().isLoaded<frmCenterMa>(), forms().isLoaded<Form9>(),
