@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -300,18 +300,20 @@ void TestSkin::wheelScrollsOneRowPerNotch() {
     Form2* dialog = forms().get<Form2>();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* strip = Find<QWidget>(dialog, QStringLiteral("strip"));
+    auto* scrollBar = Find<QScrollBar>(dialog, QStringLiteral("VScroll"));
     QCOMPARE(dialog->firstVisibleRow(), 0);
-    wheel(Find<QWidget>(dialog, QStringLiteral("strip")), -120);
+    wheel(strip, -120);
     QCOMPARE(dialog->firstVisibleRow(), 1);
-    QCOMPARE(Find<QLabel>(dialog, QStringLiteral("Image1_3"))->mapTo(Find<QWidget>(dialog, QStringLiteral("strip")), QPoint(0, 0)).y(), 0);
+    QCOMPARE(Find<QLabel>(dialog, QStringLiteral("Image1_3"))->mapTo(strip, QPoint(0, 0)).y(), 0);
 
     // With the focus on the scroll bar, the page keys it gets from the wheel are all that move it.
     dialog->activateWindow();
-    Find<QScrollBar>(dialog, QStringLiteral("VScroll"))->setFocus();
-    QTRY_VERIFY(Find<QScrollBar>(dialog, QStringLiteral("VScroll"))->hasFocus());
-    wheel(Find<QScrollBar>(dialog, QStringLiteral("VScroll")), -120);
+    scrollBar->setFocus();
+    QTRY_VERIFY(scrollBar->hasFocus());
+    wheel(scrollBar, -120);
     QCOMPARE(dialog->firstVisibleRow(), 2);
-    wheel(Find<QWidget>(dialog, QStringLiteral("strip")), 120);
+    wheel(strip, 120);
     QCOMPARE(dialog->firstVisibleRow(), 1);
 }
 

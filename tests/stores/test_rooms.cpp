@@ -33,7 +33,8 @@ private slots:
         TestHome home;
         QVERIFY(Rooms::findByName(QStringLiteral("101")).ok);
         QVERIFY(Rooms::findByName(QStringLiteral("101"))->isEmpty());
-        QVERIFY(Rooms::add({QStringLiteral("101"), QStringLiteral("标准间"), QStringLiteral("2"), QStringLiteral("朝南")}));
+        QVERIFY(
+            Rooms::add({QStringLiteral("101"), QStringLiteral("标准间"), QStringLiteral("2"), QStringLiteral("朝南")}));
         QVERIFY(Rooms::add({QStringLiteral("1010"), QString(), QString(), QString()}));
         const auto found = Rooms::findByName(QStringLiteral("101"));
         QVERIFY(found.ok);

@@ -14,8 +14,9 @@ void takeRoom(QList<Room>& all, Recordset& rs) {
 namespace Rooms {
 
 Loaded<QList<Room>> list(Order order) {
-    return ReadRows<QList<Room>>(order == Order::NameDescending ? QStringLiteral("select  * from Desk order by 名称 Desc")
-                                                                : QStringLiteral("select * from Desk order by 名称"),
+    return ReadRows<QList<Room>>(order == Order::NameDescending
+                                     ? QStringLiteral("select  * from Desk order by 名称 Desc")
+                                     : QStringLiteral("select * from Desk order by 名称"),
                                  {}, takeRoom);
 }
 
