@@ -24,6 +24,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
+using Step = std::function<void()>;
+using Check = std::function<bool()>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Check)
+
 // Rooms, room types and client types.
 class TestSettings : public QObject {
     Q_OBJECT
@@ -41,6 +48,8 @@ private slots:
     void emptyInputAddsNothing_data();
     void emptyInputAddsNothing();
     void clientTypes();
+    void refusedWriteIsSaid_data();
+    void refusedWriteIsSaid();
     void pageOpensEachWindowOnce_data();
     void pageOpensEachWindowOnce();
     void captionsOpenNothing();
@@ -291,6 +300,87 @@ void TestSettings::clientTypes() {
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务=?"), {victim}), 0);
     QCOMPARE(g->Rows(), 4);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
+}
+
+void TestSettings::refusedWriteIsSaid_data() {
+    QTest::addColumn<QString>("refused"); // "<insert|delete> on <table>", refused by the database
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<Check>("unchanged");
+
+    QTest::newRow("room saved") << "insert on Desk" << Step([this] {
+        Form9* f = openRooms();
+        txt(f, 0)->setText(QStringLiteral("102"));
+        txt(f, 1)->setText(QStringLiteral("2"));
+        QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
+    }) << Check([] {
+        // The fields stay as typed, to try again.
+        Form9* f = forms().peek<Form9>();
+        return Count(QStringLiteral("select count(*) from Desk")) == 1 && txt(f, 0)->text() == QStringLiteral("102") &&
+               txt(f, 1)->text() == QStringLiteral("2");
+    });
+    QTest::newRow("room deleted") << "delete on Desk" << Step([this] {
+        Form9* f = openRooms();
+        grid(f, "msgTitle")->setRow(1);
+        QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Desk")) == 1 &&
+               grid(forms().peek<Form9>(), "msgTitle")->Rows() == 2;
+    });
+    QTest::newRow("room type added") << "insert on Room" << Step([] {
+        MessageBox::setNextInput(QStringLiteral("三人间"));
+        QTest::mouseClick(button(forms().get<Form11>(), "mcdClientType_0"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Room")) == 2 &&
+               grid(forms().peek<Form11>(), "msgRemark")->Rows() == 3;
+    });
+    QTest::newRow("room type deleted") << "delete on Room" << Step([] {
+        Form11* types = forms().get<Form11>();
+        grid(types, "msgRemark")->setRow(1);
+        QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Room")) == 2 &&
+               grid(forms().peek<Form11>(), "msgRemark")->TextMatrix(1, 1) == QStringLiteral("标准间");
+    });
+    QTest::newRow("client type added") << "insert on ClientType" << Step([] {
+        MessageBox::setNextInput(QStringLiteral("经理"));
+        QTest::mouseClick(button(forms().get<Form8>(), "mcdClientType_0"), Qt::LeftButton);
+    }) << Check([] { return Count(QStringLiteral("select count(*) from ClientType")) == 0; });
+    QTest::newRow("client type deleted") << "delete on ClientType" << Step([] {
+        Exec(QStringLiteral("insert into ClientType values ('经理')"));
+        Form8* f = forms().get<Form8>();
+        grid(f, "msgClientType")->setRow(1);
+        QTest::mouseClick(button(f, "mcdClientType_1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from ClientType")) == 1 &&
+               grid(forms().peek<Form8>(), "msgClientType")->TextMatrix(1, 1) == QStringLiteral("经理");
+    });
+    QTest::newRow("operator deleted") << "delete on sysUser" << Step([] {
+        Exec(QStringLiteral("insert into sysUser values ('张三', '', '10000', '')"));
+        frmCenterMa* list = forms().get<frmCenterMa>();
+        list->show();
+        grid(list, "msgUser")->setRow(1); // 张三, before 管理员
+        MessageBox::setNextAnswer(MessageBox::Answer::Yes);
+        QTest::mouseClick(button(list, "cmdUser_2"), Qt::LeftButton);
+    }) << Check([] {
+        // The reloaded list still shows him.
+        return Count(QStringLiteral("select count(*) from sysUser")) == 2 &&
+               grid(forms().peek<frmCenterMa>(), "msgUser")->TextMatrix(1, 1) == QStringLiteral("张三");
+    });
+}
+
+void TestSettings::refusedWriteIsSaid() {
+    QFETCH(QString, refused);
+    QFETCH(Step, act);
+    QFETCH(Check, unchanged);
+    const QStringList words = refused.split(u' ');
+    Exec(QStringLiteral("create trigger refuse before %1 on %2 begin select raise(abort, 'refused'); end")
+             .arg(words.at(0), words.at(2)));
+    act();
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    QVERIFY(!FlashedTexts().contains(QStringLiteral("删除成功！")));
+    for (const auto& box : MessageBox::shown())
+        QVERIFY(box.text != QStringLiteral("添加成功！"));
+    QVERIFY(unchanged());
 }
 
 void TestSettings::pageOpensEachWindowOnce_data() {
