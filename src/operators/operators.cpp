@@ -1,34 +1,27 @@
 #include "operators/operators.h"
 
-#include "core/db/database.h"
+#include "core/state.h"
+#include "core/stores/operators.h"
 #include "operators/operatoreditor.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
-frmCenterMa::frmCenterMa() : QWidget(forms().mainWindow(), Qt::Window) {
-    setObjectName(QStringLiteral("frmCenterMa"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("操作员"));
-    setFixedSize(330, 420);
+#include <QGroupBox>
+#include <QLabel>
 
+frmCenterMa::frmCenterMa() : ListWindow(QStringLiteral("frmCenterMa"), QStringLiteral("操作员"), QSize(330, 420)) {
     Label44 = MakeSettingsTitle(this, QStringLiteral("操 作 员"), QStringLiteral("Label44"), QRect(14, 8, 300, 28), 16);
 
     Frame9 = new QGroupBox(this);
     Frame9->setObjectName(QStringLiteral("Frame9"));
     Frame9->setGeometry(8, 36, 314, 326);
-    msgUser = MakeGrid(Frame9, QStringLiteral("msgUser"), QRect(8, 10, 298, 308));
+    makeList(Frame9, QStringLiteral("msgUser"), QRect(8, 10, 298, 308));
 
-    const QStringList captions = {QStringLiteral("新建"), QStringLiteral("修改"), QStringLiteral("删除")};
-    for (int i = 0; i < 3; ++i) {
-        QPushButton* b =
-            MakeButton(this, captions.at(i), QStringLiteral("cmdUser_%1").arg(i), QRect(24 + i * 98, 374, 86, 30));
-        connect(b, &QPushButton::clicked, this, [this, i] { cmdUser_Click(i); });
-        cmdUser[size_t(i)] = b;
-    }
+    makeButtons({QStringLiteral("新建"), QStringLiteral("修改"), QStringLiteral("删除")}, QStringLiteral("cmdUser"),
+                QRect(24, 374, 86, 30), 98);
 
     ShowTitleSysUser();
     ShowDataSysUser();
@@ -36,37 +29,21 @@ frmCenterMa::frmCenterMa() : QWidget(forms().mainWindow(), Qt::Window) {
 }
 
 void frmCenterMa::ShowTitleSysUser() {
-    msgUser->setCols(5);
-    msgUser->setHeaders({QString(), QStringLiteral("姓名"), QString(), QString(), QStringLiteral("描述")});
-    msgUser->setRows(2);
-    for (int c = 0; c < 5; ++c) {
-        msgUser->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
-        msgUser->setCellAlignment(0, c, Qt::AlignCenter);
-        msgUser->setCellAlignment(1, c, Qt::AlignCenter);
-    }
-    const int widths[] = {450, 800, 0, 0, 2200};
-    for (int c = 0; c < 5; ++c)
-        msgUser->setColWidthTwips(c, widths[c]);
-    msgUser->setRows(1);
+    showHeaders({QString(), QStringLiteral("姓名"), QString(), QString(), QStringLiteral("描述")},
+                {450, 800, 0, 0, 2200});
+    list()->setRows(1);
 }
 
 void frmCenterMa::ShowDataSysUser() {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser order by 用户名"), msg);
-    msgUser->setRows(1);
-    if (!rs) return;
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        const int r = msgUser->Rows();
+    // A read that fails leaves the list empty.
+    const Loaded<QList<Operator>> operators = Operators::list();
+    QList<QStringList> rows;
+    if (operators) {
         // The stored password is a hash and is of no use on screen: its hidden column stays empty.
-        msgUser->addRow({QString::number(r), rs->text(0), QString(), rs->text(2), rs->text(3)});
-        for (int c = 0; c < 5; ++c)
-            msgUser->setCellAlignment(r, c, Qt::AlignLeft | Qt::AlignTop);
+        for (const Operator& op : *operators)
+            rows << QStringList{op.name, QString(), op.rights, op.description};
     }
-    rs->Close();
-}
-
-bool frmCenterMa::currentIsDataRow() const {
-    return msgUser->Rows() > 1 && msgUser->Row() >= 1 && msgUser->Row() < msgUser->Rows();
+    showRows(rows);
 }
 
 void frmCenterMa::showEditor() {
@@ -77,15 +54,15 @@ void frmCenterMa::showEditor() {
     editor->activateWindow();
 }
 
-void frmCenterMa::cmdUser_Click(int index) {
+void frmCenterMa::buttonClicked(int index) {
     switch (index) {
     case 0:
         EditorMode = 1;
         showEditor();
         break;
     case 1:
-        if (!currentIsDataRow()) return;
-        EditorUserName = msgUser->TextMatrix(msgUser->Row(), 1).trimmed();
+        if (currentRow() < 1) return;
+        EditorUserName = currentText(1);
         EditorMode = 0;
         showEditor();
         break;
@@ -98,20 +75,17 @@ void frmCenterMa::cmdUser_Click(int index) {
 }
 
 void frmCenterMa::deleteOperator() {
-    if (!currentIsDataRow()) return;
-    if (MessageBox::show(QStringLiteral("真的要删除这个操作员吗？"), QStringLiteral("警告"),
-                         MessageBox::Buttons::YesNoCancel, this) != MessageBox::Answer::Yes)
-        return;
-    const QString name = msgUser->TextMatrix(msgUser->Row(), 1).trimmed();
+    if (currentRow() < 1) return;
+    if (!confirm(QStringLiteral("真的要删除这个操作员吗？"), QStringLiteral("警告"))) return;
+    const QString name = currentText(1);
     if (name == QStringLiteral("管理员")) {
         MessageBox::show(QStringLiteral("这是管理员不能删除！"), QStringLiteral("警告"),
                          MessageBox::Buttons::AbortRetryIgnore, this);
         return;
     }
-    SqlMessage msg;
-    RunSql(QStringLiteral("delete from sysUser where 用户名=?"), msg, {name});
+    const bool removed = Operators::remove(name);
     ShowTitleSysUser();
     ShowDataSysUser();
-    if (msg.failed()) // the reloaded list still shows him; say why
+    if (!removed) // the reloaded list still shows him; say why
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }

@@ -1,33 +1,26 @@
 #pragma once
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
+#include "widgets/listwindow.h"
 
-#include <array>
-
-class Grid;
+class QGroupBox;
+class QLabel;
 
 // The operator list: every operator with his description, and the buttons that open the editor to
 // add or change one and that delete one. The operator "管理员" cannot be deleted.
-class frmCenterMa : public QWidget {
+class frmCenterMa : public ListWindow {
     Q_OBJECT
 public:
     frmCenterMa();
 
+    // The list reloaded (the editor calls these after a change).
     void ShowTitleSysUser();
     void ShowDataSysUser();
 
-    void cmdUser_Click(int index); // 0 新建, 1 修改, 2 删除
+private:
+    void buttonClicked(int index) override; // 0 新建, 1 修改, 2 删除
+    void showEditor();
+    void deleteOperator();
 
     QLabel* Label44;
     QGroupBox* Frame9;
-    Grid* msgUser;
-    std::array<QPushButton*, 3> cmdUser{};
-
-private:
-    bool currentIsDataRow() const;
-    void showEditor();
-    void deleteOperator();
 };

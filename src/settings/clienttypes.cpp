@@ -1,38 +1,25 @@
 #include "settings/clienttypes.h"
 
-#include "core/db/database.h"
-#include "settings/listlayout.h"
-#include "widgets/controls.h"
-#include "core/system/delay.h"
-#include "widgets/formregistry.h"
-#include "widgets/grid.h"
-#include "widgets/messagebox.h"
 #include "core/state.h"
+#include "core/stores/clients.h"
+#include "core/system/delay.h"
+#include "widgets/controls.h"
+#include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
+#include <QLabel>
 #include <QPointer>
 
 namespace {
 const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
 }
 
-Form8::Form8() : QWidget(forms().mainWindow(), Qt::Window) {
-    setObjectName(QStringLiteral("Form8"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("职务设置"));
-    setFixedSize(300, 420);
-
+Form8::Form8() : ListWindow(QStringLiteral("Form8"), QStringLiteral("职务设置"), QSize(300, 420)) {
     Label42 = MakeSettingsTitle(this, QStringLiteral("职务设置"), QStringLiteral("Label42"), QRect(12, 8, 276, 28), 16);
 
-    msgClientType = MakeGrid(this, QStringLiteral("msgClientType"), QRect(12, 40, 276, 322));
-
-    const QStringList captions = {QStringLiteral("新建"), QStringLiteral("删除")};
-    for (int i = 0; i < 2; ++i) {
-        QPushButton* b = MakeButton(this, captions.at(i), QStringLiteral("mcdClientType_%1").arg(i),
-                                    QRect(68 + i * 90, 374, 80, 30));
-        connect(b, &QPushButton::clicked, this, [this, i] { mcdClientType_Click(i); });
-        mcdClientType[size_t(i)] = b;
-    }
+    makeList(this, QStringLiteral("msgClientType"), QRect(12, 40, 276, 322));
+    makeButtons({QStringLiteral("新建"), QStringLiteral("删除")}, QStringLiteral("mcdClientType"),
+                QRect(68, 374, 80, 30), 90);
 
     ShowTitleClientType();
     ShowDataClientType();
@@ -40,16 +27,20 @@ Form8::Form8() : QWidget(forms().mainWindow(), Qt::Window) {
 }
 
 void Form8::ShowTitleClientType() {
-    ShowTitleSettingsList(msgClientType, {QString(), QStringLiteral("职务")}, {450, 1500});
+    showHeaders({QString(), QStringLiteral("职务")}, {450, 1500});
 }
 
 void Form8::ShowDataClientType() {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from clientType order by 职务"), msg);
-    FillSettingsList(msgClientType, rs);
+    // A read that fails leaves the list as it was.
+    const Loaded<QStringList> types = ClientTypes::list();
+    if (!types) return;
+    QList<QStringList> rows;
+    for (const QString& t : *types)
+        rows << QStringList{t};
+    showRows(rows);
 }
 
-void Form8::mcdClientType_Click(int index) {
+void Form8::buttonClicked(int index) {
     if (index == 0)
         addType();
     else if (index == 1)
@@ -61,12 +52,12 @@ void Form8::addType() {
         MessageBox::input(QStringLiteral("用户职务："), QStringLiteral("请输入职务（如:经理）"), QString(), this)
             .trimmed();
     if (answer.isEmpty()) return;
-    const AppendResult result = AppendUniqueFirstColumn(QStringLiteral("select * from clienttype "), answer);
-    if (result == AppendResult::Duplicate) {
+    const UniqueAdd result = ClientTypes::add(answer);
+    if (result == UniqueAdd::Duplicate) {
         MessageBox::show(QStringLiteral("该职务已经存在，请重新输入职务！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    if (result == AppendResult::Failed) {
+    if (result == UniqueAdd::Failed) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }
@@ -80,18 +71,15 @@ void Form8::addType() {
 
 void Form8::deleteType() {
     // The highlighted row, and nothing when no row is highlighted.
-    if (msgClientType->Row() < 1) return;
-    SelectedRow = qint16(msgClientType->Row());
-    const QString type = msgClientType->TextMatrix(SelectedRow, 1).trimmed();
-    SqlMessage msg;
-    RunSql(QStringLiteral("delete from clienttype where 职务=?"), msg, {type});
-    const bool failed = msg.failed();
+    if (currentRow() < 1) return;
+    SelectedRow = qint16(currentRow());
+    const bool removed = ClientTypes::remove(currentText(1));
     QPointer<Form8> self(this);
     Delay(0.6);
     if (!self) return;
     ShowTitleClientType();
     ShowDataClientType();
-    if (failed)
+    if (!removed)
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
     else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);

@@ -1,30 +1,22 @@
 #pragma once
 
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
+#include "widgets/listwindow.h"
 
-#include <array>
-
-class Grid;
+class QLabel;
 
 // The client types (table ClientType, one column 职务): listed in order, added through an input
 // box, the current row deleted. The booking and client windows read the table themselves.
-class Form8 : public QWidget {
+class Form8 : public ListWindow {
     Q_OBJECT
 public:
     Form8();
 
+private:
     void ShowTitleClientType();
     void ShowDataClientType();
-
-    void mcdClientType_Click(int index); // 0 新建, 1 删除
-
-    QLabel* Label42;
-    Grid* msgClientType;
-    std::array<QPushButton*, 2> mcdClientType{};
-
-private:
+    void buttonClicked(int index) override; // 0 新建, 1 删除
     void addType();
     void deleteType();
+
+    QLabel* Label42;
 };

@@ -12,6 +12,7 @@ class Form25 : public QWidget {
 public:
     Form25();
 
+private:
     void cmdSenderOk_Click();
 
     QLabel* Label33;

@@ -12,6 +12,7 @@ class frmRecordset : public QWidget {
 public:
     frmRecordset();
 
+private:
     void Command2_Click(); // save the folder size
     void Command3_Click(); // save the days
     void Command1_Click(); // delete all recordings

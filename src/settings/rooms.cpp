@@ -1,27 +1,25 @@
 #include "settings/rooms.h"
 
-#include "core/db/database.h"
-#include "settings/listlayout.h"
+#include "core/state.h"
+#include "core/stores/rooms.h"
 #include "settings/roomtypes.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
 }
 
-Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
-    setObjectName(QStringLiteral("Form9"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("房 间 设 置"));
-    setFixedSize(792, 470);
-
+Form9::Form9() : ListWindow(QStringLiteral("Form9"), QStringLiteral("房 间 设 置"), QSize(792, 470)) {
     Label1 =
         MakeSettingsTitle(this, QStringLiteral("房 间 设 置"), QStringLiteral("Label1"), QRect(20, 12, 300, 30), 18);
 
@@ -46,7 +44,7 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
     Label41 =
         MakeSettingsTitle(this, QStringLiteral("房 间 列 表"), QStringLiteral("Label41"), QRect(300, 30, 478, 24));
     // The five columns fit without scrolling.
-    msgTitle = MakeGrid(this, QStringLiteral("msgTitle"), QRect(300, 58, 478, 396));
+    makeList(this, QStringLiteral("msgTitle"), QRect(300, 58, 478, 396));
 
     setTabOrder(txt[0], cboType);
     setTabOrder(cboType, txt[1]);
@@ -70,60 +68,45 @@ Form9::Form9() : QWidget(forms().mainWindow(), Qt::Window) {
 }
 
 void Form9::ShowTitle() {
-    ShowTitleSettingsList(msgTitle,
-                          {QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
-                           QStringLiteral("备注")},
-                          {450, 1800, 1200, 1200, 2000});
+    showHeaders({QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
+                 QStringLiteral("备注")},
+                {450, 1800, 1200, 1200, 2000});
 }
 
 void Form9::ShowData() {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select  * from Desk order by 名称 Desc"), msg);
-    FillSettingsList(msgTitle, rs, Qt::AlignCenter);
+    // A read that fails leaves the list as it was.
+    const Loaded<QList<Room>> rooms = Rooms::list(Rooms::Order::NameDescending);
+    if (!rooms) return;
+    QList<QStringList> rows;
+    for (const Room& r : *rooms)
+        rows << QStringList{r.name, r.type, r.capacity, r.remark};
+    showRows(rows, Qt::AlignCenter);
 }
 
 void Form9::FillTypeList() {
-    // Emptying the list empties the typed text too; a missing table leaves the list empty.
+    // Emptying the list empties the typed text too; a read that fails offers the types read until
+    // then (none when the table is missing).
     cboType->clear();
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Room "), msg);
-    if (rs) {
-        for (; !rs->isEOF(); rs->MoveNext())
-            cboType->addItem(rs->text(0));
-        rs->Close();
-    }
+    const Loaded<QStringList> types = RoomTypes::list();
+    cboType->addItems(types.value);
     cboType->setCurrentIndex(-1);
     cboType->setEditText(QString());
 }
 
 void Form9::cmdOk_Click() {
     const QString name = txt[0]->text().trimmed();
-    SqlMessage msg;
-    RecordsetPtr found = RunSqlRead(QStringLiteral("select * from Desk where 名称=?"), msg, {name});
-    // A count that failed is no "0": storing the room then could store it twice.
-    const int count = found ? found->RecordCount() : -1;
-    if (found) found->Close();
-    if (count < 0) {
+    // A check that failed is no "not there": storing the room then could store it twice.
+    const Loaded<QList<Room>> found = Rooms::findByName(name);
+    if (!found) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    if (count > 0) {
+    if (!found->isEmpty()) {
         MessageBox::show(QStringLiteral("该房间名称已经存在 ！"), QString(), MessageBox::Buttons::Ok, this);
         txt[0]->clear();
         return;
     }
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Desk"), msg);
-    bool stored = false;
-    if (rs) {
-        rs->AddNew();
-        rs->setField(0, name);
-        rs->setField(1, cboType->currentText());
-        rs->setField(2, txt[1]->text().trimmed());
-        rs->setField(3, txt[2]->text().trimmed());
-        stored = rs->Update();
-        rs->Close();
-    }
-    if (!stored) {
+    if (!Rooms::add({name, cboType->currentText(), txt[1]->text().trimmed(), txt[2]->text().trimmed()})) {
         // The fields stay as typed so the operator can try again.
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
@@ -141,12 +124,9 @@ void Form9::cmdOk_Click() {
 
 void Form9::Command1_Click() {
     // The highlighted row, and nothing when no row is highlighted.
-    if (msgTitle->Row() < 1) return;
-    SelectedRow = qint16(msgTitle->Row());
-    const QString name = msgTitle->TextMatrix(SelectedRow, 1).trimmed();
-    SqlMessage msg;
-    RunSql(QStringLiteral("delete from Desk where 名称=?"), msg, {name});
-    if (msg.failed()) {
+    if (currentRow() < 1) return;
+    SelectedRow = qint16(currentRow());
+    if (!Rooms::removeByName(currentText(1))) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }

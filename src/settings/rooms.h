@@ -1,26 +1,27 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QWidget>
+#include "widgets/listwindow.h"
 
 #include <array>
 
-class Grid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 // The rooms window: lists the rooms (table Desk), adds a room with its type, capacity and remark,
 // deletes the room of the current row. The rooms stored here are the rooms the booking screens
 // offer. Its "+" button opens the room types.
-class Form9 : public QWidget {
+class Form9 : public ListWindow {
     Q_OBJECT
 public:
     Form9();
 
+    void FillTypeList(); // the type choice, from the room types in their stored order
+
+private:
     void ShowTitle();
     void ShowData();
-    void FillTypeList(); // the type choice, from the room types in their stored order
 
     void cmdOk_Click();    // 保存
     void Command1_Click(); // 删除
@@ -31,7 +32,6 @@ public:
     QPushButton* cmdUnit;
     QPushButton* Command1;
     QPushButton* cmdOk;
-    Grid* msgTitle;
     QLabel* Label1;
     QLabel* Label41;
 };

@@ -1,28 +1,18 @@
 #pragma once
 
-#include <QPushButton>
-#include <QWidget>
-
-#include <array>
-
-class Grid;
+#include "widgets/listwindow.h"
 
 // The room types (table Room): listed in their stored order, added through an input box, the
 // current row deleted. After each change the rooms window's type choice is rebuilt.
-class Form11 : public QWidget {
+class Form11 : public ListWindow {
     Q_OBJECT
 public:
     Form11();
 
+private:
     void ShowTitleRemark();
     void ShowDataRemark();
-
-    void mcdClientType_Click(int index); // 0 新建, 1 删除
-
-    Grid* msgRemark;
-    std::array<QPushButton*, 2> mcdClientType{};
-
-private:
+    void buttonClicked(int index) override; // 0 新建, 1 删除
     void addType();
     void deleteType();
     void rebuildRoomsTypeList();

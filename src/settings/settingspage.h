@@ -14,6 +14,10 @@ class Form7 : public DockedScreen {
 public:
     Form7();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
     void Image18_Click();          // 操作员
     void Image12_Click();          // 职务设置
     void ImgWaterFountain_Click(); // 房间设置
@@ -28,9 +32,6 @@ public:
     std::array<QLabel*, 5> Label31{}; // indexes 0, 1 and 4 are on the page
     QLabel* Label9;
     QLabel* Label30;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
 // Unloads every window of this folder that the settings page opens (the main window going to the

@@ -16,6 +16,15 @@ class Form2 : public QWidget {
 public:
     Form2();
 
+    // The first thumbnail row in view.
+    int firstVisibleRow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
     std::array<QLabel*, 19> Image1{}; // thumbnails, indexes 1..18
     QLabel* PicBox;                   // preview of the main window's background
     QRadioButton* Option1;            // "背景图片平铺"
@@ -45,15 +54,6 @@ public:
     // Repaints the main window's menu bar over the new background.
     void flashPic();
 
-    // The first thumbnail row in view.
-    int firstVisibleRow() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-
-private:
     void refreshMainWindow();
     void showPreview();
     void markCurrentSkin();

@@ -80,9 +80,10 @@ void TestFailedReads::readThatDecidesFails_data() {
                     {QStringLiteral("张三"), Password::hash(QStringLiteral("abc"))});
                frmCenterMa* list = forms().get<frmCenterMa>();
                list->show();
-               for (int r = 1; r < list->msgUser->Rows(); ++r)
-                   if (list->msgUser->TextMatrix(r, 1) == QStringLiteral("张三")) list->msgUser->setRow(r);
-               list->cmdUser[1]->click();
+               Grid* users = Find<Grid>(list, QStringLiteral("msgUser"));
+               for (int r = 1; r < users->Rows(); ++r)
+                   if (users->TextMatrix(r, 1) == QStringLiteral("张三")) users->setRow(r);
+               Find<QPushButton>(list, QStringLiteral("cmdUser_1"))->click();
                // Both password boxes stay empty: the stored password is to be kept.
                forms().peek<frmUser>()->Text1[3]->setText(QStringLiteral("夜班"));
            })
@@ -96,9 +97,9 @@ void TestFailedReads::readThatDecidesFails_data() {
         Exec(QStringLiteral("insert into Desk values ('101', '标准间', '2', '')"));
         Form9* rooms = forms().get<Form9>();
         rooms->show();
-        rooms->txt[0]->setText(QStringLiteral("101"));
+        Find<QLineEdit>(rooms, QStringLiteral("txt_0"))->setText(QStringLiteral("101"));
     }) << Step([] {
-        forms().peek<Form9>()->cmdOk->click();
+        Find<QPushButton>(forms().peek<Form9>(), QStringLiteral("cmdOk"))->click();
     }) << kDbFailed << Check([] { return Count(QStringLiteral("select count(*) from Desk where 名称='101'")) == 1; });
 
     QTest::newRow("login") << Step([] {

@@ -4,6 +4,9 @@
 #include "widgets/messagebox.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 // Data maintenance: what each action empties and keeps, and that a failure changes nothing.
@@ -55,18 +58,18 @@ QMap<QString, int> TestMaintenance::counts() {
 }
 
 void TestMaintenance::run(const QString& choice) {
-    m_form->cboType->setEditText(choice);
-    QTest::mouseClick(m_form->cmdSenderOk, Qt::LeftButton);
+    Find<QComboBox>(m_form, QStringLiteral("cboType"))->setEditText(choice);
+    QTest::mouseClick(Find<QPushButton>(m_form, QStringLiteral("cmdSenderOk")), Qt::LeftButton);
 }
 
 void TestMaintenance::entries() {
-    QCOMPARE(m_form->cboType->count(), 4);
-    QCOMPARE(m_form->cboType->itemText(0), kClear);
-    QVERIFY(m_form->cboType->itemText(1).isEmpty());
-    QCOMPARE(m_form->cboType->itemText(2), kInitialise);
-    QVERIFY(m_form->cboType->itemText(3).isEmpty());
-    QVERIFY(m_form->cboType->currentText().isEmpty());
-    QVERIFY(m_form->Label3->isHidden());
+    QCOMPARE(Find<QComboBox>(m_form, QStringLiteral("cboType"))->count(), 4);
+    QCOMPARE(Find<QComboBox>(m_form, QStringLiteral("cboType"))->itemText(0), kClear);
+    QVERIFY(Find<QComboBox>(m_form, QStringLiteral("cboType"))->itemText(1).isEmpty());
+    QCOMPARE(Find<QComboBox>(m_form, QStringLiteral("cboType"))->itemText(2), kInitialise);
+    QVERIFY(Find<QComboBox>(m_form, QStringLiteral("cboType"))->itemText(3).isEmpty());
+    QVERIFY(Find<QComboBox>(m_form, QStringLiteral("cboType"))->currentText().isEmpty());
+    QVERIFY(Find<QLabel>(m_form, QStringLiteral("Label3"))->isHidden());
 }
 
 void TestMaintenance::otherChoicesDoNothing_data() {
@@ -83,10 +86,10 @@ void TestMaintenance::otherChoicesDoNothing() {
     QFETCH(QString, typed);
     const auto before = counts();
     if (index >= 0)
-        m_form->cboType->setCurrentIndex(index);
+        Find<QComboBox>(m_form, QStringLiteral("cboType"))->setCurrentIndex(index);
     else
-        m_form->cboType->setEditText(typed);
-    QTest::mouseClick(m_form->cmdSenderOk, Qt::LeftButton);
+        Find<QComboBox>(m_form, QStringLiteral("cboType"))->setEditText(typed);
+    QTest::mouseClick(Find<QPushButton>(m_form, QStringLiteral("cmdSenderOk")), Qt::LeftButton);
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(counts(), before);
 }
@@ -96,11 +99,11 @@ void TestMaintenance::clearKeepsTheBaseSettings() {
     QVERIFY(before[QStringLiteral("Client")] > 0 && before[QStringLiteral("DinnerList")] > 0);
     for (int pass = 0; pass < 2; ++pass) { // a second run is harmless and says the same
         MessageBox::clearShown();
-        m_form->cboType->setCurrentIndex(0);
-        QTest::mouseClick(m_form->cmdSenderOk, Qt::LeftButton);
+        Find<QComboBox>(m_form, QStringLiteral("cboType"))->setCurrentIndex(0);
+        QTest::mouseClick(Find<QPushButton>(m_form, QStringLiteral("cmdSenderOk")), Qt::LeftButton);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::lastText(), QStringLiteral("已经操作完毕!"));
-        QVERIFY(m_form->Label3->isHidden());
+        QVERIFY(Find<QLabel>(m_form, QStringLiteral("Label3"))->isHidden());
         const auto after = counts();
         for (const QString& t : kTables) {
             const bool emptied =
@@ -145,7 +148,7 @@ void TestMaintenance::failureMidwayChangesNothing() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据维护失败"));
     QCOMPARE(counts(), before);
-    QVERIFY(m_form->Label3->isHidden());
+    QVERIFY(Find<QLabel>(m_form, QStringLiteral("Label3"))->isHidden());
 }
 
 QTEST_MAIN(TestMaintenance)

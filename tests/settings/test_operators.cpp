@@ -9,7 +9,18 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+
+namespace {
+// The operator list's grid and its buttons 新建, 修改, 删除.
+Grid* users(frmCenterMa* list) {
+    return Find<Grid>(list, QStringLiteral("msgUser"));
+}
+QPushButton* userButton(frmCenterMa* list, int index) {
+    return Find<QPushButton>(list, QStringLiteral("cmdUser_%1").arg(index));
+}
+} // namespace
 
 // Operators: the list, the editor in both modes, deleting, and the rights test of the menu.
 class TestOperators : public QObject {
@@ -55,10 +66,10 @@ frmCenterMa* TestOperators::openList() {
 
 frmUser* TestOperators::openEditorFor(const QString& name) {
     frmCenterMa* list = openList();
-    for (int r = 1; r < list->msgUser->Rows(); ++r)
-        if (list->msgUser->TextMatrix(r, 1) == name) list->msgUser->setRow(r);
-    if (list->msgUser->TextMatrix(list->msgUser->Row(), 1) != name) return nullptr;
-    QTest::mouseClick(list->cmdUser[1], Qt::LeftButton);
+    for (int r = 1; r < users(list)->Rows(); ++r)
+        if (users(list)->TextMatrix(r, 1) == name) users(list)->setRow(r);
+    if (users(list)->TextMatrix(users(list)->Row(), 1) != name) return nullptr;
+    QTest::mouseClick(userButton(list, 1), Qt::LeftButton);
     return forms().peek<frmUser>();
 }
 
@@ -101,7 +112,7 @@ void TestOperators::hasPurview() {
 
 void TestOperators::listNeverShowsThePasswordHash() {
     frmCenterMa* list = openList();
-    Grid* g = list->msgUser;
+    Grid* g = users(list);
     QCOMPARE(g->Rows(), 3);
     QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("姓名"));
     QCOMPARE(g->TextMatrix(0, 4), QStringLiteral("描述"));
@@ -173,7 +184,7 @@ void TestOperators::add() {
     QFETCH(QString, password);
 
     frmCenterMa* list = openList();
-    QTest::mouseClick(list->cmdUser[0], Qt::LeftButton);
+    QTest::mouseClick(userButton(list, 0), Qt::LeftButton);
     frmUser* e = forms().peek<frmUser>();
     QVERIFY(e);
     QCOMPARE(EditorMode, qint16(1));
@@ -200,8 +211,8 @@ void TestOperators::add() {
         for (QCheckBox* c : e->chkPurview)
             QVERIFY(!c->isChecked());
         bool listed = false;
-        for (int r = 1; r < list->msgUser->Rows(); ++r)
-            listed = listed || list->msgUser->TextMatrix(r, 1) == trimmed;
+        for (int r = 1; r < users(list)->Rows(); ++r)
+            listed = listed || users(list)->TextMatrix(r, 1) == trimmed;
         QVERIFY(listed);
     } else if (message.startsWith(QStringLiteral("用户已经存在"))) {
         QVERIFY(e->Text1[0]->text().isEmpty());
@@ -265,9 +276,9 @@ void TestOperators::change() {
     if (!refusedPassword.isEmpty()) QVERIFY(!Password::verify(refusedPassword, stored));
     // The list was reloaded with the new rights in its hidden column, never the hash.
     frmCenterMa* list = forms().peek<frmCenterMa>();
-    for (int r = 1; r < list->msgUser->Rows(); ++r)
-        if (list->msgUser->TextMatrix(r, 1) == QStringLiteral("张三"))
-            QCOMPARE(list->msgUser->TextMatrix(r, 3), QStringLiteral("01001"));
+    for (int r = 1; r < users(list)->Rows(); ++r)
+        if (users(list)->TextMatrix(r, 1) == QStringLiteral("张三"))
+            QCOMPARE(users(list)->TextMatrix(r, 3), QStringLiteral("01001"));
 }
 
 void TestOperators::changeMismatchLeavesTheRow() {
@@ -321,10 +332,10 @@ void TestOperators::deleteOperator() {
     QFETCH(bool, deleted);
     QFETCH(bool, warned);
     frmCenterMa* list = openList();
-    for (int r = 1; r < list->msgUser->Rows(); ++r)
-        if (list->msgUser->TextMatrix(r, 1) == name) list->msgUser->setRow(r);
+    for (int r = 1; r < users(list)->Rows(); ++r)
+        if (users(list)->TextMatrix(r, 1) == name) users(list)->setRow(r);
     MessageBox::setNextAnswer(MessageBox::Answer(answer));
-    QTest::mouseClick(list->cmdUser[2], Qt::LeftButton);
+    QTest::mouseClick(userButton(list, 2), Qt::LeftButton);
 
     const auto& shown = MessageBox::shown();
     QVERIFY(!shown.isEmpty());
@@ -338,14 +349,14 @@ void TestOperators::deleteOperator() {
         QCOMPARE(shown.last().buttons, MessageBox::Buttons::AbortRetryIgnore);
     }
     QCOMPARE(Count(QStringLiteral("select count(*) from sysUser where 用户名=?"), {name}), deleted ? 0 : 1);
-    QCOMPARE(list->msgUser->Rows(), deleted ? 2 : 3);
+    QCOMPARE(users(list)->Rows(), deleted ? 2 : 3);
 }
 
 void TestOperators::openEditorOnlyComesForward() {
     frmUser* e = openEditorFor(QStringLiteral("张三"));
     QVERIFY(e);
     e->Text1[3]->setText(QStringLiteral("typed"));
-    QTest::mouseClick(forms().peek<frmCenterMa>()->cmdUser[0], Qt::LeftButton);
+    QTest::mouseClick(userButton(forms().peek<frmCenterMa>(), 0), Qt::LeftButton);
     QCOMPARE(forms().peek<frmUser>(), e);
     QCOMPARE(e->Text1[3]->text(), QStringLiteral("typed")); // not reloaded
     QCOMPARE(EditorMode, qint16(1));                        // the mode of the last button governs

@@ -16,9 +16,20 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <functional>
+
+using Step = std::function<void()>;
+using Check = std::function<bool()>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Check)
 
 // Rooms, room types and client types.
 class TestSettings : public QObject {
@@ -37,6 +48,8 @@ private slots:
     void emptyInputAddsNothing_data();
     void emptyInputAddsNothing();
     void clientTypes();
+    void refusedWriteIsSaid_data();
+    void refusedWriteIsSaid();
     void pageOpensEachWindowOnce_data();
     void pageOpensEachWindowOnce();
     void captionsOpenNothing();
@@ -47,6 +60,12 @@ private slots:
 private:
     Form9* openRooms();
     static QStringList comboItems(QComboBox* c);
+    // The rooms window's entry boxes (name, capacity, remark) and type choice; any window's
+    // buttons and lists, found by name.
+    static QLineEdit* txt(Form9* f, int i);
+    static QComboBox* typeChoice(Form9* f);
+    static QPushButton* button(QWidget* w, const char* name);
+    static Grid* grid(QWidget* w, const char* name);
     std::unique_ptr<TestHome> m_home;
 };
 
@@ -66,6 +85,22 @@ Form9* TestSettings::openRooms() {
     return f;
 }
 
+QLineEdit* TestSettings::txt(Form9* f, int i) {
+    return Find<QLineEdit>(f, QStringLiteral("txt_%1").arg(i));
+}
+
+QComboBox* TestSettings::typeChoice(Form9* f) {
+    return Find<QComboBox>(f, QStringLiteral("cboType"));
+}
+
+QPushButton* TestSettings::button(QWidget* w, const char* name) {
+    return Find<QPushButton>(w, QString::fromLatin1(name));
+}
+
+Grid* TestSettings::grid(QWidget* w, const char* name) {
+    return Find<Grid>(w, QString::fromLatin1(name));
+}
+
 QStringList TestSettings::comboItems(QComboBox* c) {
     QStringList out;
     for (int i = 0; i < c->count(); ++i)
@@ -77,7 +112,7 @@ void TestSettings::roomListNewestNameFirst() {
     Exec(QStringLiteral("insert into Desk values ('302', '', '4', '')"));
     Exec(QStringLiteral("insert into Desk values ('205', '', '', '')"));
     Form9* f = openRooms();
-    Grid* g = f->msgTitle;
+    Grid* g = grid(f, "msgTitle");
     QCOMPARE(g->Rows(), 4);
     const QStringList names = {QStringLiteral("302"), QStringLiteral("205"), QStringLiteral("101")};
     for (int r = 1; r <= 3; ++r) {
@@ -86,45 +121,45 @@ void TestSettings::roomListNewestNameFirst() {
     }
     QCOMPARE(g->TextMatrix(3, 2), QStringLiteral("标准间"));
     QCOMPARE(g->TextMatrix(3, 4), QStringLiteral("朝南"));
-    QCOMPARE(comboItems(f->cboType), (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房")}));
-    QVERIFY(f->cboType->currentText().isEmpty());
+    QCOMPARE(comboItems(typeChoice(f)), (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房")}));
+    QVERIFY(typeChoice(f)->currentText().isEmpty());
 }
 
 void TestSettings::duplicateRoomKeepsTheOtherFields() {
     Form9* f = openRooms();
-    f->txt[0]->setText(QStringLiteral(" 101 "));
-    f->cboType->setEditText(QStringLiteral("大床房"));
-    f->txt[1]->setText(QStringLiteral("3"));
-    f->txt[2]->setText(QStringLiteral("新"));
-    QTest::mouseClick(f->cmdOk, Qt::LeftButton);
+    txt(f, 0)->setText(QStringLiteral(" 101 "));
+    typeChoice(f)->setEditText(QStringLiteral("大床房"));
+    txt(f, 1)->setText(QStringLiteral("3"));
+    txt(f, 2)->setText(QStringLiteral("新"));
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间名称已经存在 ！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1);
-    QVERIFY(f->txt[0]->text().isEmpty());
-    QCOMPARE(f->cboType->currentText(), QStringLiteral("大床房"));
-    QCOMPARE(f->txt[1]->text(), QStringLiteral("3"));
-    QCOMPARE(f->txt[2]->text(), QStringLiteral("新"));
+    QVERIFY(txt(f, 0)->text().isEmpty());
+    QCOMPARE(typeChoice(f)->currentText(), QStringLiteral("大床房"));
+    QCOMPARE(txt(f, 1)->text(), QStringLiteral("3"));
+    QCOMPARE(txt(f, 2)->text(), QStringLiteral("新"));
 }
 
 void TestSettings::savedRoomIsTrimmedAndFieldsCleared() {
     Form9* f = openRooms();
-    f->txt[0]->setText(QStringLiteral("  102 "));
-    f->cboType->setCurrentIndex(1);
-    f->txt[1]->setText(QStringLiteral(" 2 "));
-    f->txt[2]->setText(QStringLiteral(" 靠窗 "));
-    QTest::mouseClick(f->cmdOk, Qt::LeftButton);
+    txt(f, 0)->setText(QStringLiteral("  102 "));
+    typeChoice(f)->setCurrentIndex(1);
+    txt(f, 1)->setText(QStringLiteral(" 2 "));
+    txt(f, 2)->setText(QStringLiteral(" 靠窗 "));
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("添加成功！"));
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(Scalar(QStringLiteral("select 类型 || '|' || 容纳人数 || '|' || 备注 from Desk where 名称='102'")),
              QStringLiteral("大床房|2|靠窗"));
-    for (QLineEdit* t : f->txt)
-        QVERIFY(t->text().isEmpty());
-    QCOMPARE(f->cboType->currentText(), QStringLiteral("大床房"));
-    QTRY_COMPARE(QApplication::focusWidget(), f->txt[0]);
-    QCOMPARE(f->msgTitle->Rows(), 3);
-    QCOMPARE(f->msgTitle->TextMatrix(1, 1), QStringLiteral("102"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(txt(f, i)->text().isEmpty());
+    QCOMPARE(typeChoice(f)->currentText(), QStringLiteral("大床房"));
+    QTRY_COMPARE(QApplication::focusWidget(), txt(f, 0));
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 3);
+    QCOMPARE(grid(f, "msgTitle")->TextMatrix(1, 1), QStringLiteral("102"));
 
-    f->txt[0]->setText(QStringLiteral("102"));
-    QTest::mouseClick(f->cmdOk, Qt::LeftButton);
+    txt(f, 0)->setText(QStringLiteral("102"));
+    QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间名称已经存在 ！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk where 名称='102'")), 1);
 }
@@ -132,55 +167,55 @@ void TestSettings::savedRoomIsTrimmedAndFieldsCleared() {
 void TestSettings::deleteRoom() {
     Exec(QStringLiteral("insert into Desk values ('202', '', '', '')"));
     Form9* f = openRooms();
-    f->msgTitle->setRow(2); // 101 (the list is newest name first)
-    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    grid(f, "msgTitle")->setRow(2); // 101 (the list is newest name first)
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
     QCOMPARE(Scalar(QStringLiteral("select group_concat(名称) from Desk")), QStringLiteral("202"));
-    QCOMPARE(f->msgTitle->Rows(), 2);
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 2);
 
     // After the reload no row is highlighted: the button does nothing until one is picked.
     ClearFlashedTexts();
-    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1);
     QVERIFY(FlashedTexts().isEmpty());
-    f->msgTitle->setRow(1);
-    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    grid(f, "msgTitle")->setRow(1);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 0);
-    QCOMPARE(f->msgTitle->Rows(), 1);
+    QCOMPARE(grid(f, "msgTitle")->Rows(), 1);
     ClearFlashedTexts();
-    QTest::mouseClick(f->Command1, Qt::LeftButton);
+    QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QVERIFY(FlashedTexts().isEmpty());
 }
 
 void TestSettings::enterMovesToTheNextField() {
     Form9* f = openRooms();
-    f->txt[0]->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f->txt[0]);
-    QTest::keyClick(f->txt[0], Qt::Key_Return);
-    QTRY_VERIFY(f->cboType->hasFocus());
+    txt(f, 0)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), txt(f, 0));
+    QTest::keyClick(txt(f, 0), Qt::Key_Return);
+    QTRY_VERIFY(typeChoice(f)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), f->txt[1]);
+    QTRY_COMPARE(QApplication::focusWidget(), txt(f, 1));
     QCOMPARE(Count(QStringLiteral("select count(*) from Desk")), 1); // Enter saved nothing
 }
 
 void TestSettings::roomTypeAddRebuildsTheRoomsChoice() {
     Form9* rooms = openRooms();
-    QTest::mouseClick(rooms->cmdUnit, Qt::LeftButton);
+    QTest::mouseClick(button(rooms, "cmdUnit"), Qt::LeftButton);
     Form11* types = forms().peek<Form11>();
     QVERIFY(types && types->isVisible());
-    QCOMPARE(types->msgRemark->Rows(), 3);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 3);
 
     MessageBox::setNextInput(QStringLiteral("  豪华套房 "));
-    QTest::mouseClick(types->mcdClientType[0], Qt::LeftButton);
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("添加成功！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from Room where 房间类型='豪华套房'")), 1);
-    QCOMPARE(comboItems(rooms->cboType),
+    QCOMPARE(comboItems(typeChoice(rooms)),
              (QStringList{QStringLiteral("标准间"), QStringLiteral("大床房"), QStringLiteral("豪华套房")}));
-    QCOMPARE(types->msgRemark->TextMatrix(3, 1), QStringLiteral("豪华套房"));
+    QCOMPARE(grid(types, "msgRemark")->TextMatrix(3, 1), QStringLiteral("豪华套房"));
 
     MessageBox::clearShown();
     MessageBox::setNextInput(QStringLiteral("豪华套房 "));
-    QTest::mouseClick(types->mcdClientType[0], Qt::LeftButton);
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 2); // the input box, then the refusal
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该房间类型已经存在，请重新输入！"));
     QCOMPARE(MessageBox::shown().last().title, QStringLiteral("提示"));
@@ -190,28 +225,28 @@ void TestSettings::roomTypeAddRebuildsTheRoomsChoice() {
 void TestSettings::roomTypeDeleteRebuildsTheRoomsChoice() {
     Form9* rooms = openRooms();
     Form11* types = forms().get<Form11>();
-    types->msgRemark->setRow(1);
-    QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton);
-    QCOMPARE(comboItems(rooms->cboType), (QStringList{QStringLiteral("大床房")}));
-    QCOMPARE(types->msgRemark->Rows(), 2);
+    grid(types, "msgRemark")->setRow(1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    QCOMPARE(comboItems(typeChoice(rooms)), (QStringList{QStringLiteral("大床房")}));
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
     QVERIFY(MessageBox::shown().isEmpty());
     // Rooms of the deleted type keep it.
     QCOMPARE(Scalar(QStringLiteral("select 类型 from Desk where 名称='101'")), QStringLiteral("标准间"));
 
-    QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton); // nothing highlighted: nothing
-    QCOMPARE(types->msgRemark->Rows(), 2);
-    types->msgRemark->setRow(1);
-    QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton);
-    QCOMPARE(types->msgRemark->Rows(), 1);
-    QTest::mouseClick(types->mcdClientType[1], Qt::LeftButton); // empty list: nothing
-    QCOMPARE(rooms->cboType->count(), 0);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton); // nothing highlighted: nothing
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
+    grid(types, "msgRemark")->setRow(1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 1);
+    QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton); // empty list: nothing
+    QCOMPARE(typeChoice(rooms)->count(), 0);
 
     // With the rooms window closed, the types window works on its own.
     forms().unload<Form9>();
     MessageBox::setNextInput(QStringLiteral("三人间"));
-    QTest::mouseClick(types->mcdClientType[0], Qt::LeftButton);
-    QCOMPARE(types->msgRemark->Rows(), 2);
-    QCOMPARE(comboItems(openRooms()->cboType), (QStringList{QStringLiteral("三人间")}));
+    QTest::mouseClick(button(types, "mcdClientType_0"), Qt::LeftButton);
+    QCOMPARE(grid(types, "msgRemark")->Rows(), 2);
+    QCOMPARE(comboItems(typeChoice(openRooms())), (QStringList{QStringLiteral("三人间")}));
 }
 
 void TestSettings::emptyInputAddsNothing_data() {
@@ -227,10 +262,8 @@ void TestSettings::emptyInputAddsNothing() {
     QFETCH(bool, clientTypes);
     QFETCH(QString, answer);
     MessageBox::setNextInput(answer);
-    if (clientTypes)
-        forms().get<Form8>()->mcdClientType_Click(0);
-    else
-        forms().get<Form11>()->mcdClientType_Click(0);
+    QWidget* w = clientTypes ? static_cast<QWidget*>(forms().get<Form8>()) : forms().get<Form11>();
+    QTest::mouseClick(button(w, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 1); // the input box only
     QCOMPARE(Count(QStringLiteral("select count(*) from Room")), 2);
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType")), 0);
@@ -241,7 +274,7 @@ void TestSettings::clientTypes() {
         Exec(QStringLiteral("insert into ClientType values (?)"), {QString::fromUtf8(t)});
     Form8* f = forms().get<Form8>();
     f->show();
-    Grid* g = f->msgClientType;
+    Grid* g = grid(f, "msgClientType");
     QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("职务"));
     const QString sorted = Scalar(QStringLiteral("select group_concat(职务, ',') from (select 职务 from ClientType "
                                                  "order by 职务)"));
@@ -251,22 +284,103 @@ void TestSettings::clientTypes() {
     QCOMPARE(shown.join(u','), sorted);
 
     MessageBox::setNextInput(QStringLiteral(" 协议客户 "));
-    QTest::mouseClick(f->mcdClientType[0], Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("添加成功！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务='协议客户'")), 1);
     QTRY_COMPARE(g->Rows(), 5);
 
     MessageBox::setNextInput(QStringLiteral("协议客户"));
-    QTest::mouseClick(f->mcdClientType[0], Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_0"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("该职务已经存在，请重新输入职务！"));
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType")), 4);
 
     const QString victim = g->TextMatrix(2, 1);
     g->setRow(2);
-    QTest::mouseClick(f->mcdClientType[1], Qt::LeftButton);
+    QTest::mouseClick(button(f, "mcdClientType_1"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from ClientType where 职务=?"), {victim}), 0);
     QCOMPARE(g->Rows(), 4);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
+}
+
+void TestSettings::refusedWriteIsSaid_data() {
+    QTest::addColumn<QString>("refused"); // "<insert|delete> on <table>", refused by the database
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<Check>("unchanged");
+
+    QTest::newRow("room saved") << "insert on Desk" << Step([this] {
+        Form9* f = openRooms();
+        txt(f, 0)->setText(QStringLiteral("102"));
+        txt(f, 1)->setText(QStringLiteral("2"));
+        QTest::mouseClick(button(f, "cmdOk"), Qt::LeftButton);
+    }) << Check([] {
+        // The fields stay as typed, to try again.
+        Form9* f = forms().peek<Form9>();
+        return Count(QStringLiteral("select count(*) from Desk")) == 1 && txt(f, 0)->text() == QStringLiteral("102") &&
+               txt(f, 1)->text() == QStringLiteral("2");
+    });
+    QTest::newRow("room deleted") << "delete on Desk" << Step([this] {
+        Form9* f = openRooms();
+        grid(f, "msgTitle")->setRow(1);
+        QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Desk")) == 1 &&
+               grid(forms().peek<Form9>(), "msgTitle")->Rows() == 2;
+    });
+    QTest::newRow("room type added") << "insert on Room" << Step([] {
+        MessageBox::setNextInput(QStringLiteral("三人间"));
+        QTest::mouseClick(button(forms().get<Form11>(), "mcdClientType_0"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Room")) == 2 &&
+               grid(forms().peek<Form11>(), "msgRemark")->Rows() == 3;
+    });
+    QTest::newRow("room type deleted") << "delete on Room" << Step([] {
+        Form11* types = forms().get<Form11>();
+        grid(types, "msgRemark")->setRow(1);
+        QTest::mouseClick(button(types, "mcdClientType_1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from Room")) == 2 &&
+               grid(forms().peek<Form11>(), "msgRemark")->TextMatrix(1, 1) == QStringLiteral("标准间");
+    });
+    QTest::newRow("client type added") << "insert on ClientType" << Step([] {
+        MessageBox::setNextInput(QStringLiteral("经理"));
+        QTest::mouseClick(button(forms().get<Form8>(), "mcdClientType_0"), Qt::LeftButton);
+    }) << Check([] { return Count(QStringLiteral("select count(*) from ClientType")) == 0; });
+    QTest::newRow("client type deleted") << "delete on ClientType" << Step([] {
+        Exec(QStringLiteral("insert into ClientType values ('经理')"));
+        Form8* f = forms().get<Form8>();
+        grid(f, "msgClientType")->setRow(1);
+        QTest::mouseClick(button(f, "mcdClientType_1"), Qt::LeftButton);
+    }) << Check([] {
+        return Count(QStringLiteral("select count(*) from ClientType")) == 1 &&
+               grid(forms().peek<Form8>(), "msgClientType")->TextMatrix(1, 1) == QStringLiteral("经理");
+    });
+    QTest::newRow("operator deleted") << "delete on sysUser" << Step([] {
+        Exec(QStringLiteral("insert into sysUser values ('张三', '', '10000', '')"));
+        frmCenterMa* list = forms().get<frmCenterMa>();
+        list->show();
+        grid(list, "msgUser")->setRow(1); // 张三, before 管理员
+        MessageBox::setNextAnswer(MessageBox::Answer::Yes);
+        QTest::mouseClick(button(list, "cmdUser_2"), Qt::LeftButton);
+    }) << Check([] {
+        // The reloaded list still shows him.
+        return Count(QStringLiteral("select count(*) from sysUser")) == 2 &&
+               grid(forms().peek<frmCenterMa>(), "msgUser")->TextMatrix(1, 1) == QStringLiteral("张三");
+    });
+}
+
+void TestSettings::refusedWriteIsSaid() {
+    QFETCH(QString, refused);
+    QFETCH(Step, act);
+    QFETCH(Check, unchanged);
+    const QStringList words = refused.split(u' ');
+    Exec(QStringLiteral("create trigger refuse before %1 on %2 begin select raise(abort, 'refused'); end")
+             .arg(words.at(0), words.at(2)));
+    act();
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    QVERIFY(!FlashedTexts().contains(QStringLiteral("删除成功！")));
+    for (const auto& box : MessageBox::shown())
+        QVERIFY(box.text != QStringLiteral("添加成功！"));
+    QVERIFY(unchanged());
 }
 
 void TestSettings::pageOpensEachWindowOnce_data() {
@@ -309,9 +423,9 @@ void TestSettings::pageOpensEachWindowOnce() {
 void TestSettings::captionsOpenNothing() {
     Form7* page = forms().get<Form7>();
     page->show();
-    const QList<QLabel*> captions = {page->Label31[0], page->Label31[1], page->Label31[4], page->Label9, page->Label30};
     QStringList texts;
-    for (QLabel* c : captions) {
+    for (const char* name : {"Label31_0", "Label31_1", "Label31_4", "Label9", "Label30"}) {
+        auto* c = Find<QLabel>(page, QString::fromLatin1(name));
         texts << c->text();
         QTest::mouseClick(c, Qt::LeftButton);
     }
@@ -330,8 +444,8 @@ void TestSettings::brokenPictureLeavesThePlaceWorking() {
     f.close();
     Form7* page = forms().get<Form7>();
     page->show();
-    QVERIFY(page->ImgWaterFountain->pixmap().isNull());
-    QTest::mouseClick(page->ImgWaterFountain, Qt::LeftButton);
+    QVERIFY(Find<QLabel>(page, QStringLiteral("ImgWaterFountain"))->pixmap().isNull());
+    QTest::mouseClick(Find<QLabel>(page, QStringLiteral("ImgWaterFountain")), Qt::LeftButton);
     QVERIFY(forms().isLoaded<Form9>());
 }
 
@@ -363,10 +477,10 @@ void TestSettings::menuEntryFiveAndGoingToTheTray() {
     QVERIFY(Form1::isScreenLoaded(5));
     Form7* page = forms().peek<Form7>();
     QVERIFY(page && page->isVisible());
-    page->Image18_Click();
-    page->ImgWaterFountain_Click();
-    forms().peek<frmCenterMa>()->cmdUser_Click(0);
-    forms().peek<Form9>()->cmdUnit_Click();
+    QTest::mouseClick(Find<QLabel>(page, QStringLiteral("Image18")), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(page, QStringLiteral("ImgWaterFountain")), Qt::LeftButton);
+    QTest::mouseClick(button(forms().peek<frmCenterMa>(), "cmdUser_0"), Qt::LeftButton);
+    QTest::mouseClick(button(forms().peek<Form9>(), "cmdUnit"), Qt::LeftButton);
     QVERIFY(forms().isLoaded<frmUser>() && forms().isLoaded<Form11>());
     main.minimiseToTray();
     for (bool loaded : {forms().isLoaded<frmUser>(), forms().isLoaded<frmCenterMa>(), forms().isLoaded<Form9>(),

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 // The recording settings window: what it shows, what it stores, deleting every recording and
@@ -87,21 +90,21 @@ void TestRecordingSettings::showsTheSettings() {
     LoadRecordingSettings();
     writeFile(ProgramFolder::recordFolder() + QStringLiteral("/2024-03-05 090730.wav"), QByteArray(512, 'x'));
     frmRecordset* w = forms().get<frmRecordset>();
-    QCOMPARE(w->txt->text(), shownQuota);
-    QCOMPARE(w->txt2->text(), shownDays);
-    QCOMPARE(w->Label2->text(), QStringLiteral("0.50 KB "));
+    QCOMPARE(Find<QLineEdit>(w, QStringLiteral("txt"))->text(), shownQuota);
+    QCOMPARE(Find<QLineEdit>(w, QStringLiteral("txt2"))->text(), shownDays);
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("0.50 KB "));
 }
 
 void TestRecordingSettings::savingStoresTheTexts() {
     frmRecordset* w = forms().get<frmRecordset>();
-    w->txt->setText(QStringLiteral(" 5 "));
-    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    Find<QLineEdit>(w, QStringLiteral("txt"))->setText(QStringLiteral(" 5 "));
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command2")), Qt::LeftButton);
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间")), QStringLiteral(" 5 "));
     QCOMPARE(RecordingQuota, QStringLiteral("5"));
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("录音空间已经保存！"));
 
-    w->txt2->setText(QStringLiteral("7"));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    Find<QLineEdit>(w, QStringLiteral("txt2"))->setText(QStringLiteral("7"));
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command3")), Qt::LeftButton);
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数")), QStringLiteral("7"));
     QCOMPARE(RecordingKeepDays, QStringLiteral("7"));
     QCOMPARE(FlashedTexts().value(1), QStringLiteral("自动保留录音天数 ！"));
@@ -117,10 +120,10 @@ void TestRecordingSettings::readOnlySettingsFileIsSaid() {
     frmRecordset* w = forms().get<frmRecordset>();
     {
         PlainUser plain;
-        w->txt->setText(QStringLiteral("5"));
-        QTest::mouseClick(w->Command2, Qt::LeftButton);
-        w->txt2->setText(QStringLiteral("7"));
-        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        Find<QLineEdit>(w, QStringLiteral("txt"))->setText(QStringLiteral("5"));
+        QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command2")), Qt::LeftButton);
+        Find<QLineEdit>(w, QStringLiteral("txt2"))->setText(QStringLiteral("7"));
+        QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command3")), Qt::LeftButton);
     }
     SetMode(ProgramFolder::settingsPath(), 0644);
     const QString failed = QStringLiteral("无法保存设置文件：") + ProgramFolder::settingsPath();
@@ -147,11 +150,11 @@ void TestRecordingSettings::deleteAllLeavesAnEmptyFolder() {
         QVERIFY(QDir(folder).removeRecursively());
     }
     frmRecordset* w = forms().get<frmRecordset>();
-    QCOMPARE(w->Label2->text(), folderThere ? QStringLiteral("4.10 KB ") : QString());
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Label2"))->text(), folderThere ? QStringLiteral("4.10 KB ") : QString());
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    QCOMPARE(w->Label2->text(), QStringLiteral("0.00 KB "));
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("0.00 KB "));
 }
 
 void TestRecordingSettings::driverInstallerStartsWhenExecutable() {
@@ -161,11 +164,11 @@ void TestRecordingSettings::driverInstallerStartsWhenExecutable() {
     frmRecordset* w = forms().get<frmRecordset>();
 
     // Not executable: nothing is started (and nothing is said).
-    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command4")), Qt::LeftButton);
     QVERIFY(MessageBox::shown().isEmpty());
 
     QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner);
-    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command4")), Qt::LeftButton);
     QTRY_VERIFY(QFileInfo::exists(marker));
 }
 

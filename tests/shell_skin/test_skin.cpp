@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -181,15 +185,15 @@ void TestSkin::thumbnailChoosesItsSkin() {
     main->show();
     Form2* dialog = forms().get<Form2>();
     dialog->show();
-    click(dialog->Image1[3]);
+    click(Find<QLabel>(dialog, QStringLiteral("Image1_3")));
 
     QCOMPARE(stored(Skin::PicturePathValue), ProgramFolder::file(QStringLiteral("Skin/3/frame.jpg")));
     QCOMPARE(SkinPicturePath, stored(Skin::PicturePathValue));
     QVERIFY(near(main->background().pixelColor(10, 10), kLeft));
     QVERIFY(near(main->background().pixelColor(60, 10), kRight));
     QCOMPARE(main->background().size(), main->size());
-    QVERIFY(dialog->Image1[3]->styleSheet().contains(QStringLiteral("#F39C12")));
-    QVERIFY(!dialog->Image1[4]->styleSheet().contains(QStringLiteral("#F39C12")));
+    QVERIFY(Find<QLabel>(dialog, QStringLiteral("Image1_3"))->styleSheet().contains(QStringLiteral("#F39C12")));
+    QVERIFY(!Find<QLabel>(dialog, QStringLiteral("Image1_4"))->styleSheet().contains(QStringLiteral("#F39C12")));
 
     // Opened again with the last skin in use, the strip shows it.
     store(Skin::PicturePathValue, Skin::framePath(18));
@@ -211,17 +215,17 @@ void TestSkin::ownPicture() {
     f.close();
 
     MessageBox::setNextInput(mine);
-    click(dialog->Label1);
+    click(Find<QLabel>(dialog, QStringLiteral("Label1")));
     QCOMPARE(MessageBox::shown().last().title, QStringLiteral("选择图片..."));
     QCOMPARE(stored(Skin::PicturePathValue), mine);
     QVERIFY(near(main->background().pixelColor(10, 10), kLeft));
     QVERIFY(!QApplication::overrideCursor());
 
     // Cancelling the file dialog changes nothing; a file that is no picture is refused.
-    click(dialog->Label1);
+    click(Find<QLabel>(dialog, QStringLiteral("Label1")));
     QCOMPARE(stored(Skin::PicturePathValue), mine);
     MessageBox::setNextInput(junk);
-    click(dialog->Label1);
+    click(Find<QLabel>(dialog, QStringLiteral("Label1")));
     QVERIFY(MessageBox::lastText().contains(junk));
     QCOMPARE(stored(Skin::PicturePathValue), mine);
     QVERIFY(!QApplication::overrideCursor());
@@ -231,17 +235,17 @@ void TestSkin::slidersStoreAndApply() {
     auto* main = new Form1;
     main->show();
     Form2* dialog = forms().get<Form2>();
-    QCOMPARE(dialog->HScroll1->value(), 200);
-    QCOMPARE(dialog->HScroll2->value(), 255);
-    QCOMPARE(dialog->HScroll1->minimum(), 0);
-    QCOMPARE(dialog->HScroll1->maximum(), 255);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll1"))->value(), 200);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll2"))->value(), 255);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll1"))->minimum(), 0);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll1"))->maximum(), 255);
 
-    dialog->HScroll1->setValue(40);
+    Find<QSlider>(dialog, QStringLiteral("HScroll1"))->setValue(40);
     QCOMPARE(stored(Skin::PictureAlphaValue), QStringLiteral("40"));
     QCOMPARE(main->pictureAlpha(), 40);
 
-    dialog->HScroll2->setValue(20);
-    QCOMPARE(dialog->HScroll2->value(), 100);
+    Find<QSlider>(dialog, QStringLiteral("HScroll2"))->setValue(20);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll2"))->value(), 100);
     QCOMPARE(stored(Skin::WindowAlphaValue), QStringLiteral("100"));
     QCOMPARE(qRound(main->windowOpacity() * 255), 100);
 
@@ -251,9 +255,9 @@ void TestSkin::slidersStoreAndApply() {
     QCOMPARE(qRound(main->windowOpacity() * 255), 100);
 
     // Tile / stretch from the dialog.
-    click(dialog->Option2);
+    click(Find<QRadioButton>(dialog, QStringLiteral("Option2")));
     QCOMPARE(stored(Skin::TileValue), QStringLiteral("0"));
-    click(dialog->Option1);
+    click(Find<QRadioButton>(dialog, QStringLiteral("Option1")));
     QCOMPARE(stored(Skin::TileValue), QStringLiteral("1"));
 
     // Kept for the next run.
@@ -271,11 +275,11 @@ void TestSkin::restoreDefaultsLeavesTheValuesEmpty() {
     auto* main = new Form1;
     main->show();
     Form2* dialog = forms().get<Form2>();
-    QVERIFY(dialog->Option2->isChecked());
-    QCOMPARE(dialog->HScroll1->value(), 30);
-    QCOMPARE(dialog->HScroll2->value(), 150);
+    QVERIFY(Find<QRadioButton>(dialog, QStringLiteral("Option2"))->isChecked());
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll1"))->value(), 30);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll2"))->value(), 150);
 
-    click(dialog->Label4);
+    click(Find<QLabel>(dialog, QStringLiteral("Label4")));
     for (const QString& name :
          {Skin::PicturePathValue, Skin::TileValue, Skin::PictureAlphaValue, Skin::WindowAlphaValue})
         QCOMPARE(stored(name), QString());
@@ -286,9 +290,9 @@ void TestSkin::restoreDefaultsLeavesTheValuesEmpty() {
     ResetProcessState();
     forms().unload<Form2>();
     dialog = forms().get<Form2>();
-    QVERIFY(dialog->Option1->isChecked());
-    QCOMPARE(dialog->HScroll1->value(), 200);
-    QCOMPARE(dialog->HScroll2->value(), 255);
+    QVERIFY(Find<QRadioButton>(dialog, QStringLiteral("Option1"))->isChecked());
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll1"))->value(), 200);
+    QCOMPARE(Find<QSlider>(dialog, QStringLiteral("HScroll2"))->value(), 255);
     QCOMPARE(SkinTile, QStringLiteral("1"));
 }
 
@@ -296,18 +300,20 @@ void TestSkin::wheelScrollsOneRowPerNotch() {
     Form2* dialog = forms().get<Form2>();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* strip = Find<QWidget>(dialog, QStringLiteral("strip"));
+    auto* scrollBar = Find<QScrollBar>(dialog, QStringLiteral("VScroll"));
     QCOMPARE(dialog->firstVisibleRow(), 0);
-    wheel(dialog->strip, -120);
+    wheel(strip, -120);
     QCOMPARE(dialog->firstVisibleRow(), 1);
-    QCOMPARE(dialog->Image1[3]->mapTo(dialog->strip, QPoint(0, 0)).y(), 0);
+    QCOMPARE(Find<QLabel>(dialog, QStringLiteral("Image1_3"))->mapTo(strip, QPoint(0, 0)).y(), 0);
 
     // With the focus on the scroll bar, the page keys it gets from the wheel are all that move it.
     dialog->activateWindow();
-    dialog->VScroll->setFocus();
-    QTRY_VERIFY(dialog->VScroll->hasFocus());
-    wheel(dialog->VScroll, -120);
+    scrollBar->setFocus();
+    QTRY_VERIFY(scrollBar->hasFocus());
+    wheel(scrollBar, -120);
     QCOMPARE(dialog->firstVisibleRow(), 2);
-    wheel(dialog->strip, 120);
+    wheel(strip, 120);
     QCOMPARE(dialog->firstVisibleRow(), 1);
 }
 
@@ -320,7 +326,7 @@ void TestSkin::skinLabelOpensTheDialog() {
     Form2* dialog = forms().peek<Form2>();
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("更换皮肤"));
-    click(dialog->Image2);
+    click(Find<QLabel>(dialog, QStringLiteral("Image2")));
     QTRY_VERIFY(!forms().isLoaded<Form2>());
 }
 
@@ -336,9 +342,9 @@ void TestSkin::readOnlySettingsFileIsSaidOnce() {
     {
         PlainUser plain;
         // A slider saves at every step: one box for the lot.
-        dialog->HScroll1->setValue(40);
-        dialog->HScroll1->setValue(41);
-        click(dialog->Option2);
+        Find<QSlider>(dialog, QStringLiteral("HScroll1"))->setValue(40);
+        Find<QSlider>(dialog, QStringLiteral("HScroll1"))->setValue(41);
+        click(Find<QRadioButton>(dialog, QStringLiteral("Option2")));
     }
     SetMode(ProgramFolder::settingsPath(), 0644);
     QCOMPARE(MessageBox::shown().size(), 1);

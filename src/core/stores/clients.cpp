@@ -1,6 +1,7 @@
 #include "core/stores/clients.h"
 
 #include "core/stores/readrows.h"
+#include "core/stores/uniqueadd_impl.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ namespace ClientTypes {
 Loaded<QStringList> list() {
     return ReadRows<QStringList>(QStringLiteral("select * from ClientType order by 职务"), {},
                                 [](QStringList& all, Recordset& rs) { all.append(rs.text(0)); });
+}
+
+UniqueAdd add(const QString& type) {
+    return AddUniqueFirstColumn(QStringLiteral("select * from clienttype "),
+                                QStringLiteral("insert into ClientType (职务) values (?)"), type);
+}
+
+bool remove(const QString& type) {
+    return ExecSql(QStringLiteral("delete from clienttype where 职务=?"), {type});
 }
 
 } // namespace ClientTypes

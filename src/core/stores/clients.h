@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stores/loaded.h"
+#include "core/stores/uniqueadd.h"
 
 #include <QList>
 #include <QString>
@@ -30,5 +31,12 @@ namespace ClientTypes {
 
 // Every client type, ordered by name.
 Loaded<QStringList> list();
+
+// Appends `type` unless a stored type, trimmed, already equals it; the check reads every type
+// before anything is written, and a failed read adds nothing.
+UniqueAdd add(const QString& type);
+
+// Deletes the client type `type`; clients of that type keep it. False when the engine refused.
+bool remove(const QString& type);
 
 } // namespace ClientTypes
