@@ -1,5 +1,7 @@
 #include "widgets/accessibility.h"
 
+#include "widgets/formregistry.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -44,6 +46,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && watched->isWidgetType() &&
+            !QApplication::activePopupWidget()) {
+            // Only once, where the key arrives first: the focused control.
+            auto* w = static_cast<QWidget*>(watched);
+            if (w == QApplication::focusWidget() || (w->isWindow() && !QApplication::focusWidget()))
+                return CloseByEscape(w->window());
+        }
         if (e->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             // A window, or a screen docked into one.
@@ -138,6 +148,39 @@ void NameControls(QWidget* window) {
             w->setAccessibleName(CaptionName(window->windowTitle()));
         }
     }
+}
+
+bool CloseByEscape(QWidget* window) {
+    // Esc never ends the program: the main window is left alone (and the login, frameless and
+    // without a 关闭/退出 control, finds nothing below).
+    if (!window || !window->isWindow() || window == forms().mainWindow()) return false;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const QString name = CaptionName(b->text());
+        if (b->isVisible() && b->isEnabled() &&
+            (name == QStringLiteral("关闭") || name == QStringLiteral("退出") ||
+             b->objectName() == QLatin1String("cmdClose") || b->objectName() == QLatin1String("cmdExit"))) {
+            b->click();
+            return true;
+        }
+    }
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->isVisible() && l->toolTip() == QStringLiteral("关闭")) {
+            const QPointF local = QRectF(l->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, local, l->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, l->mapToGlobal(local), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QPointer<QLabel> alive(l);
+            QCoreApplication::sendEvent(l, &press);
+            if (alive) QCoreApplication::sendEvent(l, &release);
+            return true;
+        }
+    }
+    if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
+        window->close();
+        return true;
+    }
+    return false;
 }
 
 void InstallControlNaming() {

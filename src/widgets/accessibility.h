@@ -17,8 +17,14 @@ void MakeKeyboardClickable(QWidget* w, const QString& name);
 // ("姓 名：" → "姓名").
 void NameControls(QWidget* window);
 
-// From here on every window is named as it is shown (the program calls this once at start-up).
+// From here on every window is named as it is shown, and Esc closes a small window that has a
+// way to close: its 关闭/退出 button or picture is clicked, else a window with a title bar is closed
+// as by its ×. The main window and windows without either are left alone. The program calls this
+// once at start-up.
 void InstallControlNaming();
+
+// What Esc does in `window`: true when it closed it (or clicked its close button).
+bool CloseByEscape(QWidget* window);
 
 // True for the controls a user acts on (buttons, boxes, lists, tabs, keyboard-clickable pictures).
 bool IsInteractive(const QWidget* w);

@@ -23,6 +23,9 @@
 #include "widgets/formregistry.h"
 
 #include <QAbstractItemView>
+#include <QPointer>
+
+#include <functional>
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
@@ -79,6 +82,7 @@ private slots:
     void cleanup() { forms().unloadAll(); }
 
     void everyControlIsNamedAndReachable();
+    void escapeClosesSmallWindows();
 };
 
 void TestAccessibility::everyControlIsNamedAndReachable() {
@@ -122,6 +126,45 @@ void TestAccessibility::everyControlIsNamedAndReachable() {
     for (const QString& problem : found)
         qWarning().noquote() << problem;
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls (listed above)").arg(found.size())));
+}
+
+// Esc closes what has a way to close (a 关闭/退出 button or picture, or a title bar), never the main
+// window or the login.
+void TestAccessibility::escapeClosesSmallWindows() {
+    TestHome home(true);
+    InstallControlNaming();
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    Form1 main;
+    main.show();
+    QCoreApplication::processEvents();
+    auto pressEscape = [](QWidget* window) {
+        window->activateWindow();
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    };
+    const QList<std::function<QWidget*()>> small = {
+        [] { return static_cast<QWidget*>(forms().get<Form9>()); },   // title bar only
+        [] { return static_cast<QWidget*>(forms().get<frmUser>()); }, // 退 出
+        [] { return static_cast<QWidget*>(forms().get<Form2>()); },   // the 关闭 picture
+        [] { return static_cast<QWidget*>(forms().get<frmNewClient>()); },
+    };
+    for (const auto& open : small) {
+        QPointer<QWidget> w = open();
+        w->show();
+        QCoreApplication::processEvents();
+        const QString name = w->objectName();
+        pressEscape(w);
+        QTRY_VERIFY2(!w || !w->isVisible(), qPrintable(name));
+    }
+    pressEscape(&main);
+    QVERIFY(main.isVisible());
+    QVERIFY(!main.programEnded());
+    frmLogin login;
+    login.show();
+    QCoreApplication::processEvents();
+    pressEscape(&login);
+    QVERIFY(login.isVisible());
 }
 
 QTEST_MAIN(TestAccessibility)
