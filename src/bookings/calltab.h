@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stores/calls.h"
+
 #include <QWidget>
 
 class Form3;
@@ -44,7 +46,7 @@ public:
     RecordingPlayer* player() const { return m_player; }
 
 private:
-    bool fill(const QString& sql, const QString& from, const QString& to);
+    bool fill(const Loaded<QList<CallRecord>>& calls);
 
     QTabWidget* m_tabs;
     RecordingPlayer* m_player;

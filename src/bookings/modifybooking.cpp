@@ -3,7 +3,7 @@
 #include "bookings/bookinggrid.h"
 #include "bookings/roomlist.h"
 #include "bookings/workbench.h"
-#include "core/db/database.h"
+#include "core/stores/bookings.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -161,9 +161,8 @@ void Form10::Command1_Click() {
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
-    const bool ok = ExecSql(
-        QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
-        {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(), m_key});
+    const bool ok = Bookings::modify(m_key.toLongLong(), txt[0]->text(), txt[2]->text(),
+                                     dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
     if (Form3* bench = forms().peek<Form3>()) {
         bench->ShowTitleList();
         bench->ShowTitleData();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/stores/bookings.h"
 #include "widgets/dockedscreen.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <array>
 
@@ -74,8 +74,8 @@ public:
     Grid* msgList;
 
 private:
-    void fill(const QString& sql, const QVariantList& values);
-    void aboutField(const QString& column);
+    void fill(const Loaded<QList<Booking>>& bookings);
+    void aboutField(Bookings::ClientField field);
     void runQuery(void (Form6::*query)());
     void msgList_Click();
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/db/database.h"
 #include "widgets/dockedscreen.h"
 #include "widgets/ports.h"
 
@@ -9,6 +8,7 @@
 
 #include <array>
 
+struct Client;
 class Grid;
 class QComboBox;
 class QDateTimeEdit;
@@ -90,6 +90,9 @@ public:
     void takeClient(const OfferedClient& client) override;
     void showWaitingButton(bool shown) override;
     void setRecordingSpaceLine(const QString& text) override;
+    bool hasCaller() const override;
+    void offerCaller(const QString& number) override;
+    void showScreen() override;
 
     // The menu opens the workbench: docked again and its lists reloaded; the client boxes, the
     // chosen rooms and the picked time keep what they hold.
@@ -116,7 +119,7 @@ private:
     void reloadLists();
     void fillClientTypes();
     void clearClientBoxes();
-    void fillFromClientRecord(const RecordsetPtr& rs);
+    void fillFromClientRecord(const Client& client);
     void txtClient1_Change();
     void txtClient0_Change();
     void nameSearch();

@@ -5,6 +5,7 @@
 #include "bookings/queries.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0, 40));
 
-struct Booking {
+struct Sample {
     const char* name;
     const char* phone;
     const char* address;
@@ -31,7 +32,7 @@ struct Booking {
 };
 
 // Arrival times and taking times chosen around the bounds of 2024-05-01.
-const Booking kBookings[] = {
+const Sample kBookings[] = {
     {"张三", "13800138000", "北京市朝阳区", "101", "2024-05-01 12:00", "2024-04-30 23:59", "预订"},
     {"李四", "02168881234", "上海浦东", "1011", "2024-05-01 18:00", "2024-05-01 00:00", "提示"},
     {"王五", "13912345678", "杭州西湖", "202", "2024-05-01 18:01", "2024-05-01 23:59", "超时"},
@@ -63,13 +64,18 @@ private slots:
             Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, '', '', '')"),
                  {QString::fromUtf8(room)});
         Exec(QStringLiteral("delete from DinnerList"));
-        for (const Booking& b : kBookings)
-            Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
-                                "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, '经理', '东方', '2', ?, ?, '', ?, "
-                                "'管理员', ?, '')"),
-                 {QString::fromUtf8(b.name), QString::fromUtf8(b.phone), QString::fromUtf8(b.address),
-                  QString::fromUtf8(b.room), QString::fromUtf8(b.time), QString::fromUtf8(b.taken),
-                  QString::fromUtf8(b.state)});
+        for (const Sample& b : kBookings)
+            AddBooking({.name = QString::fromUtf8(b.name),
+                        .phone = QString::fromUtf8(b.phone),
+                        .address = QString::fromUtf8(b.address),
+                        .type = QStringLiteral("经理"),
+                        .organisation = QStringLiteral("东方"),
+                        .persons = QStringLiteral("2"),
+                        .room = QString::fromUtf8(b.room),
+                        .time = QString::fromUtf8(b.time),
+                        .registered = QString::fromUtf8(b.taken),
+                        .registeredBy = QStringLiteral("管理员"),
+                        .state = QString::fromUtf8(b.state)});
     }
     void cleanupTestCase() { m_home.reset(); }
     void init() {
