@@ -1,6 +1,5 @@
 #include "bookings/calltab.h"
 
-#include "bookings/workbench.h"
 #include "core/stores/calls.h"
 #include "core/system/clock.h"
 #include "widgets/grid.h"
@@ -18,8 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-CallRecordTab::CallRecordTab(Form3* bench)
-    : QWidget(bench->callTabPage), m_tabs(bench->sstData), m_player(new RecordingPlayer(this)) {
+CallRecordTab::CallRecordTab(QWidget* page, QTabWidget* tabs)
+    : QWidget(page), m_tabs(tabs), m_player(new RecordingPlayer(this)) {
     setObjectName(QStringLiteral("CallRecordTab"));
     // Placed like the other tab's frame: the workbench scales every control in proportion.
     setGeometry(0, 0, 1006, 296);

@@ -141,7 +141,7 @@ void Form3::buildControls() {
     sstData->addTab(todayPage, QStringLiteral(" 今日预订表  "));
     callTabPage = new QWidget;
     sstData->addTab(callTabPage, QStringLiteral("  来电记录  "));
-    new CallRecordTab(this); // fills callTabPage
+    new CallRecordTab(callTabPage, sstData); // fills callTabPage
 
     Frame22 = new QFrame(todayPage);
     Frame22->setObjectName(QStringLiteral("Frame22"));
@@ -645,6 +645,12 @@ void Form3::SetGridColor(Grid* grid) {
     ::SetGridColor(grid);
 }
 
+void Form3::reloadTodayList() {
+    ShowTitleList();
+    ShowTitleData();
+    SetGridColor(msgList);
+}
+
 bool Form3::refreshTodayList() {
     // Read before the list is laid out again: a failed read keeps the rows on show.
     const Loaded<QList<Booking>> bookings = todaysBookings();
@@ -668,7 +674,10 @@ void Form3::Command1_Click() {
     const int r = msgList->Row();
     if (r < 1 || !msgList->rowKey(r).isValid()) return;
     SelectedRow = qint16(r);
-    forms().get<Form10>()->openWithRow(r);
+    QStringList cells;
+    for (int c = 0; c < msgList->Cols(); ++c)
+        cells << msgList->TextMatrix(r, c);
+    forms().get<Form10>()->openWithRow(msgList->rowKey(r), cells);
 }
 
 void Form3::Command6_Click() {

@@ -96,7 +96,7 @@ void TestFailedReads::readThatDecidesFails_data() {
         Exec(QStringLiteral("insert into Desk values ('101', '标准间', '2', '')"));
         Form9* rooms = forms().get<Form9>();
         rooms->show();
-        rooms->txt[0]->setText(QStringLiteral("101"));
+        Find<QLineEdit>(rooms, QStringLiteral("txt_0"))->setText(QStringLiteral("101"));
     }) << Step([] {
         forms().peek<Form9>()->cmdOk->click();
     }) << kDbFailed << Check([] { return Count(QStringLiteral("select count(*) from Desk where 名称='101'")) == 1; });
@@ -105,7 +105,7 @@ void TestFailedReads::readThatDecidesFails_data() {
         g_login = new frmLogin;
         g_login->show();
         g_login->cboUser->setEditText(QStringLiteral("管理员"));
-    }) << Step([] { g_login->cmdOK->click(); })
+    }) << Step([] { Find<QPushButton>(g_login, QStringLiteral("cmdOK"))->click(); })
                            << QStringLiteral("数据访问不正确 ！") << Check([] {
                                   return CurrentOperator.UserName.isEmpty() && g_login->labshow->text().isEmpty() &&
                                          g_login->isVisible();
@@ -117,8 +117,9 @@ void TestFailedReads::readThatDecidesFails_data() {
                                    "values ('13800138000', '101', '2024-05-01 20:00', '2024-05-01 09:00', '预订')"));
                forms().get<Form4>()->show();
            })
-        << Step([] { forms().peek<Form4>()->Command4->click(); }) << kDbFailed << Check([] {
-               Grid* list = forms().peek<Form4>()->msgList;
+        << Step([] { Find<QPushButton>(forms().peek<Form4>(), QStringLiteral("Command4"))->click(); }) << kDbFailed
+        << Check([] {
+               Grid* list = Find<Grid>(forms().peek<Form4>(), QStringLiteral("msgList"));
                return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
            });
 }
