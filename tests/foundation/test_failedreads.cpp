@@ -80,13 +80,15 @@ void TestFailedReads::readThatDecidesFails_data() {
                     {QStringLiteral("张三"), Password::hash(QStringLiteral("abc"))});
                frmCenterMa* list = forms().get<frmCenterMa>();
                list->show();
-               for (int r = 1; r < list->msgUser->Rows(); ++r)
-                   if (list->msgUser->TextMatrix(r, 1) == QStringLiteral("张三")) list->msgUser->setRow(r);
-               list->cmdUser[1]->click();
+               Grid* users = Find<Grid>(list, QStringLiteral("msgUser"));
+               for (int r = 1; r < users->Rows(); ++r)
+                   if (users->TextMatrix(r, 1) == QStringLiteral("张三")) users->setRow(r);
+               Find<QPushButton>(list, QStringLiteral("cmdUser_1"))->click();
                // Both password boxes stay empty: the stored password is to be kept.
-               forms().peek<frmUser>()->Text1[3]->setText(QStringLiteral("夜班"));
+               Find<QLineEdit>(forms().peek<frmUser>(), QStringLiteral("Text1_3"))->setText(QStringLiteral("夜班"));
            })
-        << Step([] { forms().peek<frmUser>()->cmdOk->click(); }) << kDbFailed << Check([] {
+        << Step([] { Find<QPushButton>(forms().peek<frmUser>(), QStringLiteral("cmdOk"))->click(); }) << kDbFailed
+        << Check([] {
                const QString stored = storedPassword(QStringLiteral("张三"));
                return Password::verify(QStringLiteral("abc"), stored) && !Password::verify(QString(), stored) &&
                       Count(QStringLiteral("select count(*) from sysUser where 描述='前台'")) == 1;
@@ -98,16 +100,17 @@ void TestFailedReads::readThatDecidesFails_data() {
         rooms->show();
         Find<QLineEdit>(rooms, QStringLiteral("txt_0"))->setText(QStringLiteral("101"));
     }) << Step([] {
-        forms().peek<Form9>()->cmdOk->click();
+        Find<QPushButton>(forms().peek<Form9>(), QStringLiteral("cmdOk"))->click();
     }) << kDbFailed << Check([] { return Count(QStringLiteral("select count(*) from Desk where 名称='101'")) == 1; });
 
     QTest::newRow("login") << Step([] {
         g_login = new frmLogin;
         g_login->show();
-        g_login->cboUser->setEditText(QStringLiteral("管理员"));
+        Find<QComboBox>(g_login, QStringLiteral("cboUser"))->setEditText(QStringLiteral("管理员"));
     }) << Step([] { Find<QPushButton>(g_login, QStringLiteral("cmdOK"))->click(); })
                            << QStringLiteral("数据访问不正确 ！") << Check([] {
-                                  return CurrentOperator.UserName.isEmpty() && g_login->labshow->text().isEmpty() &&
+                                  return CurrentOperator.UserName.isEmpty() &&
+                                         Find<QLabel>(g_login, QStringLiteral("labshow"))->text().isEmpty() &&
                                          g_login->isVisible();
                               });
 
