@@ -11,6 +11,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 #include "telephony/waitclient.h"
 
@@ -66,11 +67,10 @@ QStringList column(Grid* g, int col) {
 void book(const QString& phone, const QString& room, const QString& time, const QString& state = QStringLiteral("预订"),
           const QString& taken = QStringLiteral("2024-03-05 09:00"), const QString& persons = QStringLiteral("2"),
           const QString& remark = QString()) {
-    Exec(QStringLiteral(
-             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, 登记人, "
-             "状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("张伟"), phone, QStringLiteral("北京"), QStringLiteral("经理"), QStringLiteral("华信"),
-          persons, room, time, remark, taken, QStringLiteral("前台"), state, QString()});
+    Booking b = SampleBooking(phone, room, time, state, taken);
+    b.persons = persons;
+    b.remark = remark;
+    AddBooking(b);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>
@@ -27,10 +28,18 @@ const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查�
 
 void addBooking(const QString& phone, const QString& room, const QString& time, const QString& state,
                 const QString& taken = QStringLiteral("2024-05-01 09:00"), const QString& remark = QString()) {
-    Exec(QStringLiteral(
-             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
-             "登记人, 状态, 状态备注) values ('王芳', ?, '上海', '经理', '东方', '2', ?, ?, '', ?, '管理员', ?, ?)"),
-         {phone, room, time, taken, state, remark});
+    AddBooking({.name = QStringLiteral("王芳"),
+                .phone = phone,
+                .address = QStringLiteral("上海"),
+                .type = QStringLiteral("经理"),
+                .organisation = QStringLiteral("东方"),
+                .persons = QStringLiteral("2"),
+                .room = room,
+                .time = time,
+                .registered = taken,
+                .registeredBy = QStringLiteral("管理员"),
+                .state = state,
+                .stateRemark = remark});
 }
 
 QString stateOf(const QString& room, const QString& time) {

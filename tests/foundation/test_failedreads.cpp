@@ -14,6 +14,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -114,17 +115,19 @@ void TestFailedReads::readThatDecidesFails_data() {
                                          g_login->isVisible();
                               });
 
-    QTest::newRow("today's refresh keeps the list")
-        << Step([] {
-               Exec(QStringLiteral("insert into DinnerList (电话1, 房间, 时间, 登记时间, 状态) "
-                                   "values ('13800138000', '101', '2024-05-01 20:00', '2024-05-01 09:00', '预订')"));
-               forms().get<Form4>()->show();
-           })
-        << Step([] { Find<QPushButton>(forms().peek<Form4>(), QStringLiteral("Command4"))->click(); }) << kDbFailed
-        << Check([] {
-               Grid* list = Find<Grid>(forms().peek<Form4>(), QStringLiteral("msgList"));
-               return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
-           });
+    QTest::newRow("today's refresh keeps the list") << Step([] {
+        AddBooking({.phone = QStringLiteral("13800138000"),
+                    .room = QStringLiteral("101"),
+                    .time = QStringLiteral("2024-05-01 20:00"),
+                    .registered = QStringLiteral("2024-05-01 09:00"),
+                    .state = QStringLiteral("预订")});
+        forms().get<Form4>()->show();
+    }) << Step([] {
+        Find<QPushButton>(forms().peek<Form4>(), QStringLiteral("Command4"))->click();
+    }) << kDbFailed << Check([] {
+        Grid* list = Find<Grid>(forms().peek<Form4>(), QStringLiteral("msgList"));
+        return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
+    });
 }
 
 void TestFailedReads::readThatDecidesFails() {
