@@ -318,8 +318,8 @@ void Form3::clearClientBoxes() {
     txtClient[6]->setText(QString());
 }
 
-void Form3::fillFromClientRecord(const Client& v) {
-    // `v` is a copy: setting the phone box runs the look-up again.
+void Form3::fillFromClientRecord(const Client v) {
+    // A copy of its own: setting the phone box runs the look-up again.
     // Every box shows the client found, an empty column as an empty box: nothing of the previous
     // client may stay behind and be saved with this one. Emptying the name or the phone box by
     // hand clears the entry and starts a look-up; filling them here must do neither.

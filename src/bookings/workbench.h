@@ -122,7 +122,7 @@ private:
     void reloadLists();
     void fillClientTypes();
     void clearClientBoxes();
-    void fillFromClientRecord(const Client& client);
+    void fillFromClientRecord(Client client);
     void txtClient1_Change();
     void txtClient0_Change();
     void nameSearch();
