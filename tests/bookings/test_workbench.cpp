@@ -99,6 +99,8 @@ private slots:
     void roomMarks();
     void todaysList();
     void deleteOneRoom();
+    void lockedListActions_data();
+    void lockedListActions();
     void modifyBooking();
     void modifyNeedsASelectionAndCloseWritesNothing();
     void personsWarning();
@@ -588,6 +590,44 @@ void TestWorkbench::deleteOneRoom() {
     QVERIFY(FlashedTexts().isEmpty());
     QVERIFY(!forms().isLoaded<Form10>());
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 2);
+}
+
+// Another desk holds the database: refreshing, deleting and changing a booking each say so once
+// and change nothing.
+void TestWorkbench::lockedListActions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("modify") << "modify";
+}
+
+void TestWorkbench::lockedListActions() {
+    QFETCH(QString, action);
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
+    book(QStringLiteral("13800138000"), QStringLiteral("102"), QStringLiteral("2024-03-05 18:00"));
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    Grid* list = Find<Grid>(bench, QStringLiteral("msgList"));
+    clickCell(list, 1, 1);
+    if (action == QLatin1String("modify")) {
+        Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
+        QVERIFY(forms().isLoaded<Form10>());
+        Find<QLineEdit>(forms().peek<Form10>(), QStringLiteral("txt_0"))->setText(QStringLiteral("5"));
+    }
+    ClearFlashedTexts();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        if (action == QLatin1String("refresh"))
+            Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+        else if (action == QLatin1String("delete"))
+            Find<QPushButton>(bench, QStringLiteral("Command6"))->click();
+        else
+            Find<QPushButton>(forms().peek<Form10>(), QStringLiteral("cmdOK"))->click();
+    }
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList where 人数='2'")), 2);
+    if (action != QLatin1String("modify")) // the list shows what it showed
+        QCOMPARE(column(list, 7), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
 }
 
 // ---------------------------------------------------------------- modify

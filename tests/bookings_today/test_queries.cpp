@@ -5,6 +5,7 @@
 #include "bookings/queries.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
+#include "widgets/messagebox.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
 
@@ -52,6 +53,11 @@ void setPeriod(QDateTimeEdit* start, QDateTimeEdit* end, const QString& from, co
     end->setDateTime(QDateTime::fromString(to, QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
+// The result list of a window.
+Grid* listOf(const QWidget* window) {
+    return Find<Grid>(window, QStringLiteral("msgList"));
+}
+
 } // namespace
 
 class TestQueries : public QObject {
@@ -92,6 +98,7 @@ private slots:
     void room_data();
     void room();
     void switchingModesResets();
+    void failedSearchIsNoEmptyResult();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -107,8 +114,8 @@ void TestQueries::load() {
             !Find<QFrame>(f, QStringLiteral("Frame4"))->isVisible());
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart1"))->date(), kNow.date());
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd1"))->date(), kNow.date());
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 2); // laid out, nothing listed yet
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(0, 2), QStringLiteral("电话1"));
+    QCOMPARE(listOf(f)->Rows(), 2); // laid out, nothing listed yet
+    QCOMPARE(listOf(f)->TextMatrix(0, 2), QStringLiteral("电话1"));
     QStringList rooms;
     for (int i = 0; i < Find<QComboBox>(f, QStringLiteral("cboDesk"))->count(); ++i)
         rooms << Find<QComboBox>(f, QStringLiteral("cboDesk"))->itemText(i);
@@ -116,25 +123,37 @@ void TestQueries::load() {
     QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboDesk"))->currentText(), QString());
 }
 
+void TestQueries::failedSearchIsNoEmptyResult() {
+    Form6* f = m_form;
+    MessageBox::clearShown();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
+    }
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
+    QCOMPARE(names(listOf(f)), (QStringList{"李四", "O'Brien", "王五"}));
+}
+
 void TestQueries::takenOnDays() {
     Form6* f = m_form;
     Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
     // Taken on 2024-05-01 from 00:00 to 23:59 inclusive, by taking time; the day before is out.
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), (QStringList{"李四", "O'Brien", "王五"}));
+    QCOMPARE(names(listOf(f)), (QStringList{"李四", "O'Brien", "王五"}));
     // The query layout follows the table: the phone in column 2, the address in column 3.
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, 2), QStringLiteral("02168881234"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, 3), QStringLiteral("上海浦东"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(3, 0), QStringLiteral("3"));
-    for (int r = 1; r < Find<Grid>(f, QStringLiteral("msgList"))->Rows(); ++r)
-        QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(r, 4),
-                 BookingState::colour(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(r, BookingColumn::State)));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(3, 4),
-             BookingState::colour(QStringLiteral("超时")));
+    QCOMPARE(listOf(f)->TextMatrix(1, 2), QStringLiteral("02168881234"));
+    QCOMPARE(listOf(f)->TextMatrix(1, 3), QStringLiteral("上海浦东"));
+    QCOMPARE(listOf(f)->TextMatrix(3, 0), QStringLiteral("3"));
+    for (int r = 1; r < listOf(f)->Rows(); ++r)
+        QCOMPARE(listOf(f)->cellBackColor(r, 4), BookingState::colour(listOf(f)->TextMatrix(r, BookingColumn::State)));
+    QCOMPARE(listOf(f)->cellBackColor(3, 4), BookingState::colour(QStringLiteral("超时")));
 
     Find<QDateTimeEdit>(f, QStringLiteral("dtpStart1"))->setDate(QDate(2024, 4, 29));
     Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd1"))->setDate(QDate(2024, 4, 30));
     Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), (QStringList{"赵六", "张三"}));
+    QCOMPARE(names(listOf(f)), (QStringList{"赵六", "张三"}));
 }
 
 void TestQueries::arrivalPeriod() {
@@ -147,17 +166,17 @@ void TestQueries::arrivalPeriod() {
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2"))->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2"))->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
     Find<QPushButton>(f, QStringLiteral("Command1"))->click();
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), (QStringList{"张三", "李四"}));
+    QCOMPARE(names(listOf(f)), (QStringList{"张三", "李四"}));
 
     setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
               QStringLiteral("2024-04-30 20:00"), QStringLiteral("2024-05-02 09:00"));
     Find<QPushButton>(f, QStringLiteral("Command1"))->click();
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), (QStringList{"赵六", "张三", "李四", "王五", "O'Brien"}));
+    QCOMPARE(names(listOf(f)), (QStringList{"赵六", "张三", "李四", "王五", "O'Brien"}));
 
     setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
               QStringLiteral("2024-05-03 00:00"), QStringLiteral("2024-05-04 00:00"));
     Find<QPushButton>(f, QStringLiteral("Command1"))->click();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 1); // nothing found: the header alone
+    QCOMPARE(listOf(f)->Rows(), 1); // nothing found: the header alone
 }
 
 void TestQueries::clientField_data() {
@@ -200,7 +219,7 @@ void TestQueries::clientField() {
                   Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd3")), QStringLiteral("2024-04-30 00:00"),
                   QStringLiteral("2024-05-02 23:59"));
     Find<QPushButton>(f, QStringLiteral("Command2"))->click();
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), found);
+    QCOMPARE(names(listOf(f)), found);
 }
 
 void TestQueries::room_data() {
@@ -229,7 +248,7 @@ void TestQueries::room() {
     QTest::keyClicks(Find<QComboBox>(f, QStringLiteral("cboDesk"))->lineEdit(), room);
     QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboDesk"))->currentText(), room);
     Find<QPushButton>(f, QStringLiteral("Command3"))->click();
-    QCOMPARE(names(Find<Grid>(f, QStringLiteral("msgList"))), found);
+    QCOMPARE(names(listOf(f)), found);
 }
 
 void TestQueries::switchingModesResets() {
@@ -238,9 +257,8 @@ void TestQueries::switchingModesResets() {
     setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
               QStringLiteral("2024-04-01 00:00"), QStringLiteral("2024-06-01 00:00"));
     Find<QPushButton>(f, QStringLiteral("Command1"))->click();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 6);
-    QVERIFY(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(1, 3) !=
-            QColor(Qt::white)); // the first row has a state colour
+    QCOMPARE(listOf(f)->Rows(), 6);
+    QVERIFY(listOf(f)->cellBackColor(1, 3) != QColor(Qt::white)); // the first row has a state colour
 
     Find<QRadioButton>(f, QStringLiteral("Option7"))->click();
     QVERIFY(Find<QFrame>(f, QStringLiteral("Frame4"))->isVisible() &&
@@ -248,12 +266,12 @@ void TestQueries::switchingModesResets() {
     Find<QRadioButton>(f, QStringLiteral("Option2"))->click();
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2"))->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
     QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2"))->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 2);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, 1), QString());
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(0, 1), QStringLiteral("姓名"));
+    QCOMPARE(listOf(f)->Rows(), 2);
+    QCOMPARE(listOf(f)->TextMatrix(1, 1), QString());
+    QCOMPARE(listOf(f)->TextMatrix(0, 1), QStringLiteral("姓名"));
     // The blank row shows nothing of the row that stood there: no state colour.
     for (int c = 1; c < 14; ++c)
-        QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(1, c), QColor(Qt::white));
+        QCOMPARE(listOf(f)->cellBackColor(1, c), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestQueries)

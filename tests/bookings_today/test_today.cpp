@@ -68,6 +68,11 @@ void clickRow(Grid* g, int row) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
 }
 
+// Today's list of a window.
+Grid* listOf(const QWidget* window) {
+    return Find<Grid>(window, QStringLiteral("msgList"));
+}
+
 } // namespace
 
 class TestToday : public QObject {
@@ -120,13 +125,11 @@ void TestToday::listsTodayOnly() {
                QStringLiteral("退订"));
 
     Form4* f = openToday();
-    QCOMPARE(column(Find<Grid>(f, QStringLiteral("msgList")), BookingColumn::Room),
-             (QStringList{"0 cancelled", "B first minute", "C last minute"}));
-    QCOMPARE(column(Find<Grid>(f, QStringLiteral("msgList")), 0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(0, 7), QStringLiteral("预订房间"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)),
-             QStringLiteral("6"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, 1), QStringLiteral("王芳"));
+    QCOMPARE(column(listOf(f), BookingColumn::Room), (QStringList{"0 cancelled", "B first minute", "C last minute"}));
+    QCOMPARE(column(listOf(f), 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(listOf(f)->TextMatrix(0, 7), QStringLiteral("预订房间"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)), QStringLiteral("6"));
+    QCOMPARE(listOf(f)->TextMatrix(1, 1), QStringLiteral("王芳"));
 }
 
 void TestToday::loadMarksAndColours() {
@@ -139,13 +142,10 @@ void TestToday::loadMarksAndColours() {
     QCOMPARE(Find<QTimer>(f, QStringLiteral("Timer1"))->interval(), 60000);
     QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("30"));
     QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime2"))->text(), QStringLiteral("30"));
-    QCOMPARE(column(Find<Grid>(f, QStringLiteral("msgList")), BookingColumn::State),
-             (QStringList{"提示", "预订", "超时"}));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(1, 5),
-             BookingState::colour(QStringLiteral("提示")));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(2, 5), QColor(Qt::white));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(3, 13),
-             BookingState::colour(QStringLiteral("超时")));
+    QCOMPARE(column(listOf(f), BookingColumn::State), (QStringList{"提示", "预订", "超时"}));
+    QCOMPARE(listOf(f)->cellBackColor(1, 5), BookingState::colour(QStringLiteral("提示")));
+    QCOMPARE(listOf(f)->cellBackColor(2, 5), QColor(Qt::white));
+    QCOMPARE(listOf(f)->cellBackColor(3, 13), BookingState::colour(QStringLiteral("超时")));
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 18:20")), QStringLiteral("提示"));
     QCOMPARE(stateOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("超时"));
     QCOMPARE(remarkOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("2024-05-01 18:00"));
@@ -153,15 +153,14 @@ void TestToday::loadMarksAndColours() {
     // Time moves on: the next tick reminds the second booking.
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 30)));
     Find<QTimer>(f, QStringLiteral("Timer1"))->start(1); // the next tick, without waiting a minute
-    QTRY_COMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(2, 5),
-             BookingState::colour(QStringLiteral("提示")));
+    QTRY_COMPARE(listOf(f)->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(listOf(f)->cellBackColor(2, 5), BookingState::colour(QStringLiteral("提示")));
 }
 
 void TestToday::thresholdKeystrokes() {
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 18:40"), QStringLiteral("预订"));
     Form4* f = openToday();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
 
     Find<QLineEdit>(f, QStringLiteral("txtTime1"))->selectAll();
     QTest::keyClick(Find<QLineEdit>(f, QStringLiteral("txtTime1")), Qt::Key_Delete); // clearing: nothing happens
@@ -184,7 +183,7 @@ void TestToday::thresholdKeystrokes() {
 
     // The new threshold is the one the pass uses: 40 minutes ahead is now near enough.
     f->Timer1_Timer();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
 }
 
 void TestToday::timeoutBox() {
@@ -275,15 +274,15 @@ void TestToday::stateButtons() {
     addBooking(phone, QStringLiteral("202"), time, from);
 
     Form4* f = openToday();
-    const int row = rowOfRoom(Find<Grid>(f, QStringLiteral("msgList")), QStringLiteral("201"));
+    const int row = rowOfRoom(listOf(f), QStringLiteral("201"));
     QCOMPARE(row, 2);
-    clickRow(Find<Grid>(f, QStringLiteral("msgList")), row);
+    clickRow(listOf(f), row);
     QCOMPARE(SelectedRow, qint16(row));
 
     f->findChild<QPushButton*>(button)->click();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(row, BookingColumn::State), to);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(row, BookingColumn::StateRemark), remark);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->cellBackColor(row, 1), BookingState::colour(to));
+    QCOMPARE(listOf(f)->TextMatrix(row, BookingColumn::State), to);
+    QCOMPARE(listOf(f)->TextMatrix(row, BookingColumn::StateRemark), remark);
+    QCOMPARE(listOf(f)->cellBackColor(row, 1), BookingState::colour(to));
     QCOMPARE(stateOf(QStringLiteral("201"), time), to);
     QCOMPARE(remarkOf(QStringLiteral("201"), time), remark);
     QCOMPARE(stateOf(QStringLiteral("201"), QStringLiteral("2024-05-01 23:00")), from);
@@ -310,23 +309,23 @@ void TestToday::stateButtonsNeedADataRow() {
           Find<QPushButton>(f, QStringLiteral("Command3"))})
         b->click();
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 22:00")), QStringLiteral("预订"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 2);
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(0, BookingColumn::State), QStringLiteral("状态"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(f)->Rows(), 2);
+    QCOMPARE(listOf(f)->TextMatrix(0, BookingColumn::State), QStringLiteral("状态"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
     QVERIFY(FlashedTexts().isEmpty());
 }
 
 void TestToday::refresh() {
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
     Form4* f = openToday();
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->Rows(), 2);
+    QCOMPARE(listOf(f)->Rows(), 2);
     // Another desk takes a booking and changes the thresholds meanwhile.
     addBooking(QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 18:50"), QStringLiteral("预订"));
     Exec(QStringLiteral("update SetTime set 提醒='60'"));
     Find<QPushButton>(f, QStringLiteral("Command4"))->click();
-    QCOMPARE(column(Find<Grid>(f, QStringLiteral("msgList")), BookingColumn::Room), (QStringList{"101", "102"}));
+    QCOMPARE(column(listOf(f), BookingColumn::Room), (QStringList{"101", "102"}));
     QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("60"));
-    QCOMPARE(Find<Grid>(f, QStringLiteral("msgList"))->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(listOf(f)->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("刷新完毕  ！")});
 }
 
@@ -345,15 +344,14 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     QVERIFY(Form1::isScreenLoaded(2));
     Form4* today = forms().peek<Form4>();
     QVERIFY(!today->isVisible());
-    QCOMPARE(Find<Grid>(today, QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(today)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
 
     // A later tick, with the booking now near: reloaded and reminded.
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 45)));
     LayoutHold = QStringLiteral("1");
     Find<QTimer>(forms().peek<Form4>(), QStringLiteral("Timer1"))->stop(); // only the main window's tick here
     main->Timer2->start(1);
-    QTRY_COMPARE(Find<Grid>(forms().peek<Form4>(), QStringLiteral("msgList"))->TextMatrix(1, BookingColumn::State),
-                 QStringLiteral("提示"));
+    QTRY_COMPARE(listOf(forms().peek<Form4>())->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
     main->Timer2->start(60000);
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));

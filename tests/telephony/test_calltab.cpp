@@ -7,6 +7,7 @@
 #include "bookings/workbench.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
+#include "widgets/messagebox.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 #include "core/state.h"
@@ -37,10 +38,13 @@ private slots:
     void choosingACallEnablesPlaybackOnlyWithItsFile();
     void playbackReplacesTheRunningOne();
     void aCallsRecordingsPlayOneAfterAnother();
+    void failedReadSaysSo();
 
 private:
     QStringList listed(int column = 1) const;
     void clickCall(int row);
+    Grid* calls() const { return Find<Grid>(tab, QStringLiteral("msgTel")); }
+    QTabWidget* tabs() const { return Find<QTabWidget>(bench, QStringLiteral("sstData")); }
 
     std::unique_ptr<TestHome> home;
     Form3* bench = nullptr;
@@ -68,31 +72,30 @@ void TestCallTab::cleanup() {
 
 QStringList TestCallTab::listed(int column) const {
     QStringList out;
-    for (int r = 1; r < Find<Grid>(tab, QStringLiteral("msgTel"))->Rows(); ++r)
-        out << Find<Grid>(tab, QStringLiteral("msgTel"))->TextMatrix(r, column);
+    for (int r = 1; r < calls()->Rows(); ++r)
+        out << calls()->TextMatrix(r, column);
     return out;
 }
 
 void TestCallTab::clickCall(int row) {
-    Grid* g = Find<Grid>(tab, QStringLiteral("msgTel"));
+    Grid* g = calls();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row - 1, 1)).center());
 }
 
 void TestCallTab::listsToday() {
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     // Today is after midnight: the call at exactly 00:00:00 is left out; newest first, numbered.
     QCOMPARE(listed(), (QStringList{"2024-03-05 23:59:59", "2024-03-05 10:00:00", "2024-03-05 00:00:01"}));
     QCOMPARE(listed(0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(Find<Grid>(tab, QStringLiteral("msgTel"))->TextMatrix(0, 2), QStringLiteral("电话号码"));
-    QCOMPARE(Find<Grid>(tab, QStringLiteral("msgTel"))->TextMatrix(1, 5), QStringLiteral("经理"));
+    QCOMPARE(calls()->TextMatrix(0, 2), QStringLiteral("电话号码"));
+    QCOMPARE(calls()->TextMatrix(1, 5), QStringLiteral("经理"));
     QCOMPARE(Find<QDateTimeEdit>(tab, QStringLiteral("dtpStart"))->date(), kNow.date());
     QCOMPARE(Find<QDateTimeEdit>(tab, QStringLiteral("dtpEnd"))->date(), kNow.date());
 
     // A call logged while the tab is open shows once the tab is chosen again.
     Exec(QStringLiteral("insert into hisTel values ('2024-03-05 14:00:00', '1', '', '', '')"));
     QCOMPARE(listed().size(), 3);
-    QTest::mouseClick(Find<QTabWidget>(bench, QStringLiteral("sstData"))->tabBar(), Qt::LeftButton, {},
-                      Find<QTabWidget>(bench, QStringLiteral("sstData"))->tabBar()->tabRect(1).center());
+    QTest::mouseClick(tabs()->tabBar(), Qt::LeftButton, {}, tabs()->tabBar()->tabRect(1).center());
     QCOMPARE(listed().size(), 4);
 }
 
@@ -115,16 +118,31 @@ void TestCallTab::range() {
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QStringList, calls);
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     Find<QDateTimeEdit>(tab, QStringLiteral("dtpStart"))->setDate(from);
     Find<QDateTimeEdit>(tab, QStringLiteral("dtpEnd"))->setDate(to);
     QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdAll")), Qt::LeftButton);
     QCOMPARE(listed(), calls);
 }
 
+void TestCallTab::failedReadSaysSo() {
+    tabs()->setCurrentIndex(1);
+    const QStringList before = listed();
+    QVERIFY(!before.isEmpty());
+    MessageBox::clearShown();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdAll")), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    // The list was laid out again before the read, and a failed read adds no call to it.
+    QVERIFY(listed().isEmpty());
+}
+
 void TestCallTab::recordingSwitch() {
     RecordingOn = QStringLiteral("1");
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     QVERIFY(Find<QCheckBox>(tab, QStringLiteral("chkRecord"))->isChecked());
     Find<QCheckBox>(tab, QStringLiteral("chkRecord"))->click();
     QCOMPARE(RecordingOn, QStringLiteral("0"));
@@ -139,7 +157,7 @@ void TestCallTab::choosingACallEnablesPlaybackOnlyWithItsFile() {
     QFile rec(RecordingPath(QStringLiteral("2024-03-05 100000.wav")));
     QVERIFY(rec.open(QIODevice::WriteOnly));
     rec.close();
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     QCOMPARE(listed().at(2), QStringLiteral("2024-03-05 10:00:00"));
     clickCall(3);
     QCOMPARE(SelectedRow, qint16(3));
@@ -158,7 +176,7 @@ void TestCallTab::choosingACallEnablesPlaybackOnlyWithItsFile() {
 }
 
 void TestCallTab::playbackReplacesTheRunningOne() {
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     // Before any call is chosen the button plays nothing.
     QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile")), Qt::LeftButton);
     QVERIFY(!tab->player()->player());
@@ -181,7 +199,7 @@ void TestCallTab::playbackReplacesTheRunningOne() {
 }
 
 void TestCallTab::aCallsRecordingsPlayOneAfterAnother() {
-    Find<QTabWidget>(bench, QStringLiteral("sstData"))->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     auto make = [](const QString& name) {
         QFile f(RecordingPath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
