@@ -13,6 +13,7 @@
 #include "widgets/windowutils.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
+#include "support/workbenchboxes.h"
 #include "telephony/waitclient.h"
 
 #include <QComboBox>
@@ -111,7 +112,7 @@ private slots:
 private:
     int roomRow(const QString& name) const;
     void addRoom(const QString& name);
-    QLineEdit* box(int i) const { return Find<QLineEdit>(bench, QStringLiteral("txtClient_%1").arg(i)); }
+    QLineEdit* box(int i) const { return ClientBox(bench, i); }
     QString txt(int i) const { return box(i)->text(); }
 
     std::unique_ptr<TestHome> home;
@@ -780,8 +781,8 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     QCOMPARE(f->parentWidget(), main.get());
     QVERIFY(f->isVisible());
     QCOMPARE(f->geometry(), QRect(0, Px(1815), main->width(), main->height() - Px(2330)));
-    Find<QLineEdit>(f, QStringLiteral("txtClient_1"))->setText(QStringLiteral("13800138000"));
-    Find<QLineEdit>(f, QStringLiteral("txtClient_5"))->setText(QStringLiteral("靠窗"));
+    ClientBox(f, 1)->setText(QStringLiteral("13800138000"));
+    ClientBox(f, 5)->setText(QStringLiteral("靠窗"));
 
     main->Picture4_MouseDown(3); // another screen in front: the workbench waits behind it
     QCOMPARE(forms().peek<Form3>(), f);
@@ -791,8 +792,8 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     main->Picture4_MouseDown(1);
     QCOMPARE(forms().peek<Form3>(), f);
     QVERIFY(f->isVisible());
-    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtClient_0"))->text(), QStringLiteral("张伟"));
-    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtClient_5"))->text(), QStringLiteral("靠窗"));
+    QCOMPARE(ClientBox(f, 0)->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(f, 5)->text(), QStringLiteral("靠窗"));
 
     book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
     Find<QPushButton>(f, QStringLiteral("Command4"))->click();
@@ -804,11 +805,11 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     QVERIFY(f->isMinimisedToTray());
     QVERIFY(!forms().isLoaded<Form10>()); // only the workbench stays behind
     QCOMPARE(forms().peek<Form3>(), f);
-    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtClient_5"))->text(), QStringLiteral("靠窗"));
+    QCOMPARE(ClientBox(f, 5)->text(), QStringLiteral("靠窗"));
     main->restoreFromTray();
     QVERIFY(!f->isMinimisedToTray());
     QVERIFY(f->isVisible());
-    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtClient_0"))->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(f, 0)->text(), QStringLiteral("张伟"));
     forms().unloadAll();
 }
 

@@ -2,6 +2,7 @@
 // latest-call label, and handing a caller to the workbench.
 
 #include "support/testsupport.h"
+#include "support/workbenchboxes.h"
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
@@ -58,8 +59,7 @@ void TestWaitClient::init() {
                         "('短号', '12345', '', '', '', '', '', '2024-01-01 08:00')"));
     bench = forms().get<Form3>();
     bench->show();
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))
-        ->setText(QStringLiteral("02500000000")); // the workbench is busy
+    ClientBox(bench, 1)->setText(QStringLiteral("02500000000")); // the workbench is busy
     w = forms().get<frmWaitClient>();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -170,19 +170,19 @@ void TestWaitClient::threeCallersAndRenumbering() {
     QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(3, 0), QStringLiteral("3"));
 
     // Accept the middle caller (李四 on his second phone).
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->clear(); // the operator finished with the first caller
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_6"))->setText(QStringLiteral("旧单位"));
+    ClientBox(bench, 1)->clear(); // the operator finished with the first caller
+    ClientBox(bench, 6)->setText(QStringLiteral("旧单位"));
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
     Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->setRow(2);
     const int callsBefore = calls().size();
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
     QCOMPARE(SelectedRow, qint16(2));
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_0"))->text(), QStringLiteral("李四"));
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("李四"));
     // The workbench's own look-up puts the client's first phone in the box.
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text(), QStringLiteral("13700001111"));
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_2"))->text(), QStringLiteral("上海"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13700001111"));
+    QCOMPARE(ClientBox(bench, 2)->text(), QStringLiteral("上海"));
     QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("会员"));
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_6"))->text(), QStringLiteral("东方"));
+    QCOMPARE(ClientBox(bench, 6)->text(), QStringLiteral("东方"));
     // He was logged when he was listed: one call, one record.
     QCOMPARE(calls().size(), callsBefore);
     QCOMPARE(CallLogPending, qint16(2));
@@ -203,10 +203,10 @@ void TestWaitClient::threeCallersAndRenumbering() {
 
 void TestWaitClient::acceptingTheOnlyCaller() {
     arrive(QStringLiteral("13312345678"));
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->clear();
+    ClientBox(bench, 1)->clear();
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text(), QStringLiteral("13312345678"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13312345678"));
     QCOMPARE(w->waitingCallers(), 0);
     QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->Cols(), 8);
     QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(0, 7), QStringLiteral("来电时间"));
@@ -215,11 +215,11 @@ void TestWaitClient::acceptingTheOnlyCaller() {
 }
 
 void TestWaitClient::acceptingWithAnEmptyList() {
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_0"))->setText(QStringLiteral("王"));
+    ClientBox(bench, 0)->setText(QStringLiteral("王"));
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_0"))->text(), QStringLiteral("王"));
-    QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text(), QStringLiteral("02500000000"));
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("王"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("02500000000"));
     QVERIFY(calls().isEmpty());
     QVERIFY(!Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
@@ -227,12 +227,12 @@ void TestWaitClient::acceptingWithAnEmptyList() {
 
 void TestWaitClient::acceptNeedsTheBookingRight() {
     arrive(QStringLiteral("13312345678"));
-    Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->clear();
+    ClientBox(bench, 1)->clear();
     CurrentOperator = MakeOperatorRecord(QStringLiteral("查询员"), QStringLiteral("01111"));
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
     // Nothing reached the workbench and the caller still waits.
-    QVERIFY(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text().isEmpty());
+    QVERIFY(ClientBox(bench, 1)->text().isEmpty());
     QCOMPARE(w->waitingCallers(), 1);
     QVERIFY(w->isVisible());
 }
