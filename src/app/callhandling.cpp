@@ -1,10 +1,10 @@
 #include "app/callhandling.h"
 #include "core/system/log.h"
 
-#include "bookings/workbench.h"
 #include "core/rules/purview.h"
 #include "core/system/clock.h"
 #include "widgets/formregistry.h"
+#include "widgets/ports.h"
 #include "app/mainwindow.h"
 #include "core/system/programfolder.h"
 #include "core/state.h"
@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <utility>
 
@@ -227,28 +225,29 @@ void Form1::ProcEvent(const QByteArray& record) {
             waiting->setNowPhone(e.data);
             return;
         }
-        QPointer<Form3> bench = forms().get<Form3>();
-        if (bench->isMinimisedToTray()) {
+        WorkbenchPort* bench = Ports::workbench();
+        if (!bench) return;
+        if (const MainWindowPort* port = Ports::mainWindow(); port && port->isHiddenToTray()) {
             restoreFromTray();
-            if (!self || !bench) return;
-            bench->showNormal();
-            bench->show();
+            // The workbench is asked for again after each step: either may have closed it.
+            if (!self || !(bench = Ports::workbench(false))) return;
+            bench->showScreen();
             LayoutHold = QStringLiteral("0");
             Picture4_MouseDown(1);
-            if (!self || !bench) return;
-            bench->show();
+            if (!self || !(bench = Ports::workbench(false))) return;
+            bench->showScreen();
             LayoutHold = QStringLiteral("0");
         }
-        if (!bench->txtClient[1]->text().isEmpty()) {
+        if (bench->hasCaller()) {
             CallLogPending = 0;
             frmWaitClient* waiting = forms().get<frmWaitClient>();
             waiting->show();
             waiting->raise();
             // The button first, so the operator sees at once that a caller is waiting.
-            bench->cmdWait->setVisible(true);
+            bench->showWaitingButton(true);
             waiting->setNowPhone(e.data);
         } else {
-            bench->txtClient[1]->setText(e.data);
+            bench->offerCaller(e.data);
         }
         return;
     }

@@ -497,9 +497,6 @@ void Form1::Timer2_Timer() {
     Form4* today = forms().get<Form4>();
     today->ReloadList(); // a failed read keeps the rows the reminder pass goes over
     today->Timer1_Timer();
-    SqlMessage msg;
-    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg))
-        rs->Close();
 }
 
 void Form1::reopenCurrentScreen() {

@@ -4,6 +4,7 @@
 
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "core/stores/democontent.h"
 #include "operators/login.h"
 #include "widgets/formregistry.h"
 #include "app/mainwindow.h"
@@ -48,8 +49,7 @@ bool OpenProgramDatabase(bool demo, QString* problem) {
         return true;
     }
     if (!Schema::createAll()) return fail(QStringLiteral("无法建立新的数据库"));
-    if (demo)
-        Schema::addDemoContent();
+    if (demo) DemoContent::add();
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "bookings/bookinggrid.h"
 
 #include "core/rules/bookingstate.h"
-#include "core/db/schema.h"
 #include "widgets/grid.h"
 
 #include <QLabel>
@@ -85,25 +84,19 @@ void ShowTitleList(Grid* grid, BookingLayout layout) {
         grid->setColWidthTwips(c, widths.at(c));
 }
 
-std::optional<QList<BookingRow>> ReadBookingRows(BookingLayout layout, const RecordsetPtr& rs) {
-    if (!rs) return std::nullopt;
+QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookings) {
     QList<BookingRow> rows;
-    const bool byName = layout != BookingLayout::Query;
-    for (; !rs->isEOF(); rs->MoveNext()) {
+    rows.reserve(bookings.size());
+    for (const Booking& b : bookings) {
         QStringList cells;
-        if (byName) {
-            for (const QString& name : byNameColumns())
-                cells << rs->text(name);
-        } else {
-            const int n = rs->fieldCount();
-            for (int i = 1; i <= n && i < 14; ++i)
-                cells << rs->text(i - 1);
-        }
-        rows << BookingRow{rs->field(Schema::BookingKey), cells};
+        if (layout == BookingLayout::Query)
+            cells = {b.name, b.phone,  b.address,    b.type,         b.organisation, b.persons,    b.room,
+                     b.time, b.remark, b.registered, b.registeredBy, b.state,        b.stateRemark};
+        else
+            cells = {b.name, b.type,   b.organisation, b.address,      b.phone, b.persons,    b.room,
+                     b.time, b.remark, b.registered,   b.registeredBy, b.state, b.stateRemark};
+        rows << BookingRow{QVariant(b.key), cells};
     }
-    const bool failed = rs->failed();
-    rs->Close();
-    if (failed) return std::nullopt;
     return rows;
 }
 
@@ -118,10 +111,9 @@ void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) 
     if (redrawOff) grid->setRedraw(true);
 }
 
-bool FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff) {
-    const std::optional<QList<BookingRow>> rows = ReadBookingRows(layout, rs);
-    if (!rows) return false;
-    FillBookingGrid(grid, *rows, redrawOff);
+bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Booking>>& bookings, bool redrawOff) {
+    if (!bookings.ok) return false;
+    FillBookingGrid(grid, BookingRows(layout, bookings.value), redrawOff);
     return true;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "core/db/database.h"
+#include "core/stores/bookings.h"
 
 #include <QList>
 #include <QVariant>
 #include <QStringList>
-
-#include <optional>
 
 class Grid;
 class QLabel;
@@ -45,19 +43,17 @@ struct BookingRow {
     QStringList cells;
 };
 
-// The records of `rs` as grid rows, in the order returned, each with its booking's key
-// (Schema::BookingKey); closes the result. The workbench and today layouts take each value by its
-// column name, the query layout puts table column i − 1 into grid column i. Nothing (std::nullopt)
-// when the read failed at any row.
-std::optional<QList<BookingRow>> ReadBookingRows(BookingLayout layout, const RecordsetPtr& rs);
+// The bookings as grid rows of `layout`, in the order given, each with its booking's key: the
+// workbench and today layouts in their own column order, the query layout in the table's order.
+QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookings);
 
 // Replaces the data rows by `rows`, numbering column 0 from 1. `redrawOff` switches drawing off
 // meanwhile.
 void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff);
 
-// Both of the above. A failed read leaves the grid as it was and gives false: a list the database
-// could not give is never shown as an empty one.
-bool FillBookingGrid(Grid* grid, BookingLayout layout, const RecordsetPtr& rs, bool redrawOff);
+// Both of the above for a store's read. A failed read leaves the grid as it was and gives false: a
+// list the database could not give is never shown as an empty one.
+bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Booking>>& bookings, bool redrawOff);
 
 // Colours every data row by the state in its column 12 (column 0 keeps the fixed colour), white
 // outside the cells, #C0C0C0 for the fixed cells, header centred.

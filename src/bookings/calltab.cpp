@@ -1,7 +1,6 @@
 #include "bookings/calltab.h"
 
-#include "bookings/workbench.h"
-#include "core/db/database.h"
+#include "core/stores/calls.h"
 #include "core/system/clock.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
@@ -9,7 +8,6 @@
 #include "core/state.h"
 #include "core/rules/recordings.h"
 #include "widgets/playback.h"
-#include "core/rules/recordings.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -19,8 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-CallRecordTab::CallRecordTab(Form3* bench)
-    : QWidget(bench->callTabPage), m_tabs(bench->sstData), m_player(new RecordingPlayer(this)) {
+CallRecordTab::CallRecordTab(QWidget* page, QTabWidget* tabs)
+    : QWidget(page), m_tabs(tabs), m_player(new RecordingPlayer(this)) {
     setObjectName(QStringLiteral("CallRecordTab"));
     // Placed like the other tab's frame: the workbench scales every control in proportion.
     setGeometry(0, 0, 1006, 296);
@@ -117,24 +115,13 @@ void CallRecordTab::ShowTitleTel() {
     g->setRows(1);
 }
 
-bool CallRecordTab::fill(const QString& sql, const QString& from, const QString& to) {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(sql, msg, {from, to});
-    if (!rs) return false;
-    QList<QStringList> rows;
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        QStringList cells{QString::number(rows.size() + 1)};
-        for (int c = 0; c <= 4; ++c)
-            cells << rs->text(c);
-        rows << cells;
-    }
-    const bool failed = rs->failed();
-    rs->Close();
-    if (failed) return false;
+bool CallRecordTab::fill(const Loaded<QList<CallRecord>>& calls) {
+    if (!calls.ok) return false;
     msgTel->setRedraw(false);
     msgTel->setRows(1);
-    for (const QStringList& cells : rows)
-        msgTel->addRow(cells);
+    int number = 0;
+    for (const CallRecord& c : calls.value)
+        msgTel->addRow({QString::number(++number), c.time, c.number, c.name, c.address, c.type});
     msgTel->setRedraw(true);
     return true;
 }
@@ -142,15 +129,13 @@ bool CallRecordTab::fill(const QString& sql, const QString& from, const QString&
 bool CallRecordTab::ShowTel() {
     // Today runs from just after midnight: a call logged at 00:00:00 itself is left to the range list.
     const QDateTime now = Clock::now();
-    return fill(QStringLiteral("select * from hisTel where 来电时间 >? and 来电时间 <=? order by 来电时间 Desc"),
-                now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
-                now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")));
+    return fill(Calls::after(now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                             now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"))));
 }
 
 bool CallRecordTab::ShowTel2() {
-    return fill(QStringLiteral("select * from hisTel where 来电时间>=? and 来电时间<=? order by 来电时间 desc"),
-                dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
-                dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+    return fill(Calls::between(dtpStart->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
+                               dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")));
 }
 
 void CallRecordTab::cmdAll_Click() {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/stores/calls.h"
+
 #include <QWidget>
 
-class Form3;
 class Grid;
 class QCheckBox;
 class QDateTimeEdit;
@@ -18,18 +19,8 @@ class RecordingPlayer;
 class CallRecordTab : public QWidget {
     Q_OBJECT
 public:
-    explicit CallRecordTab(Form3* bench);
-
-    QFrame* Frame23;
-    QLabel* Label27;      // 来 电 记 录 一 览 表
-    QCheckBox* chkRecord; // 来 电 录 音
-    QLabel* labStart;     // 起始时间
-    QDateTimeEdit* dtpStart;
-    QLabel* labEnd; // 结束时间
-    QDateTimeEdit* dtpEnd;
-    QPushButton* cmdAll;      // 确定
-    Grid* msgTel;             // the calls
-    QPushButton* cmdPlayFile; // 播放录音
+    // Fills `page`, the page of `tabs` that lists the calls.
+    CallRecordTab(QWidget* page, QTabWidget* tabs);
 
     void ShowTitleTel(); // the list laid out with no call
     // Both give false when the calls could not be read; the list then keeps what it showed.
@@ -44,7 +35,18 @@ public:
     RecordingPlayer* player() const { return m_player; }
 
 private:
-    bool fill(const QString& sql, const QString& from, const QString& to);
+    QFrame* Frame23;
+    QLabel* Label27;      // 来 电 记 录 一 览 表
+    QCheckBox* chkRecord; // 来 电 录 音
+    QLabel* labStart;     // 起始时间
+    QDateTimeEdit* dtpStart;
+    QLabel* labEnd; // 结束时间
+    QDateTimeEdit* dtpEnd;
+    QPushButton* cmdAll;      // 确定
+    Grid* msgTel;             // the calls
+    QPushButton* cmdPlayFile; // 播放录音
+
+    bool fill(const Loaded<QList<CallRecord>>& calls);
 
     QTabWidget* m_tabs;
     RecordingPlayer* m_player;

@@ -3,7 +3,7 @@
 #include "bookings/bookinggrid.h"
 #include "bookings/roomlist.h"
 #include "bookings/workbench.h"
-#include "core/db/database.h"
+#include "core/stores/bookings.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -108,13 +108,10 @@ void Form10::ShowData() {
     FillRoomList(msgTitle);
 }
 
-void Form10::openWithRow(int r) {
-    Form3* bench = forms().peek<Form3>();
-    if (!bench) return;
-    Grid* list = bench->msgList;
-    m_key = list->rowKey(r);
+void Form10::openWithRow(const QVariant& key, const QStringList& cells) {
+    m_key = key;
     msgTitle->setRow(0); // a room is taken only when picked for this booking
-    auto cell = [list, r](int c) { return list->TextMatrix(r, c); };
+    auto cell = [&cells](int c) { return cells.value(c); };
     lab[0]->setText(cell(1));
     lab[1]->setText(cell(2));
     lab[2]->setText(cell(3));
@@ -161,14 +158,9 @@ void Form10::Command1_Click() {
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
-    const bool ok = ExecSql(
-        QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
-        {txt[0]->text(), txt[2]->text(), dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text(), m_key});
-    if (Form3* bench = forms().peek<Form3>()) {
-        bench->ShowTitleList();
-        bench->ShowTitleData();
-        bench->SetGridColor(bench->msgList);
-    }
+    const bool ok = Bookings::modify(m_key.toLongLong(), txt[0]->text(), txt[2]->text(),
+                                     dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
+    if (Form3* bench = forms().peek<Form3>()) bench->reloadTodayList();
     FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     forms().unload<Form10>();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QVariant>
 
 #include <QWidget>
@@ -22,9 +23,17 @@ class Form10 : public QWidget {
 public:
     Form10();
 
-    // Fills the window from row r of the workbench's list of today's bookings and shows it.
-    void openWithRow(int r);
+    // Fills the window from a row of the workbench's list of today's bookings (its key and its
+    // cells, column 0 the row number) and shows it.
+    void openWithRow(const QVariant& key, const QStringList& cells);
 
+    void ShowTitle();
+    void ShowData();
+    void cmdOK_Click();
+    void cmdClose_Click();
+    void Command1_Click();
+
+private:
     QFrame* Frame1;
     QLabel* Label21;
     // 0 姓名, 1 职务, 2 单位, 3 地址, 4 电话1, 5 current room, 6 登记时间
@@ -37,13 +46,6 @@ public:
     QPushButton* cmdOK;    // 修  改
     QPushButton* cmdClose; // 关  闭
 
-    void ShowTitle();
-    void ShowData();
-    void cmdOK_Click();
-    void cmdClose_Click();
-    void Command1_Click();
-
-private:
     void txt0_Edited();
     void msgTitle_Click();
 

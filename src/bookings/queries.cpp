@@ -1,7 +1,8 @@
 #include "bookings/queries.h"
 
 #include "bookings/bookinggrid.h"
-#include "core/db/database.h"
+#include "core/stores/bookings.h"
+#include "core/stores/rooms.h"
 #include "core/system/clock.h"
 #include "widgets/controls.h"
 #include "widgets/grid.h"
@@ -145,13 +146,9 @@ Form6::Form6() {
     dtpStart1->setDate(Clock::today());
     dtpEnd1->setDate(Clock::today());
     cboDesk->clear();
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Desk order by 名称"), msg);
-    if (rs) {
-        for (; !rs->isEOF(); rs->MoveNext())
-            cboDesk->addItem(rs->text(0).trimmed());
-        rs->Close();
-    }
+    // The rooms read before a failure are offered all the same.
+    for (const Room& room : Rooms::list(Rooms::Order::NameAscending).value)
+        cboDesk->addItem(room.name.trimmed());
     // An editable combo shows its first entry; the room box starts empty, so a search at once
     // lists every room.
     cboDesk->setCurrentIndex(-1);
@@ -195,48 +192,40 @@ void Form6::runQuery(void (Form6::*query)()) {
     SetGridColor(msgList);
 }
 
-void Form6::fill(const QString& sql, const QVariantList& values) {
-    SqlMessage msg;
+void Form6::fill(const Loaded<QList<Booking>>& bookings) {
     // An empty result area would read as "no such booking".
-    if (!FillBookingGrid(msgList, BookingLayout::Query, RunSql(sql, msg, values), false))
+    if (!FillBookingGrid(msgList, BookingLayout::Query, bookings, false))
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void Form6::ShowTitleData1() {
     // Whole days, both ends included, on the time the booking was taken.
-    fill(QStringLiteral("select * from DinnerList where  登记时间 >=? and 登记时间 <=? order by 登记时间 "),
-         {dtpStart1->date().toString(kDateForm) + QStringLiteral(" 00:00"),
-          dtpEnd1->date().toString(kDateForm) + QStringLiteral(" 23:59")});
+    fill(Bookings::takenOnDays(dtpStart1->date(), dtpEnd1->date()));
 }
 
 void Form6::ShowTitleData2() {
-    fill(QStringLiteral("select * from DinnerList where  时间 >=? and 时间 <=? order by 时间 "),
-         {bound(dtpStart2), bound(dtpEnd2)});
+    fill(Bookings::arriving(bound(dtpStart2), bound(dtpEnd2)));
 }
 
-void Form6::aboutField(const QString& column) {
-    // `column` is one of the program's own column names, never typed text.
-    fill(
-        QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
-        {contains(txtText->text().trimmed()), bound(dtpStart3), bound(dtpEnd3)});
+void Form6::aboutField(Bookings::ClientField field) {
+    fill(Bookings::arrivingFor(field, contains(txtText->text().trimmed()), bound(dtpStart3), bound(dtpEnd3)));
 }
 
 void Form6::aboutPhone() {
-    aboutField(QStringLiteral("电话1"));
+    aboutField(Bookings::ClientField::Phone);
 }
 
 void Form6::aboutName() {
-    aboutField(QStringLiteral("姓名"));
+    aboutField(Bookings::ClientField::Name);
 }
 
 void Form6::aboutAdd() {
-    aboutField(QStringLiteral("地址"));
+    aboutField(Bookings::ClientField::Address);
 }
 
 void Form6::aboutDesk() {
     // The room text as typed or picked, not trimmed.
-    fill(QStringLiteral("select * from DinnerList where 房间 like ? and  (时间 >=? and 时间 <=?) order by 时间"),
-         {contains(cboDesk->currentText()), bound(dtpStart4), bound(dtpEnd4)});
+    fill(Bookings::arrivingInRoom(contains(cboDesk->currentText()), bound(dtpStart4), bound(dtpEnd4)));
 }
 
 void Form6::msgList_Click() {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/stores/bookings.h"
 #include "widgets/dockedscreen.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <array>
 
@@ -39,6 +39,7 @@ public:
     // Choosing a mode (1, 2, 3 or 7, as the option buttons are numbered).
     void chooseMode(int option);
 
+private:
     QLabel* Label35;
     QGroupBox* Frame5;
     QRadioButton* Option1; // 按预订时间查询
@@ -73,9 +74,8 @@ public:
 
     Grid* msgList;
 
-private:
-    void fill(const QString& sql, const QVariantList& values);
-    void aboutField(const QString& column);
+    void fill(const Loaded<QList<Booking>>& bookings);
+    void aboutField(Bookings::ClientField field);
     void runQuery(void (Form6::*query)());
     void msgList_Click();
 };

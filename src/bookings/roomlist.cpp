@@ -1,6 +1,6 @@
 #include "bookings/roomlist.h"
 
-#include "core/db/database.h"
+#include "core/stores/rooms.h"
 #include "widgets/grid.h"
 
 void ShowRoomTitle(Grid* grid) {
@@ -19,19 +19,12 @@ void ShowRoomTitle(Grid* grid) {
 
 bool FillRoomList(Grid* grid) {
     if (!grid) return false;
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select  * from Desk order by 名称 Desc"), msg);
+    const Loaded<QList<Room>> rooms = Rooms::list(Rooms::Order::NameDescending);
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setColAlignment(c, Qt::AlignCenter);
-    if (!rs) return false;
-    QList<QStringList> rows;
-    for (; !rs->isEOF(); rs->MoveNext())
-        rows.append({rs->text(0), rs->text(1), rs->text(2), rs->text(3)});
-    const bool failed = rs->failed();
-    rs->Close();
-    if (failed) return false;
-    for (const QStringList& cells : rows)
-        grid->addRow(QStringList{QString::number(grid->Rows())} + cells);
+    if (!rooms.ok) return false;
+    for (const Room& room : rooms.value)
+        grid->addRow({QString::number(grid->Rows()), room.name, room.type, room.capacity, room.remark});
     return true;
 }
 

@@ -2,7 +2,8 @@
 
 #include "bookings/bookinggrid.h"
 #include "core/rules/bookingstate.h"
-#include "core/db/database.h"
+#include "core/stores/bookings.h"
+#include "core/stores/thresholds.h"
 #include "core/system/clock.h"
 #include "widgets/controls.h"
 #include "widgets/grid.h"
@@ -85,12 +86,9 @@ void Form4::ShowTitleList() {
 }
 
 namespace {
-RecordsetPtr todaysBookings() {
+Loaded<QList<Booking>> todaysBookings() {
     // Strictly after today's 00:00 and up to 23:59, compared as text.
-    const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    SqlMessage msg;
-    return RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间 "), msg,
-                  {day + QStringLiteral(" 00:00"), day + QStringLiteral(" 23:59")});
+    return Bookings::ofDay(Clock::today());
 }
 } // namespace
 
@@ -99,10 +97,10 @@ void Form4::ShowTitleData() {
 }
 
 bool Form4::ReloadList() {
-    const std::optional<QList<BookingRow>> rows = ReadBookingRows(BookingLayout::Today, todaysBookings());
-    if (!rows) return false;
+    const Loaded<QList<Booking>> bookings = todaysBookings();
+    if (!bookings.ok) return false;
     ShowTitleList();
-    FillBookingGrid(msgList, *rows, false);
+    FillBookingGrid(msgList, BookingRows(BookingLayout::Today, bookings.value), false);
     SetGridColor(msgList);
     return true;
 }
@@ -127,21 +125,19 @@ void Form4::Timer1_Timer() {
 }
 
 bool Form4::loadThresholds() {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from SetTime"), msg);
-    const bool read = rs && !rs->failed();
+    const Loaded<std::optional<ThresholdTexts>> stored = Thresholds::read();
+    const bool read = stored.ok;
     // A missing row or a value that is no usable number keeps the threshold in use; showing it
     // writes it back, so the table holds a readable pair again.
-    if (read && !rs->isEOF()) {
+    if (read && stored.value) {
         qint16 rounded = 0;
-        const QString remind = rs->text(0);
+        const QString remind = stored.value->remind;
         if (ReadThreshold(remind, &rounded)) {
             m_remindText = remind;
             m_thresholds.remindMinutes = remind.trimmed().toDouble();
         }
-        if (ReadThreshold(rs->text(1), &rounded)) m_thresholds.timeoutMinutes = rounded;
+        if (ReadThreshold(stored.value->timeout, &rounded)) m_thresholds.timeoutMinutes = rounded;
     }
-    if (rs) rs->Close();
     {
         // A table that could not be read is not written back: the stored pair may differ from
         // the pair in use here.
@@ -165,8 +161,7 @@ void Form4::txtTime1_Change() {
     }
     m_remindText = text;
     m_thresholds.remindMinutes = text.trimmed().toDouble();
-    SqlMessage msg;
-    RunSql(QStringLiteral("update SetTime set 提醒=?"), msg, {text});
+    Thresholds::setRemind(text);
 }
 
 void Form4::txtTime2_Change() {
@@ -178,8 +173,7 @@ void Form4::txtTime2_Change() {
         return;
     }
     m_thresholds.timeoutMinutes = rounded;
-    SqlMessage msg;
-    RunSql(QStringLiteral("update SetTime set 超时=?"), msg, {text});
+    Thresholds::setTimeout(text);
 }
 
 void Form4::setRowState(const QString& state, const QString& flash, bool stampCheckIn) {
@@ -191,7 +185,7 @@ void Form4::setRowState(const QString& state, const QString& flash, bool stampCh
     if (!key.isValid()) return;
     const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
     // The row shows the new state only once the database holds it.
-    if (!ExecSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"), {state, remark, key})) {
+    if (!Bookings::setState(key.toLongLong(), state, remark)) {
         FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
         return;
     }

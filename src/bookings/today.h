@@ -35,6 +35,7 @@ public:
     QString RemindMinutes() const { return m_remindText; }
     qint16 TimeoutMinutes() const { return m_thresholds.timeoutMinutes; }
 
+private:
     QLabel* Label35;
     Grid* msgList;
     std::array<QLabel*, 2> Label1{};
@@ -47,7 +48,6 @@ public:
     QPushButton* Command3; // 恢 复
     QTimer* Timer1;
 
-private:
     bool loadThresholds(); // false when SetTime could not be read (the thresholds in use stay)
     void txtTime1_Change();
     void txtTime2_Change();

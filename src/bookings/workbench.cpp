@@ -5,6 +5,8 @@
 #include "bookings/calltab.h"
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
+#include "core/stores/bookings.h"
+#include "core/stores/clients.h"
 #include "core/system/clock.h"
 #include "widgets/controls.h"
 #include "core/system/delay.h"
@@ -35,23 +37,6 @@
 namespace {
 
 const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
-
-// A client's columns as the look-ups put them into the boxes.
-struct ClientValues {
-    QString name, phone, address, type, organisation, phone2, remark;
-};
-
-ClientValues readClient(const RecordsetPtr& rs) {
-    ClientValues v;
-    v.name = rs->text(QStringLiteral("姓名"));
-    v.phone = rs->text(QStringLiteral("电话1"));
-    v.address = rs->text(QStringLiteral("地址"));
-    v.type = rs->text(QStringLiteral("职务"));
-    v.organisation = rs->text(QStringLiteral("单位"));
-    v.phone2 = rs->text(QStringLiteral("电话2"));
-    v.remark = rs->text(QStringLiteral("备注"));
-    return v;
-}
 
 } // namespace
 
@@ -156,7 +141,7 @@ void Form3::buildControls() {
     sstData->addTab(todayPage, QStringLiteral(" 今日预订表  "));
     callTabPage = new QWidget;
     sstData->addTab(callTabPage, QStringLiteral("  来电记录  "));
-    new CallRecordTab(this); // fills callTabPage
+    new CallRecordTab(callTabPage, sstData); // fills callTabPage
 
     Frame22 = new QFrame(todayPage);
     Frame22->setObjectName(QStringLiteral("Frame22"));
@@ -294,6 +279,19 @@ void Form3::showWaitingButton(bool shown) { cmdWait->setVisible(shown); }
 
 void Form3::setRecordingSpaceLine(const QString& text) { LabRecord->setText(text); }
 
+bool Form3::hasCaller() const {
+    return !txtClient[1]->text().isEmpty();
+}
+
+void Form3::offerCaller(const QString& number) {
+    txtClient[1]->setText(number);
+}
+
+void Form3::showScreen() {
+    showNormal();
+    show();
+}
+
 void Form3::resizeEvent(QResizeEvent* e) {
     // Other screens record their own layout meanwhile; this one lays out from its own recording.
     if (loadedLive()) RestoreLayoutBase(this);
@@ -304,12 +302,9 @@ void Form3::fillClientTypes() {
     const QString typed = cboClientType->currentText();
     QSignalBlocker block(cboClientType);
     cboClientType->clear();
-    SqlMessage msg;
-    if (RecordsetPtr rs = RunSql(QStringLiteral("select * from ClientType order by 职务"), msg)) {
-        for (; !rs->isEOF(); rs->MoveNext())
-            cboClientType->addItem(rs->text(QStringLiteral("职务")).trimmed());
-        rs->Close();
-    }
+    // The types read before a failure are offered all the same.
+    for (const QString& type : ClientTypes::list().value)
+        cboClientType->addItem(type.trimmed());
     cboClientType->setCurrentIndex(-1);
     cboClientType->setEditText(typed);
 }
@@ -323,10 +318,8 @@ void Form3::clearClientBoxes() {
     txtClient[6]->setText(QString());
 }
 
-void Form3::fillFromClientRecord(const RecordsetPtr& rs) {
-    // Every value is read before any box changes: setting the phone box runs the look-up again.
-    const ClientValues v = readClient(rs);
-    rs->Close();
+void Form3::fillFromClientRecord(const Client v) {
+    // A copy of its own: setting the phone box runs the look-up again.
     // Every box shows the client found, an empty column as an empty box: nothing of the previous
     // client may stay behind and be saved with this one. Emptying the name or the phone box by
     // hand clears the entry and starts a look-up; filling them here must do neither.
@@ -348,15 +341,9 @@ void Form3::fillFromClientRecord(const RecordsetPtr& rs) {
 }
 
 void Form3::PickUpData() {
-    const QString p = txtClient[1]->text().trimmed();
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where  电话1=? or 电话2=?"), msg, {p, p});
-    if (!rs) return;
-    if (rs->RecordCount() != 1) {
-        rs->Close();
-        return;
-    }
-    fillFromClientRecord(rs);
+    const Loaded<QList<Client>> found = Clients::findByPhone(txtClient[1]->text().trimmed());
+    if (!found.ok || found->size() != 1) return;
+    fillFromClientRecord(found->first());
 }
 
 void Form3::txtClient1_Change() {
@@ -424,31 +411,20 @@ void Form3::nameSearch() {
         return;
     }
     const QString n = txtClient[0]->text().trimmed();
-    const QString sql = QStringLiteral("select * from Client where 姓名  like  ?");
-    const QVariantList values{QStringLiteral("%") + n + QStringLiteral("%")};
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(sql, msg, values);
-    if (!rs) return;
-    const int count = rs->RecordCount();
-    if (count == 1) {
-        fillFromClientRecord(rs);
+    const Loaded<QList<Client>> found = Clients::findByName(QStringLiteral("%") + n + QStringLiteral("%"));
+    if (!found.ok) return;
+    if (found->size() == 1) {
+        fillFromClientRecord(found->first());
         msgClientOfAccept->hide();
         return;
     }
-    rs->Close();
-    if (count < 2) return;
+    if (found->size() < 2) return;
     msgClientOfAccept->show();
     msgClientOfAccept->raise();
     ShowTitleTicketClient_OnAccept();
-    rs = RunSql(sql, msg, values);
-    if (!rs) return;
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        QStringList cells{QString::number(msgClientOfAccept->Rows())};
-        for (int c = 0; c < 9; ++c)
-            cells << rs->text(c);
-        msgClientOfAccept->addRow(cells);
-    }
-    rs->Close();
+    for (const Client& c : found.value)
+        msgClientOfAccept->addRow({QString::number(msgClientOfAccept->Rows()), QString::number(c.key), c.name, c.phone,
+                                   c.address, c.type, c.organisation, c.phone2, c.remark, c.registered});
 }
 
 void Form3::msgClientOfAccept_Click() {
@@ -585,62 +561,46 @@ void Form3::cmdOK_Click() {
     for (int r = 1; r < msgTitle1->Rows(); ++r)
         rooms << msgTitle1->TextMatrix(r, 1);
 
-    SqlMessage msg;
-    RecordsetPtr known = RunSql(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), msg, {phone, phone});
-    // A failed count (-1) stores nothing: a known client would otherwise be stored twice, a new one
+    // A failed look-up stores nothing: a known client would otherwise be stored twice, a new one
     // not at all.
-    const int clients = known ? known->RecordCount() : -1;
-    const bool lookedUp = clients >= 0;
-    const bool newClient = clients == 0;
-    if (known) known->Close();
+    const Loaded<QList<Client>> known = Clients::findByPhone(phone);
 
     QCoreApplication::processEvents();
 
     // The new client and every room of the booking are stored together or not at all.
     bool stored = false;
-    if (lookedUp) {
-        Db::Transaction tx;
-        bool ok = tx.active();
-        if (ok && newClient) {
-            RecordsetPtr rs = RunSql(QStringLiteral("select * from Client"), msg);
-            ok = rs != nullptr;
-            if (ok) {
-                rs->AddNew();
-                rs->setField(1, name);
-                rs->setField(2, phone);
-                rs->setField(3, address);
-                rs->setField(4, type);
-                rs->setField(5, organisation);
-                rs->setField(6, phone2);
-                rs->setField(7, clientRemark);
-                rs->setField(8, Clock::now().toString(kMinuteFormat));
-                ok = rs->Update();
-                rs->Close();
-            }
+    if (known.ok) {
+        std::optional<Client> newClient;
+        if (known->isEmpty()) {
+            Client c;
+            c.name = name;
+            c.phone = phone;
+            c.address = address;
+            c.type = type;
+            c.organisation = organisation;
+            c.phone2 = phone2;
+            c.remark = clientRemark;
+            c.registered = Clock::now().toString(kMinuteFormat);
+            newClient = c;
         }
-        if (ok) {
-            RecordsetPtr rs = RunSql(QStringLiteral("select * from DinnerList"), msg);
-            ok = rs != nullptr;
-            for (int i = 0; ok && i < rooms.size(); ++i) {
-                rs->AddNew();
-                rs->setField(0, name);
-                rs->setField(1, phone);
-                rs->setField(2, address);
-                rs->setField(3, type);
-                rs->setField(4, organisation);
-                rs->setField(5, persons);
-                rs->setField(6, rooms.at(i));
-                rs->setField(7, time);
-                rs->setField(8, bookingRemark);
-                rs->setField(9, Clock::now().toString(kMinuteFormat));
-                rs->setField(10, CurrentOperator.UserName);
-                rs->setField(11, BookingState::Booked);
-                rs->setField(12, QString(QLatin1String("")));
-                ok = rs->Update();
-            }
-            if (rs) rs->Close();
+        QList<Booking> bookings;
+        for (const QString& room : rooms) {
+            Booking b;
+            b.name = name;
+            b.phone = phone;
+            b.address = address;
+            b.type = type;
+            b.organisation = organisation;
+            b.persons = persons;
+            b.room = room;
+            b.time = time;
+            b.remark = bookingRemark;
+            b.registered = Clock::now().toString(kMinuteFormat);
+            b.registeredBy = CurrentOperator.UserName;
+            b.state = BookingState::Booked;
+            bookings << b;
         }
-        stored = ok && tx.commit();
+        stored = Bookings::addWithClient(newClient, bookings);
     }
     if (!stored) {
         // Nothing was kept: the entry stays on screen for another try.
@@ -672,11 +632,8 @@ void Form3::ShowTitleList() {
 }
 
 namespace {
-RecordsetPtr todaysBookings() {
-    const QDateTime now = Clock::now();
-    SqlMessage msg;
-    return RunSql(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"), msg,
-                  {now.toString(QStringLiteral("yyyy-MM-dd 00:00")), now.toString(QStringLiteral("yyyy-MM-dd 23:59"))});
+Loaded<QList<Booking>> todaysBookings() {
+    return Bookings::ofDay(Clock::now().date());
 }
 } // namespace
 
@@ -688,12 +645,18 @@ void Form3::SetGridColor(Grid* grid) {
     ::SetGridColor(grid);
 }
 
+void Form3::reloadTodayList() {
+    ShowTitleList();
+    ShowTitleData();
+    SetGridColor(msgList);
+}
+
 bool Form3::refreshTodayList() {
     // Read before the list is laid out again: a failed read keeps the rows on show.
-    const std::optional<QList<BookingRow>> rows = ReadBookingRows(BookingLayout::Workbench, todaysBookings());
-    if (!rows) return false;
+    const Loaded<QList<Booking>> bookings = todaysBookings();
+    if (!bookings.ok) return false;
     ShowTitleList();
-    FillBookingGrid(msgList, *rows, true);
+    FillBookingGrid(msgList, BookingRows(BookingLayout::Workbench, bookings.value), true);
     SetGridColor(msgList);
     return true;
 }
@@ -711,7 +674,10 @@ void Form3::Command1_Click() {
     const int r = msgList->Row();
     if (r < 1 || !msgList->rowKey(r).isValid()) return;
     SelectedRow = qint16(r);
-    forms().get<Form10>()->openWithRow(r);
+    QStringList cells;
+    for (int c = 0; c < msgList->Cols(); ++c)
+        cells << msgList->TextMatrix(r, c);
+    forms().get<Form10>()->openWithRow(msgList->rowKey(r), cells);
 }
 
 void Form3::Command6_Click() {
@@ -720,7 +686,7 @@ void Form3::Command6_Click() {
     SelectedRow = qint16(r);
     const QVariant key = msgList->rowKey(r);
     if (!key.isValid()) return;
-    const bool ok = ExecSql(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
+    const bool ok = Bookings::remove(key.toLongLong());
     FlashMessage(ok ? QStringLiteral("删除成功！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     refreshTodayList();
 }

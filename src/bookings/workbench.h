@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/db/database.h"
 #include "widgets/dockedscreen.h"
 #include "widgets/ports.h"
 
@@ -9,6 +8,7 @@
 
 #include <array>
 
+struct Client;
 class Grid;
 class QComboBox;
 class QDateTimeEdit;
@@ -30,36 +30,6 @@ class Form3 : public DockedScreen, public WorkbenchPort {
 public:
     Form3();
     ~Form3() override;
-
-    // --- upper frame
-    QFrame* Frame13;
-    QLabel* Label21;
-    // 0 name, 1 phone, 2 address, 3 second phone, 4 client remark, 5 booking remark, 6 organisation
-    std::array<QLineEdit*, 7> txtClient{};
-    QComboBox* cboClientType;
-    QComboBox* cboNum;
-    QDateTimeEdit* dtpStartTime;
-    Grid* msgTitle;          // all rooms
-    Grid* msgTitle1;         // the rooms of this booking
-    Grid* msgClientOfAccept; // candidates of a name search, shown only while there are several
-    QPushButton* Command2;   // >> 添加 >>
-    QPushButton* Command3;   // << 删除 <<
-    QPushButton* cmdWait;    // 待处理来电, hidden until a caller waits
-    QPushButton* cmdOK;      // 预 订
-
-    // --- tab box
-    QTabWidget* sstData;  // tab 0 today's bookings, tab 1 call records
-    QWidget* callTabPage; // the page of tab 1
-    QFrame* Frame22;
-    QLabel* Label35;
-    Grid* msgList;         // today's bookings, workbench layout
-    QPushButton* Command4; // 刷 新
-    QPushButton* Command1; // 修 改
-    QPushButton* Command6; // 删 除
-    QList<QLabel*> Label3; // legend, Label3_1..4: 提示 超时 入住 退订
-    QLabel* LabRecord;     // link to the recording settings; shows the recording space line
-
-    QTimer* Timer1; // 10 s: room marks
 
     // 1 after a click in the room list, 2 after one in the chosen list: which move button may act.
     qint16 LastRoomGrid = 0;
@@ -90,6 +60,12 @@ public:
     void takeClient(const OfferedClient& client) override;
     void showWaitingButton(bool shown) override;
     void setRecordingSpaceLine(const QString& text) override;
+    bool hasCaller() const override;
+    void offerCaller(const QString& number) override;
+    void showScreen() override;
+
+    // Lays today's list out again, fills and colours it (the modify window after a change).
+    void reloadTodayList();
 
     // The menu opens the workbench: docked again and its lists reloaded; the client boxes, the
     // chosen rooms and the picked time keep what they hold.
@@ -111,12 +87,42 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // --- upper frame
+    QFrame* Frame13;
+    QLabel* Label21;
+    // 0 name, 1 phone, 2 address, 3 second phone, 4 client remark, 5 booking remark, 6 organisation
+    std::array<QLineEdit*, 7> txtClient{};
+    QComboBox* cboClientType;
+    QComboBox* cboNum;
+    QDateTimeEdit* dtpStartTime;
+    Grid* msgTitle;          // all rooms
+    Grid* msgTitle1;         // the rooms of this booking
+    Grid* msgClientOfAccept; // candidates of a name search, shown only while there are several
+    QPushButton* Command2;   // >> 添加 >>
+    QPushButton* Command3;   // << 删除 <<
+    QPushButton* cmdWait;    // 待处理来电, hidden until a caller waits
+    QPushButton* cmdOK;      // 预 订
+
+    // --- tab box
+    QTabWidget* sstData;  // tab 0 today's bookings, tab 1 call records
+    QWidget* callTabPage; // the page of tab 1
+    QFrame* Frame22;
+    QLabel* Label35;
+    Grid* msgList;         // today's bookings, workbench layout
+    QPushButton* Command4; // 刷 新
+    QPushButton* Command1; // 修 改
+    QPushButton* Command6; // 删 除
+    QList<QLabel*> Label3; // legend, Label3_1..4: 提示 超时 入住 退订
+    QLabel* LabRecord;     // link to the recording settings; shows the recording space line
+
+    QTimer* Timer1; // 10 s: room marks
+
     void buildControls();
     void loadContent();
     void reloadLists();
     void fillClientTypes();
     void clearClientBoxes();
-    void fillFromClientRecord(const RecordsetPtr& rs);
+    void fillFromClientRecord(Client client);
     void txtClient1_Change();
     void txtClient0_Change();
     void nameSearch();

@@ -1,7 +1,7 @@
 #include "telephony/waitclient.h"
 
 #include "widgets/ports.h"
-#include "core/db/database.h"
+#include "core/stores/clients.h"
 #include "core/rules/purview.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
@@ -36,8 +36,6 @@ void NowPhoneLabel::mouseDoubleClickEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------- frmWaitClient
 
 namespace {
-
-const QString kClientSelect = QStringLiteral("select * from Client where 电话1=? or 电话2=?");
 
 QPixmap minimiseGlyph() {
     QPixmap pm(22, 22);
@@ -162,10 +160,9 @@ void frmWaitClient::labNowPhone_Change() {
         AppendCallRecord(callTime, number, name, address, type);
     };
 
-    SqlMessage msg;
-    RecordsetPtr count = RunSqlRead(kClientSelect, msg, {number, number});
-    const int clients = count ? count->RecordCount() : 0;
-    if (count) count->Close();
+    // A failed look-up lists nothing and logs nothing.
+    const Loaded<QList<Client>> found = Clients::findByPhone(number);
+    const qsizetype clients = found.ok ? found->size() : -1;
 
     if (clients == 0 && longEnough) {
         logCall(QString(), QString(), QString());
@@ -176,22 +173,13 @@ void frmWaitClient::labNowPhone_Change() {
         return; // the label keeps showing the number
     }
     if (clients >= 1 && longEnough) {
-        SqlMessage m2;
-        if (RecordsetPtr client = RunSql(kClientSelect, m2, {number, number})) {
-            if (!client->isEOF()) {
-                QStringList cells{QString()};
-                for (int c = 0; c <= 5; ++c)
-                    cells << client->text(c);
-                cells << callTime;
-                msgClientOfAccept->insertRowAt(1, cells);
-                msgClientOfAccept->setTextMatrix(1, 3, number);
-                renumber();
-                highlightNewCaller();
-                logCall(msgClientOfAccept->TextMatrix(1, 2), msgClientOfAccept->TextMatrix(1, 4),
-                        msgClientOfAccept->TextMatrix(1, 5));
-            }
-            client->Close();
-        }
+        const Client& c = found->first();
+        msgClientOfAccept->insertRowAt(
+            1, {QString(), QString::number(c.key), c.name, number, c.address, c.type, c.organisation, callTime});
+        renumber();
+        highlightNewCaller();
+        logCall(msgClientOfAccept->TextMatrix(1, 2), msgClientOfAccept->TextMatrix(1, 4),
+                msgClientOfAccept->TextMatrix(1, 5));
     }
     // The label clears itself after a short while. A timer, not a wait: the next caller is handled
     // at once, and a newer number that arrived meanwhile keeps its place on the label.

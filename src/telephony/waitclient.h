@@ -31,14 +31,6 @@ class frmWaitClient : public QWidget {
 public:
     frmWaitClient();
 
-    QLabel* Label1;             // 待处理业务受理客户
-    Grid* msgClientOfAccept;    // the waiting callers
-    QLabel* Label2;             // 最新来电：
-    NowPhoneLabel* labNowPhone; // the latest number
-    QPushButton* cmdAcceptOk;   // 业务受理
-    QLabel* imgTitleMinimize;   // hides the window
-    QLabel* labTitle;           // the window's own caption
-
     void ShowTitle(); // the list laid out with no caller
     void cmdAcceptOk_Click();
 
@@ -53,6 +45,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QLabel* Label1;             // 待处理业务受理客户
+    Grid* msgClientOfAccept;    // the waiting callers
+    QLabel* Label2;             // 最新来电：
+    NowPhoneLabel* labNowPhone; // the latest number
+    QPushButton* cmdAcceptOk;   // 业务受理
+    QLabel* imgTitleMinimize;   // hides the window
+    QLabel* labTitle;           // the window's own caption
+
     void labNowPhone_Change();
     void renumber();
     void highlightNewCaller();

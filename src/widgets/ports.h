@@ -55,6 +55,12 @@ public:
     // The red 待处理来电 button, shown while callers wait.
     virtual void showWaitingButton(bool shown) = 0;
     virtual void setRecordingSpaceLine(const QString& text) = 0;
+    // An incoming caller: whether the phone box already holds a number (the desk is busy with a
+    // caller), and the number put into the empty phone box (which looks the caller up).
+    virtual bool hasCaller() const = 0;
+    virtual void offerCaller(const QString& number) = 0;
+    // Shown again in its normal state, as when the main window came back from the tray.
+    virtual void showScreen() = 0;
 };
 
 namespace Ports {

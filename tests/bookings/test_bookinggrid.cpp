@@ -48,6 +48,8 @@ private slots:
     void numbersTimesAndTypesAreNeverCut();
     void roomMarkRule_data();
     void roomMarkRule();
+    void rowsUnderTheirHeaders_data();
+    void rowsUnderTheirHeaders();
 };
 
 void TestBookingGrid::stateColours_data() {
@@ -238,6 +240,55 @@ void TestBookingGrid::roomMarkRule() {
     QFETCH(QString, state);
     QFETCH(bool, marks);
     QCOMPARE(BookingState::MarksRoom(time, state, QStringLiteral("2024-03-05 10:00")), marks);
+}
+
+void TestBookingGrid::rowsUnderTheirHeaders_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("workbench") << int(BookingLayout::Workbench);
+    QTest::newRow("today") << int(BookingLayout::Today);
+    QTest::newRow("query") << int(BookingLayout::Query);
+}
+
+// Every value lands in the grid column whose header names it, with its booking's key on the row.
+void TestBookingGrid::rowsUnderTheirHeaders() {
+    QFETCH(int, layout);
+    const auto l = BookingLayout(layout);
+    // Each field holds its own column name.
+    const Booking b{42,
+                    QStringLiteral("姓名"),
+                    QStringLiteral("电话1"),
+                    QStringLiteral("地址"),
+                    QStringLiteral("职务"),
+                    QStringLiteral("单位"),
+                    QStringLiteral("人数"),
+                    QStringLiteral("房间"),
+                    QStringLiteral("时间"),
+                    QStringLiteral("预订备注"),
+                    QStringLiteral("登记时间"),
+                    QStringLiteral("登记人"),
+                    QStringLiteral("状态"),
+                    QStringLiteral("状态备注")};
+    const QList<BookingRow> rows = BookingRows(l, {b});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().key.toLongLong(), 42);
+    QStringList headers = BookingHeaders(l).mid(1);
+    if (l == BookingLayout::Today) headers[BookingColumn::Room - 1] = QStringLiteral("房间");
+    QCOMPARE(rows.first().cells, headers);
+
+    Grid grid;
+    ShowTitleList(&grid, l);
+    FillBookingGrid(&grid, rows, false);
+    QCOMPARE(grid.Rows(), 2);
+    QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("1"));
+    QCOMPARE(grid.TextMatrix(1, BookingColumn::phone(l)), QStringLiteral("电话1"));
+    QCOMPARE(grid.TextMatrix(1, BookingColumn::State), QStringLiteral("状态"));
+    QCOMPARE(grid.rowKey(1).toLongLong(), 42);
+
+    // A failed read leaves the grid as it was.
+    Loaded<QList<Booking>> failed;
+    failed.value = {b, b};
+    QVERIFY(!FillBookingGrid(&grid, l, failed, false));
+    QCOMPARE(grid.Rows(), 2);
 }
 
 QTEST_MAIN(TestBookingGrid)

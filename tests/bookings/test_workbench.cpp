@@ -11,7 +11,9 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
+#include "support/workbenchboxes.h"
 #include "telephony/waitclient.h"
 
 #include <QComboBox>
@@ -66,11 +68,10 @@ QStringList column(Grid* g, int col) {
 void book(const QString& phone, const QString& room, const QString& time, const QString& state = QStringLiteral("预订"),
           const QString& taken = QStringLiteral("2024-03-05 09:00"), const QString& persons = QStringLiteral("2"),
           const QString& remark = QString()) {
-    Exec(QStringLiteral(
-             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, 登记人, "
-             "状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("张伟"), phone, QStringLiteral("北京"), QStringLiteral("经理"), QStringLiteral("华信"),
-          persons, room, time, remark, taken, QStringLiteral("前台"), state, QString()});
+    Booking b = SampleBooking(phone, room, time, state, taken);
+    b.persons = persons;
+    b.remark = remark;
+    AddBooking(b);
 }
 
 } // namespace
@@ -99,6 +100,8 @@ private slots:
     void roomMarks();
     void todaysList();
     void deleteOneRoom();
+    void lockedListActions_data();
+    void lockedListActions();
     void modifyBooking();
     void modifyNeedsASelectionAndCloseWritesNothing();
     void personsWarning();
@@ -109,7 +112,8 @@ private slots:
 private:
     int roomRow(const QString& name) const;
     void addRoom(const QString& name);
-    QString txt(int i) const { return bench->txtClient[size_t(i)]->text(); }
+    QLineEdit* box(int i) const { return ClientBox(bench, i); }
+    QString txt(int i) const { return box(i)->text(); }
 
     std::unique_ptr<TestHome> home;
     Form3* bench = nullptr;
@@ -147,16 +151,16 @@ void TestWorkbench::cleanup() {
 }
 
 int TestWorkbench::roomRow(const QString& name) const {
-    for (int r = 1; r < bench->msgTitle->Rows(); ++r)
-        if (bench->msgTitle->TextMatrix(r, 1) == name) return r;
+    for (int r = 1; r < Find<Grid>(bench, QStringLiteral("msgTitle"))->Rows(); ++r)
+        if (Find<Grid>(bench, QStringLiteral("msgTitle"))->TextMatrix(r, 1) == name) return r;
     return -1;
 }
 
 void TestWorkbench::addRoom(const QString& name) {
     const int r = roomRow(name);
     QVERIFY(r > 0);
-    clickCell(bench->msgTitle, r, 1);
-    bench->Command2->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), r, 1);
+    Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
 }
 
 // ---------------------------------------------------------------- look-ups
@@ -204,7 +208,7 @@ void TestWorkbench::phoneLookUp() {
     // An incoming call writes the number into the empty phone box.
     Clock::set(QDateTime(QDate(2024, 3, 5), QTime(21, 7, 30)));
     CallLogPending = 1;
-    bench->txtClient[1]->setText(number);
+    box(1)->setText(number);
 
     QCOMPARE(txt(0), name);
     QCOMPARE(txt(1), phoneShown);
@@ -224,54 +228,54 @@ void TestWorkbench::phoneLookUp() {
 
 void TestWorkbench::nextClientLeavesNothingBehind() {
     // 张伟 has an organisation and no second phone or remark; 李四 the other way round.
-    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    box(1)->setText(QStringLiteral("13800138000"));
     QCOMPARE(txt(6), QStringLiteral("华信"));
-    bench->txtClient[1]->setText(QStringLiteral("13700001111"));
+    box(1)->setText(QStringLiteral("13700001111"));
     QCOMPARE(txt(0), QStringLiteral("李四"));
     QCOMPARE(txt(6), QString());
     QCOMPARE(txt(3), QStringLiteral("13911112222"));
-    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    box(1)->setText(QStringLiteral("13800138000"));
     QCOMPARE(txt(3), QString());
     QCOMPARE(txt(4), QString());
     QCOMPARE(txt(1), QStringLiteral("13800138000"));
 
     // A type typed as the start of a listed one is saved as typed, never completed.
     Exec(QStringLiteral("insert into ClientType (职务) values ('协议客户')"));
-    bench->Command4->click();
-    bench->txtClient[1]->setText(QStringLiteral("13600000000"));
-    bench->cboClientType->setEditText(QString());
-    bench->cboClientType->lineEdit()->setFocus();
-    typeText(bench->cboClientType->lineEdit(), QStringLiteral("协议"));
-    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("协议"));
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    box(1)->setText(QStringLiteral("13600000000"));
+    Find<QComboBox>(bench, QStringLiteral("cboClientType"))->setEditText(QString());
+    Find<QComboBox>(bench, QStringLiteral("cboClientType"))->lineEdit()->setFocus();
+    typeText(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->lineEdit(), QStringLiteral("协议"));
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("协议"));
     addRoom(QStringLiteral("101"));
-    bench->cmdOK->click();
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     QCOMPARE(Scalar(QStringLiteral("select 职务 from Client where 电话1='13600000000'")), QStringLiteral("协议"));
 }
 
 void TestWorkbench::typingDigitByDigitAndClearing() {
-    QLineEdit* phone = bench->txtClient[1];
+    QLineEdit* phone = box(1);
     QTest::keyClicks(phone, QStringLiteral("1380013800"));
     QCOMPARE(txt(0), QString());
     QTest::keyClick(phone, Qt::Key_0);
     QCOMPARE(txt(0), QStringLiteral("张伟"));
-    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("经理"));
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("经理"));
     QCOMPARE(txt(6), QStringLiteral("华信"));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 0); // typed, not a call
 
     // Deleting the number clears the client, not the booking.
-    bench->txtClient[5]->setText(QStringLiteral("靠窗"));
-    bench->cboNum->setEditText(QStringLiteral("3"));
-    const QDateTime picked = bench->dtpStartTime->dateTime();
+    box(5)->setText(QStringLiteral("靠窗"));
+    Find<QComboBox>(bench, QStringLiteral("cboNum"))->setEditText(QStringLiteral("3"));
+    const QDateTime picked = Find<QDateTimeEdit>(bench, QStringLiteral("dtpStartTime"))->dateTime();
     addRoom(QStringLiteral("102"));
     phone->selectAll();
     QTest::keyClick(phone, Qt::Key_Backspace);
     for (int i : {0, 1, 2, 3, 4, 6})
         QCOMPARE(txt(i), QString());
-    QCOMPARE(bench->cboClientType->currentText(), QString());
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QString());
     QCOMPARE(txt(5), QStringLiteral("靠窗"));
-    QCOMPARE(bench->cboNum->currentText(), QStringLiteral("3"));
-    QCOMPARE(bench->dtpStartTime->dateTime(), picked);
-    QCOMPARE(column(bench->msgTitle1, 1), QStringList{QStringLiteral("102")});
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboNum"))->currentText(), QStringLiteral("3"));
+    QCOMPARE(Find<QDateTimeEdit>(bench, QStringLiteral("dtpStartTime"))->dateTime(), picked);
+    QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgTitle1")), 1), QStringList{QStringLiteral("102")});
 }
 
 void TestWorkbench::nameSearch_data() {
@@ -290,99 +294,99 @@ void TestWorkbench::nameSearch() {
     QFETCH(QString, typed);
     QFETCH(QString, phone);
     QFETCH(QStringList, candidates);
-    QLineEdit* name = bench->txtClient[0];
+    QLineEdit* name = box(0);
     typeText(name, typed);
     QCOMPARE(txt(1), QString()); // typing alone searches nothing
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(txt(1), phone);
-    QCOMPARE(bench->msgClientOfAccept->isVisible(), !candidates.isEmpty());
-    if (!candidates.isEmpty()) QCOMPARE(column(bench->msgClientOfAccept, 2), candidates);
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible(), !candidates.isEmpty());
+    if (!candidates.isEmpty()) QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgClientOfAccept")), 2), candidates);
     if (phone.isEmpty()) QCOMPARE(txt(0), typed);
 }
 
 void TestWorkbench::candidateChosen() {
-    typeText(bench->txtClient[0], QStringLiteral("张"));
-    QTest::keyClick(bench->txtClient[0], Qt::Key_Return);
-    QVERIFY(bench->msgClientOfAccept->isVisible());
-    clickCell(bench->msgClientOfAccept, 2, 2);
-    QVERIFY(!bench->msgClientOfAccept->isVisible());
+    typeText(box(0), QStringLiteral("张"));
+    QTest::keyClick(box(0), Qt::Key_Return);
+    QVERIFY(Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible());
+    clickCell(Find<Grid>(bench, QStringLiteral("msgClientOfAccept")), 2, 2);
+    QVERIFY(!Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible());
     QCOMPARE(SelectedRow, qint16(2));
     QCOMPARE(txt(0), QStringLiteral("张敏"));
     QCOMPARE(txt(1), QStringLiteral("0571888"));
     QCOMPARE(txt(2), QStringLiteral("杭州"));
-    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("散客"));
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("散客"));
 
     // Emptying the name hides the list and clears the client.
-    typeText(bench->txtClient[0], QStringLiteral("张"));
-    QTest::keyClick(bench->txtClient[0], Qt::Key_Return);
-    bench->txtClient[0]->clear();
-    QVERIFY(!bench->msgClientOfAccept->isVisible());
+    typeText(box(0), QStringLiteral("张"));
+    QTest::keyClick(box(0), Qt::Key_Return);
+    box(0)->clear();
+    QVERIFY(!Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible());
     QCOMPARE(txt(1), QString());
 }
 
 // ---------------------------------------------------------------- rooms
 
 void TestWorkbench::movingRooms() {
-    Grid* chosen = bench->msgTitle1;
-    QCOMPARE(column(bench->msgTitle, 1),
+    Grid* chosen = Find<Grid>(bench, QStringLiteral("msgTitle1"));
+    QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgTitle")), 1),
              (QStringList{QStringLiteral("A'1"), QStringLiteral("103"), QStringLiteral("102"), QStringLiteral("101")}));
 
     // Pressed twice after one click: added once.
-    clickCell(bench->msgTitle, roomRow(QStringLiteral("103")), 2);
-    bench->Command2->click();
-    bench->Command2->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), roomRow(QStringLiteral("103")), 2);
+    Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
+    Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     QCOMPARE(column(chosen, 1), QStringList{QStringLiteral("103")});
     QCOMPARE(SelectedRow, qint16(0));
 
     // The room added last is on top; the rows are numbered again; a double-click adds too.
-    clickCell(bench->msgTitle, roomRow(QStringLiteral("101")), 1, true);
+    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), roomRow(QStringLiteral("101")), 1, true);
     addRoom(QStringLiteral("A'1"));
     QCOMPARE(column(chosen, 1), (QStringList{QStringLiteral("A'1"), QStringLiteral("101"), QStringLiteral("103")}));
     QCOMPARE(column(chosen, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(chosen->TextMatrix(1, 2), QStringLiteral("标准间"));
 
     // Remove acts on the chosen list only.
-    clickCell(bench->msgTitle, 1, 1);
-    bench->Command3->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), 1, 1);
+    Find<QPushButton>(bench, QStringLiteral("Command3"))->click();
     QCOMPARE(chosen->Rows(), 4);
     clickCell(chosen, 2, 1);
-    bench->Command3->click();
+    Find<QPushButton>(bench, QStringLiteral("Command3"))->click();
     QCOMPARE(column(chosen, 1), (QStringList{QStringLiteral("A'1"), QStringLiteral("103")}));
     QCOMPARE(column(chosen, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    bench->Command3->click(); // the selection was used up
+    Find<QPushButton>(bench, QStringLiteral("Command3"))->click(); // the selection was used up
     QCOMPARE(chosen->Rows(), 3);
     // A click in the chosen list blocks Add.
     clickCell(chosen, 1, 1);
     SelectedRow = 1;
-    bench->Command2->click();
+    Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     QCOMPARE(chosen->Rows(), 3);
     clickCell(chosen, 2, 1, true);
     clickCell(chosen, 1, 1);
-    bench->Command3->click();
+    Find<QPushButton>(bench, QStringLiteral("Command3"))->click();
     QCOMPARE(chosen->Rows(), 1);
 }
 
 // ---------------------------------------------------------------- save
 
 void TestWorkbench::saveThreeRooms() {
-    bench->txtClient[1]->setText(QStringLiteral("555"));
-    bench->txtClient[0]->setText(QStringLiteral(" O'Brien "));
-    bench->txtClient[2]->setText(QStringLiteral(" 长江路 1号 "));
-    bench->cboClientType->setEditText(QStringLiteral("经理"));
-    bench->txtClient[6]->setText(QStringLiteral(" 华信 "));
-    bench->txtClient[3]->setText(QStringLiteral("666"));
-    bench->txtClient[4]->setText(QStringLiteral("老客"));
-    bench->cboNum->setEditText(QStringLiteral("4a"));
-    bench->txtClient[5]->setText(QStringLiteral("靠窗 "));
+    box(1)->setText(QStringLiteral("555"));
+    box(0)->setText(QStringLiteral(" O'Brien "));
+    box(2)->setText(QStringLiteral(" 长江路 1号 "));
+    Find<QComboBox>(bench, QStringLiteral("cboClientType"))->setEditText(QStringLiteral("经理"));
+    box(6)->setText(QStringLiteral(" 华信 "));
+    box(3)->setText(QStringLiteral("666"));
+    box(4)->setText(QStringLiteral("老客"));
+    Find<QComboBox>(bench, QStringLiteral("cboNum"))->setEditText(QStringLiteral("4a"));
+    box(5)->setText(QStringLiteral("靠窗 "));
     const QDateTime at(QDate(2024, 3, 5), QTime(18, 30));
-    bench->dtpStartTime->setDateTime(at);
+    Find<QDateTimeEdit>(bench, QStringLiteral("dtpStartTime"))->setDateTime(at);
     QCOMPARE(LastBookingTime, QStringLiteral("2024-03-05 18:30"));
     addRoom(QStringLiteral("A'1"));
     addRoom(QStringLiteral("102"));
     addRoom(QStringLiteral("101"));
     bench->activateWindow();
 
-    bench->cmdOK->click();
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
 
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
     QSqlQuery q(QStringLiteral("select * from DinnerList order by rowid"), Db::connection());
@@ -413,12 +417,12 @@ void TestWorkbench::saveThreeRooms() {
     // Cleared for the next caller, except the time; the booking shows in today's list.
     for (int i = 0; i < 7; ++i)
         QCOMPARE(txt(i), QString());
-    QCOMPARE(bench->cboClientType->currentText(), QString());
-    QCOMPARE(bench->cboNum->currentText(), QString());
-    QCOMPARE(bench->dtpStartTime->dateTime(), at);
-    QCOMPARE(bench->msgTitle1->Rows(), 1);
-    QCOMPARE(column(bench->msgList, 7), rooms);
-    QCOMPARE(bench->focusWidget(), bench->txtClient[1]);
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QString());
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboNum"))->currentText(), QString());
+    QCOMPARE(Find<QDateTimeEdit>(bench, QStringLiteral("dtpStartTime"))->dateTime(), at);
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle1"))->Rows(), 1);
+    QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgList")), 7), rooms);
+    QCOMPARE(bench->focusWidget(), box(1));
 }
 
 void TestWorkbench::newClientOnlyForUnknownPhone_data() {
@@ -434,17 +438,17 @@ void TestWorkbench::newClientOnlyForUnknownPhone_data() {
 void TestWorkbench::newClientOnlyForUnknownPhone() {
     QFETCH(QString, phone);
     QFETCH(int, newClients);
-    bench->txtClient[1]->setText(phone);
+    box(1)->setText(phone);
     addRoom(QStringLiteral("101"));
     addRoom(QStringLiteral("102"));
-    bench->cmdOK->click();
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4 + newClients);
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 2);
 }
 
 void TestWorkbench::emptyRoomsNotice() {
-    bench->txtClient[1]->setText(QStringLiteral("12345"));
-    bench->cmdOK->click();
+    box(1)->setText(QStringLiteral("12345"));
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("预订房间不能为空 ！")});
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
@@ -455,33 +459,33 @@ void TestWorkbench::failedSaveStoresNothing() {
     // The engine refuses the second room: neither the client nor the first room may stay.
     Exec(QStringLiteral("create trigger refuse before insert on DinnerList when new.房间 = '102' "
                         "begin select raise(abort, 'disk full'); end"));
-    bench->txtClient[1]->setText(QStringLiteral("12345"));
+    box(1)->setText(QStringLiteral("12345"));
     addRoom(QStringLiteral("102"));
     addRoom(QStringLiteral("101"));
-    bench->cmdOK->click();
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
     // The entry is still there for another try.
     QCOMPARE(txt(1), QStringLiteral("12345"));
-    QCOMPARE(bench->msgTitle1->Rows(), 3);
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle1"))->Rows(), 3);
 }
 
 void TestWorkbench::failedClientCheckStoresNothing() {
     // Whether the phone is a known client cannot be read; the other desk is done right after, so a
     // save that went on would store the known client a second time.
-    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
+    box(1)->setText(QStringLiteral("13800138000"));
     addRoom(QStringLiteral("101"));
     ClearFlashedTexts();
     {
         DatabaseLock otherDesk(DatabaseLock::Until::FirstFailure, 500);
         QVERIFY(otherDesk.held());
-        bench->cmdOK->click();
+        Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     }
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 4);
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
-    QCOMPARE(bench->msgTitle1->Rows(), 2); // the entry stays for another try
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle1"))->Rows(), 2); // the entry stays for another try
 }
 
 // ---------------------------------------------------------------- room marks
@@ -508,25 +512,26 @@ void TestWorkbench::roomMarks() {
     QFETCH(QString, time);
     QFETCH(QString, state);
     QFETCH(bool, marked);
-    QCOMPARE(bench->Timer1->interval(), 10000);
-    QVERIFY(bench->Timer1->isActive());
+    QCOMPARE(Find<QTimer>(bench, QStringLiteral("Timer1"))->interval(), 10000);
+    QVERIFY(Find<QTimer>(bench, QStringLiteral("Timer1"))->isActive());
 
     book(QStringLiteral("13800138000"), QStringLiteral("102"), time, state);
-    bench->Command4->click();
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
     bench->Timer1_Timer();
-    for (int r = 1; r < bench->msgTitle->Rows(); ++r) {
-        const bool isRoom = bench->msgTitle->TextMatrix(r, 1) == QLatin1String("102");
-        QCOMPARE(bench->msgTitle->cellBackColor(r, 1) == kMark, isRoom && marked);
-        QVERIFY(bench->msgTitle->cellBackColor(r, 2) != kMark);
+    for (int r = 1; r < Find<Grid>(bench, QStringLiteral("msgTitle"))->Rows(); ++r) {
+        const bool isRoom = Find<Grid>(bench, QStringLiteral("msgTitle"))->TextMatrix(r, 1) == QLatin1String("102");
+        QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle"))->cellBackColor(r, 1) == kMark, isRoom && marked);
+        QVERIFY(Find<Grid>(bench, QStringLiteral("msgTitle"))->cellBackColor(r, 2) != kMark);
     }
     if (!marked) return;
     // A mark stays once made, until the room list is built again.
     Exec(QStringLiteral("update DinnerList set 状态='入住'"));
-    bench->Command4->click();
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
     bench->Timer1_Timer();
-    QCOMPARE(bench->msgTitle->cellBackColor(roomRow(QStringLiteral("102")), 1), kMark);
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle"))->cellBackColor(roomRow(QStringLiteral("102")), 1), kMark);
     bench->openFromMenu();
-    QCOMPARE(bench->msgTitle->cellBackColor(roomRow(QStringLiteral("102")), 1), QColor(Qt::white));
+    QCOMPARE(Find<Grid>(bench, QStringLiteral("msgTitle"))->cellBackColor(roomRow(QStringLiteral("102")), 1),
+             QColor(Qt::white));
 }
 
 // ---------------------------------------------------------------- today's list
@@ -539,8 +544,8 @@ void TestWorkbench::todaysList() {
     book(phone, QStringLiteral("101"), QStringLiteral("2024-03-06 00:01"));
     book(phone, QStringLiteral("A'1"), QStringLiteral("2024-03-05 00:01"), QStringLiteral(" 提示 "));
     book(phone, QStringLiteral("102"), QStringLiteral("2024-03-05 12:00"), QStringLiteral("入住"));
-    bench->Command4->click();
-    Grid* list = bench->msgList;
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    Grid* list = Find<Grid>(bench, QStringLiteral("msgList"));
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("A'1")}));
     QCOMPARE(column(list, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(list->TextMatrix(0, 5), QStringLiteral("电话1"));
@@ -554,38 +559,76 @@ void TestWorkbench::todaysList() {
     clickHeader(list, 8);
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("A'1"), QStringLiteral("102"), QStringLiteral("103")}));
     QCOMPARE(list->TextMatrix(0, 8), QStringLiteral("时间▲"));
-    bench->Command4->click();
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("A'1")}));
     QCOMPARE(list->TextMatrix(0, 8), QStringLiteral("时间"));
 
     // Choosing the tab reloads as well.
     book(phone, QStringLiteral("101"), QStringLiteral("2024-03-05 20:00"));
-    QTabBar* tabs = bench->sstData->tabBar();
+    QTabBar* tabs = Find<QTabWidget>(bench, QStringLiteral("sstData"))->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QCOMPARE(list->Rows(), 5);
-    QCOMPARE(bench->sstData->tabText(0), QStringLiteral(" 今日预订表  "));
-    QCOMPARE(bench->sstData->tabText(1), QStringLiteral("  来电记录  "));
+    QCOMPARE(Find<QTabWidget>(bench, QStringLiteral("sstData"))->tabText(0), QStringLiteral(" 今日预订表  "));
+    QCOMPARE(Find<QTabWidget>(bench, QStringLiteral("sstData"))->tabText(1), QStringLiteral("  来电记录  "));
 }
 
 void TestWorkbench::deleteOneRoom() {
     // One booking taken for three rooms at once.
     for (const char* room : {"101", "A'1", "102"})
         book(QStringLiteral("138 0013 8000"), QString::fromUtf8(room), QStringLiteral("2024-03-05 19:00"));
-    bench->Command4->click();
-    Grid* list = bench->msgList;
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    Grid* list = Find<Grid>(bench, QStringLiteral("msgList"));
     clickCell(list, 3, 2);
     QCOMPARE(list->TextMatrix(3, 7), QStringLiteral("A'1"));
-    bench->Command6->click();
+    Find<QPushButton>(bench, QStringLiteral("Command6"))->click();
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("删除成功！")});
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
 
     // After the reload no row is highlighted: 删 除 and 修 改 do nothing until one is picked.
     ClearFlashedTexts();
-    bench->Command6->click();
-    bench->Command1->click();
+    Find<QPushButton>(bench, QStringLiteral("Command6"))->click();
+    Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
     QVERIFY(FlashedTexts().isEmpty());
     QVERIFY(!forms().isLoaded<Form10>());
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 2);
+}
+
+// Another desk holds the database: refreshing, deleting and changing a booking each say so once
+// and change nothing.
+void TestWorkbench::lockedListActions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("modify") << "modify";
+}
+
+void TestWorkbench::lockedListActions() {
+    QFETCH(QString, action);
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
+    book(QStringLiteral("13800138000"), QStringLiteral("102"), QStringLiteral("2024-03-05 18:00"));
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    Grid* list = Find<Grid>(bench, QStringLiteral("msgList"));
+    clickCell(list, 1, 1);
+    if (action == QLatin1String("modify")) {
+        Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
+        QVERIFY(forms().isLoaded<Form10>());
+        Find<QLineEdit>(forms().peek<Form10>(), QStringLiteral("txt_0"))->setText(QStringLiteral("5"));
+    }
+    ClearFlashedTexts();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        if (action == QLatin1String("refresh"))
+            Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+        else if (action == QLatin1String("delete"))
+            Find<QPushButton>(bench, QStringLiteral("Command6"))->click();
+        else
+            Find<QPushButton>(forms().peek<Form10>(), QStringLiteral("cmdOK"))->click();
+    }
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("数据库操作失败 ！")});
+    QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList where 人数='2'")), 2);
+    if (action != QLatin1String("modify")) // the list shows what it showed
+        QCOMPARE(column(list, 7), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
 }
 
 // ---------------------------------------------------------------- modify
@@ -595,32 +638,33 @@ void TestWorkbench::modifyBooking() {
     for (const char* room : {"101", "102"})
         book(phone, QString::fromUtf8(room), QStringLiteral("2024-03-05 18:00"), QStringLiteral("提示"),
              QStringLiteral("2024-03-05 09:00"), QStringLiteral("2"), QStringLiteral("原备注"));
-    bench->Command4->click();
-    clickCell(bench->msgList, 1, 1, true); // a double-click opens the change
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgList")), 1, 1, true); // a double-click opens the change
     QVERIFY(forms().isLoaded<Form10>());
     Form10* f = forms().peek<Form10>();
     QVERIFY(f->isVisible());
     QCOMPARE(f->windowTitle(), QStringLiteral("修改预订"));
-    QCOMPARE(f->lab[0]->text(), QStringLiteral("张伟"));
-    QCOMPARE(f->lab[4]->text(), phone);
-    QCOMPARE(f->lab[5]->text(), QStringLiteral("101"));
-    QCOMPARE(f->lab[6]->text(), QStringLiteral("2024-03-05 09:00"));
-    QCOMPARE(f->txt[0]->text(), QStringLiteral("2"));
-    QCOMPARE(f->txt[1]->text(), QStringLiteral("101"));
-    QCOMPARE(f->txt[2]->text(), QStringLiteral("原备注"));
-    QCOMPARE(f->dtpStartTime->dateTime(), QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    QCOMPARE(Find<QLabel>(f, QStringLiteral("lab_0"))->text(), QStringLiteral("张伟"));
+    QCOMPARE(Find<QLabel>(f, QStringLiteral("lab_4"))->text(), phone);
+    QCOMPARE(Find<QLabel>(f, QStringLiteral("lab_5"))->text(), QStringLiteral("101"));
+    QCOMPARE(Find<QLabel>(f, QStringLiteral("lab_6"))->text(), QStringLiteral("2024-03-05 09:00"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txt_0"))->text(), QStringLiteral("2"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txt_1"))->text(), QStringLiteral("101"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txt_2"))->text(), QStringLiteral("原备注"));
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStartTime"))->dateTime(),
+             QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
 
     // Persons, time, a remark and another room (picked from the list, with a quote in its name).
-    f->txt[0]->setText(QStringLiteral("3"));
-    f->txt[2]->setText(QStringLiteral("改到晚上"));
-    f->dtpStartTime->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(19, 30)));
+    Find<QLineEdit>(f, QStringLiteral("txt_0"))->setText(QStringLiteral("3"));
+    Find<QLineEdit>(f, QStringLiteral("txt_2"))->setText(QStringLiteral("改到晚上"));
+    Find<QDateTimeEdit>(f, QStringLiteral("dtpStartTime"))->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(19, 30)));
     int r = 1;
-    while (f->msgTitle->TextMatrix(r, 1) != QLatin1String("A'1"))
+    while (Find<Grid>(f, QStringLiteral("msgTitle"))->TextMatrix(r, 1) != QLatin1String("A'1"))
         ++r;
-    clickCell(f->msgTitle, r, 2);
-    f->Command1->click();
-    QCOMPARE(f->txt[1]->text(), QStringLiteral("A'1"));
-    f->cmdOK->click();
+    clickCell(Find<Grid>(f, QStringLiteral("msgTitle")), r, 2);
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txt_1"))->text(), QStringLiteral("A'1"));
+    Find<QPushButton>(f, QStringLiteral("cmdOK"))->click();
 
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功 ！")});
     QVERIFY(!forms().isLoaded<Form10>());
@@ -639,29 +683,29 @@ void TestWorkbench::modifyBooking() {
     QCOMPARE(q.value(4).toString(), QString());
 
     // The workbench list was reloaded; opened again, the remark box shows the booking remark.
-    Grid* list = bench->msgList;
+    Grid* list = Find<Grid>(bench, QStringLiteral("msgList"));
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("102"), QStringLiteral("A'1")}));
     QCOMPARE(list->TextMatrix(2, 13), QStringLiteral("改到晚上"));
     clickCell(list, 2, 1);
-    bench->Command1->click();
-    QCOMPARE(forms().peek<Form10>()->txt[2]->text(), QStringLiteral("原备注"));
+    Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
+    QCOMPARE(Find<QLineEdit>(forms().peek<Form10>(), QStringLiteral("txt_2"))->text(), QStringLiteral("原备注"));
 }
 
 void TestWorkbench::modifyNeedsASelectionAndCloseWritesNothing() {
     book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
-    bench->Command4->click();
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
     addRoom(QStringLiteral("102")); // moving a room uses the selection up
-    bench->Command1->click();
+    Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
     QVERIFY(!forms().isLoaded<Form10>());
 
-    clickCell(bench->msgList, 1, 1);
-    bench->Command1->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgList")), 1, 1);
+    Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
     Form10* f = forms().peek<Form10>();
     QVERIFY(f);
-    f->Command1->click(); // no room picked in its own list: the room stays
-    QCOMPARE(f->txt[1]->text(), QStringLiteral("101"));
-    f->txt[0]->setText(QStringLiteral("9"));
-    f->cmdClose->click();
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click(); // no room picked in its own list: the room stays
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txt_1"))->text(), QStringLiteral("101"));
+    Find<QLineEdit>(f, QStringLiteral("txt_0"))->setText(QStringLiteral("9"));
+    Find<QPushButton>(f, QStringLiteral("cmdClose"))->click();
     QVERIFY(!forms().isLoaded<Form10>());
     QCOMPARE(Scalar(QStringLiteral("select 人数 from DinnerList")), QStringLiteral("2"));
     QCOMPARE(FlashedTexts(), QStringList{});
@@ -670,27 +714,27 @@ void TestWorkbench::modifyNeedsASelectionAndCloseWritesNothing() {
 void TestWorkbench::personsWarning() {
     book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"),
          QStringLiteral("预订"), QStringLiteral("2024-03-05 09:00"), QStringLiteral("两位"));
-    bench->Command4->click();
-    clickCell(bench->msgList, 1, 1);
-    bench->Command1->click();
+    Find<QPushButton>(bench, QStringLiteral("Command4"))->click();
+    clickCell(Find<Grid>(bench, QStringLiteral("msgList")), 1, 1);
+    Find<QPushButton>(bench, QStringLiteral("Command1"))->click();
     Form10* f = forms().peek<Form10>();
     QVERIFY(f);
     QCOMPARE(MessageBox::shown().size(), 0); // a stored text is shown without a warning
-    f->txt[0]->clear();
-    QTest::keyClicks(f->txt[0], QStringLiteral("3"));
+    Find<QLineEdit>(f, QStringLiteral("txt_0"))->clear();
+    QTest::keyClicks(Find<QLineEdit>(f, QStringLiteral("txt_0")), QStringLiteral("3"));
     QCOMPARE(MessageBox::shown().size(), 0);
-    QTest::keyClicks(f->txt[0], QStringLiteral("a"));
+    QTest::keyClicks(Find<QLineEdit>(f, QStringLiteral("txt_0")), QStringLiteral("a"));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::lastText(), QStringLiteral(" 包含非数值字符，请检查后重新输入！"));
-    f->cmdOK->click();
+    Find<QPushButton>(f, QStringLiteral("cmdOK"))->click();
     QCOMPARE(Scalar(QStringLiteral("select 人数 from DinnerList")), QStringLiteral("3a"));
 }
 
 // ---------------------------------------------------------------- screen life
 
 void TestWorkbench::reopenKeepsTheEntry() {
-    bench->txtClient[1]->setText(QStringLiteral("13800138000"));
-    bench->txtClient[5]->setText(QStringLiteral("靠窗"));
+    box(1)->setText(QStringLiteral("13800138000"));
+    box(5)->setText(QStringLiteral("靠窗"));
     addRoom(QStringLiteral("103"));
     bench->hide(); // another screen in front
     Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values ('105', '', '', '')"));
@@ -701,25 +745,26 @@ void TestWorkbench::reopenKeepsTheEntry() {
     QVERIFY(bench->isVisible());
     QCOMPARE(txt(0), QStringLiteral("张伟"));
     QCOMPARE(txt(5), QStringLiteral("靠窗"));
-    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("经理"));
-    QVERIFY(bench->cboClientType->findText(QStringLiteral("贵宾")) >= 0);
-    QCOMPARE(column(bench->msgTitle1, 1), QStringList{QStringLiteral("103")});
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("经理"));
+    QVERIFY(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->findText(QStringLiteral("贵宾")) >= 0);
+    QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgTitle1")), 1), QStringList{QStringLiteral("103")});
     QVERIFY(roomRow(QStringLiteral("105")) > 0);
-    QCOMPARE(column(bench->msgList, 7), QStringList{QStringLiteral("101")});
+    QCOMPARE(column(Find<Grid>(bench, QStringLiteral("msgList")), 7), QStringList{QStringLiteral("101")});
 }
 
 void TestWorkbench::recordingLinkAndWaitingCallers() {
     QSignalSpy clicked(bench, &Form3::labRecordClicked);
-    QCOMPARE(bench->LabRecord->text(), QStringLiteral("录音盒驱动安装"));
-    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QCOMPARE(Find<QLabel>(bench, QStringLiteral("LabRecord"))->text(), QStringLiteral("录音盒驱动安装"));
+    QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
-    QVERIFY(!bench->cmdWait->isVisible());
-    QCOMPARE(bench->cmdOK->toolTip(), QStringLiteral("新客户自动保存至客户管理列表"));
+    QVERIFY(!Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
+    QCOMPARE(Find<QPushButton>(bench, QStringLiteral("cmdOK"))->toolTip(),
+             QStringLiteral("新客户自动保存至客户管理列表"));
 
     FakeMainWindow main;
-    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
-    bench->cmdWait->show();
-    bench->cmdWait->click();
+    QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
+    Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
+    Find<QPushButton>(bench, QStringLiteral("cmdWait"))->click();
     QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::RecordingSettings, DeskWindow::WaitingCallers}));
 }
 
@@ -736,8 +781,8 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     QCOMPARE(f->parentWidget(), main.get());
     QVERIFY(f->isVisible());
     QCOMPARE(f->geometry(), QRect(0, Px(1815), main->width(), main->height() - Px(2330)));
-    f->txtClient[1]->setText(QStringLiteral("13800138000"));
-    f->txtClient[5]->setText(QStringLiteral("靠窗"));
+    ClientBox(f, 1)->setText(QStringLiteral("13800138000"));
+    ClientBox(f, 5)->setText(QStringLiteral("靠窗"));
 
     main->Picture4_MouseDown(3); // another screen in front: the workbench waits behind it
     QCOMPARE(forms().peek<Form3>(), f);
@@ -747,24 +792,24 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     main->Picture4_MouseDown(1);
     QCOMPARE(forms().peek<Form3>(), f);
     QVERIFY(f->isVisible());
-    QCOMPARE(f->txtClient[0]->text(), QStringLiteral("张伟"));
-    QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
+    QCOMPARE(ClientBox(f, 0)->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(f, 5)->text(), QStringLiteral("靠窗"));
 
     book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00"));
-    f->Command4->click();
-    f->msgList->setRow(1);
-    f->Command1->click();
+    Find<QPushButton>(f, QStringLiteral("Command4"))->click();
+    Find<Grid>(f, QStringLiteral("msgList"))->setRow(1);
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
     QVERIFY(forms().isLoaded<Form10>());
 
     main->minimiseToTray();
     QVERIFY(f->isMinimisedToTray());
     QVERIFY(!forms().isLoaded<Form10>()); // only the workbench stays behind
     QCOMPARE(forms().peek<Form3>(), f);
-    QCOMPARE(f->txtClient[5]->text(), QStringLiteral("靠窗"));
+    QCOMPARE(ClientBox(f, 5)->text(), QStringLiteral("靠窗"));
     main->restoreFromTray();
     QVERIFY(!f->isMinimisedToTray());
     QVERIFY(f->isVisible());
-    QCOMPARE(f->txtClient[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(f, 0)->text(), QStringLiteral("张伟"));
     forms().unloadAll();
 }
 

@@ -5,6 +5,8 @@
 #include "bookings/queries.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -20,7 +22,7 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0, 40));
 
-struct Booking {
+struct Sample {
     const char* name;
     const char* phone;
     const char* address;
@@ -31,7 +33,7 @@ struct Booking {
 };
 
 // Arrival times and taking times chosen around the bounds of 2024-05-01.
-const Booking kBookings[] = {
+const Sample kBookings[] = {
     {"张三", "13800138000", "北京市朝阳区", "101", "2024-05-01 12:00", "2024-04-30 23:59", "预订"},
     {"李四", "02168881234", "上海浦东", "1011", "2024-05-01 18:00", "2024-05-01 00:00", "提示"},
     {"王五", "13912345678", "杭州西湖", "202", "2024-05-01 18:01", "2024-05-01 23:59", "超时"},
@@ -51,6 +53,11 @@ void setPeriod(QDateTimeEdit* start, QDateTimeEdit* end, const QString& from, co
     end->setDateTime(QDateTime::fromString(to, QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
+// The result list of a window.
+Grid* listOf(const QWidget* window) {
+    return Find<Grid>(window, QStringLiteral("msgList"));
+}
+
 } // namespace
 
 class TestQueries : public QObject {
@@ -63,13 +70,18 @@ private slots:
             Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, '', '', '')"),
                  {QString::fromUtf8(room)});
         Exec(QStringLiteral("delete from DinnerList"));
-        for (const Booking& b : kBookings)
-            Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
-                                "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, '经理', '东方', '2', ?, ?, '', ?, "
-                                "'管理员', ?, '')"),
-                 {QString::fromUtf8(b.name), QString::fromUtf8(b.phone), QString::fromUtf8(b.address),
-                  QString::fromUtf8(b.room), QString::fromUtf8(b.time), QString::fromUtf8(b.taken),
-                  QString::fromUtf8(b.state)});
+        for (const Sample& b : kBookings)
+            AddBooking({.name = QString::fromUtf8(b.name),
+                        .phone = QString::fromUtf8(b.phone),
+                        .address = QString::fromUtf8(b.address),
+                        .type = QStringLiteral("经理"),
+                        .organisation = QStringLiteral("东方"),
+                        .persons = QStringLiteral("2"),
+                        .room = QString::fromUtf8(b.room),
+                        .time = QString::fromUtf8(b.time),
+                        .registered = QString::fromUtf8(b.taken),
+                        .registeredBy = QStringLiteral("管理员"),
+                        .state = QString::fromUtf8(b.state)});
     }
     void cleanupTestCase() { m_home.reset(); }
     void init() {
@@ -86,6 +98,7 @@ private slots:
     void room_data();
     void room();
     void switchingModesResets();
+    void failedSearchIsNoEmptyResult();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -94,58 +107,76 @@ private:
 
 void TestQueries::load() {
     Form6* f = m_form;
-    QVERIFY(f->Option1->isChecked());
-    QVERIFY(f->Frame1->isVisible());
-    QVERIFY(!f->Frame2->isVisible() && !f->Frame3->isVisible() && !f->Frame4->isVisible());
-    QCOMPARE(f->dtpStart1->date(), kNow.date());
-    QCOMPARE(f->dtpEnd1->date(), kNow.date());
-    QCOMPARE(f->msgList->Rows(), 2); // laid out, nothing listed yet
-    QCOMPARE(f->msgList->TextMatrix(0, 2), QStringLiteral("电话1"));
+    QVERIFY(Find<QRadioButton>(f, QStringLiteral("Option1"))->isChecked());
+    QVERIFY(Find<QFrame>(f, QStringLiteral("Frame1"))->isVisible());
+    QVERIFY(!Find<QFrame>(f, QStringLiteral("Frame2"))->isVisible() &&
+            !Find<QFrame>(f, QStringLiteral("Frame3"))->isVisible() &&
+            !Find<QFrame>(f, QStringLiteral("Frame4"))->isVisible());
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart1"))->date(), kNow.date());
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd1"))->date(), kNow.date());
+    QCOMPARE(listOf(f)->Rows(), 2); // laid out, nothing listed yet
+    QCOMPARE(listOf(f)->TextMatrix(0, 2), QStringLiteral("电话1"));
     QStringList rooms;
-    for (int i = 0; i < f->cboDesk->count(); ++i)
-        rooms << f->cboDesk->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(f, QStringLiteral("cboDesk"))->count(); ++i)
+        rooms << Find<QComboBox>(f, QStringLiteral("cboDesk"))->itemText(i);
     QCOMPARE(rooms, (QStringList{"202", "101", "1011"})); // by name as stored, blanks trimmed
-    QCOMPARE(f->cboDesk->currentText(), QString());
+    QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboDesk"))->currentText(), QString());
+}
+
+void TestQueries::failedSearchIsNoEmptyResult() {
+    Form6* f = m_form;
+    MessageBox::clearShown();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
+    }
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
+    QCOMPARE(names(listOf(f)), (QStringList{"李四", "O'Brien", "王五"}));
 }
 
 void TestQueries::takenOnDays() {
     Form6* f = m_form;
-    f->cmdAll->click();
+    Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
     // Taken on 2024-05-01 from 00:00 to 23:59 inclusive, by taking time; the day before is out.
-    QCOMPARE(names(f->msgList), (QStringList{"李四", "O'Brien", "王五"}));
+    QCOMPARE(names(listOf(f)), (QStringList{"李四", "O'Brien", "王五"}));
     // The query layout follows the table: the phone in column 2, the address in column 3.
-    QCOMPARE(f->msgList->TextMatrix(1, 2), QStringLiteral("02168881234"));
-    QCOMPARE(f->msgList->TextMatrix(1, 3), QStringLiteral("上海浦东"));
-    QCOMPARE(f->msgList->TextMatrix(3, 0), QStringLiteral("3"));
-    for (int r = 1; r < f->msgList->Rows(); ++r)
-        QCOMPARE(f->msgList->cellBackColor(r, 4),
-                 BookingState::colour(f->msgList->TextMatrix(r, BookingColumn::State)));
-    QCOMPARE(f->msgList->cellBackColor(3, 4), BookingState::colour(QStringLiteral("超时")));
+    QCOMPARE(listOf(f)->TextMatrix(1, 2), QStringLiteral("02168881234"));
+    QCOMPARE(listOf(f)->TextMatrix(1, 3), QStringLiteral("上海浦东"));
+    QCOMPARE(listOf(f)->TextMatrix(3, 0), QStringLiteral("3"));
+    for (int r = 1; r < listOf(f)->Rows(); ++r)
+        QCOMPARE(listOf(f)->cellBackColor(r, 4), BookingState::colour(listOf(f)->TextMatrix(r, BookingColumn::State)));
+    QCOMPARE(listOf(f)->cellBackColor(3, 4), BookingState::colour(QStringLiteral("超时")));
 
-    f->dtpStart1->setDate(QDate(2024, 4, 29));
-    f->dtpEnd1->setDate(QDate(2024, 4, 30));
-    f->cmdAll->click();
-    QCOMPARE(names(f->msgList), (QStringList{"赵六", "张三"}));
+    Find<QDateTimeEdit>(f, QStringLiteral("dtpStart1"))->setDate(QDate(2024, 4, 29));
+    Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd1"))->setDate(QDate(2024, 4, 30));
+    Find<QPushButton>(f, QStringLiteral("cmdAll"))->click();
+    QCOMPARE(names(listOf(f)), (QStringList{"赵六", "张三"}));
 }
 
 void TestQueries::arrivalPeriod() {
     Form6* f = m_form;
-    f->Option2->click();
-    QVERIFY(f->Frame2->isVisible() && !f->Frame1->isVisible());
+    Find<QRadioButton>(f, QStringLiteral("Option2"))->click();
+    QVERIFY(Find<QFrame>(f, QStringLiteral("Frame2"))->isVisible() &&
+            !Find<QFrame>(f, QStringLiteral("Frame1"))->isVisible());
     // From the start of today to the current minute, both ends included.
-    QCOMPARE(f->dtpStart2->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
-    QCOMPARE(f->dtpEnd2->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
-    QCOMPARE(f->dtpStart2->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
-    f->Command1->click();
-    QCOMPARE(names(f->msgList), (QStringList{"张三", "李四"}));
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2"))->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2"))->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2"))->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
+    QCOMPARE(names(listOf(f)), (QStringList{"张三", "李四"}));
 
-    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-04-30 20:00"), QStringLiteral("2024-05-02 09:00"));
-    f->Command1->click();
-    QCOMPARE(names(f->msgList), (QStringList{"赵六", "张三", "李四", "王五", "O'Brien"}));
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
+              QStringLiteral("2024-04-30 20:00"), QStringLiteral("2024-05-02 09:00"));
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
+    QCOMPARE(names(listOf(f)), (QStringList{"赵六", "张三", "李四", "王五", "O'Brien"}));
 
-    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-05-03 00:00"), QStringLiteral("2024-05-04 00:00"));
-    f->Command1->click();
-    QCOMPARE(f->msgList->Rows(), 1); // nothing found: the header alone
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
+              QStringLiteral("2024-05-03 00:00"), QStringLiteral("2024-05-04 00:00"));
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
+    QCOMPARE(listOf(f)->Rows(), 1); // nothing found: the header alone
 }
 
 void TestQueries::clientField_data() {
@@ -179,14 +210,16 @@ void TestQueries::clientField() {
     QFETCH(bool, wholePeriod);
     QFETCH(QStringList, found);
     Form6* f = m_form;
-    f->Option3->click();
-    QVERIFY(f->Frame3->isVisible());
+    Find<QRadioButton>(f, QStringLiteral("Option3"))->click();
+    QVERIFY(Find<QFrame>(f, QStringLiteral("Frame3"))->isVisible());
     f->findChild<QRadioButton*>(field)->click();
-    f->txtText->setText(text);
+    Find<QLineEdit>(f, QStringLiteral("txtText"))->setText(text);
     if (wholePeriod)
-        setPeriod(f->dtpStart3, f->dtpEnd3, QStringLiteral("2024-04-30 00:00"), QStringLiteral("2024-05-02 23:59"));
-    f->Command2->click();
-    QCOMPARE(names(f->msgList), found);
+        setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart3")),
+                  Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd3")), QStringLiteral("2024-04-30 00:00"),
+                  QStringLiteral("2024-05-02 23:59"));
+    Find<QPushButton>(f, QStringLiteral("Command2"))->click();
+    QCOMPARE(names(listOf(f)), found);
 }
 
 void TestQueries::room_data() {
@@ -202,39 +235,43 @@ void TestQueries::room() {
     QFETCH(QString, room);
     QFETCH(QStringList, found);
     Form6* f = m_form;
-    f->Option7->click();
-    QVERIFY(f->Frame4->isVisible() && !f->Frame3->isVisible());
-    setPeriod(f->dtpStart4, f->dtpEnd4, QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"));
+    Find<QRadioButton>(f, QStringLiteral("Option7"))->click();
+    QVERIFY(Find<QFrame>(f, QStringLiteral("Frame4"))->isVisible() &&
+            !Find<QFrame>(f, QStringLiteral("Frame3"))->isVisible());
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart4")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd4")),
+              QStringLiteral("2024-05-01 00:00"), QStringLiteral("2024-05-01 23:59"));
     // Typed as an operator types it: the box completes nothing on its own.
-    f->cboDesk->setEditText(QString());
+    Find<QComboBox>(f, QStringLiteral("cboDesk"))->setEditText(QString());
     QApplication::setActiveWindow(f);
     QVERIFY(QTest::qWaitForWindowActive(f));
-    f->cboDesk->setFocus();
-    QTest::keyClicks(f->cboDesk->lineEdit(), room);
-    QCOMPARE(f->cboDesk->currentText(), room);
-    f->Command3->click();
-    QCOMPARE(names(f->msgList), found);
+    Find<QComboBox>(f, QStringLiteral("cboDesk"))->setFocus();
+    QTest::keyClicks(Find<QComboBox>(f, QStringLiteral("cboDesk"))->lineEdit(), room);
+    QCOMPARE(Find<QComboBox>(f, QStringLiteral("cboDesk"))->currentText(), room);
+    Find<QPushButton>(f, QStringLiteral("Command3"))->click();
+    QCOMPARE(names(listOf(f)), found);
 }
 
 void TestQueries::switchingModesResets() {
     Form6* f = m_form;
-    f->Option2->click();
-    setPeriod(f->dtpStart2, f->dtpEnd2, QStringLiteral("2024-04-01 00:00"), QStringLiteral("2024-06-01 00:00"));
-    f->Command1->click();
-    QCOMPARE(f->msgList->Rows(), 6);
-    QVERIFY(f->msgList->cellBackColor(1, 3) != QColor(Qt::white)); // the first row has a state colour
+    Find<QRadioButton>(f, QStringLiteral("Option2"))->click();
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
+              QStringLiteral("2024-04-01 00:00"), QStringLiteral("2024-06-01 00:00"));
+    Find<QPushButton>(f, QStringLiteral("Command1"))->click();
+    QCOMPARE(listOf(f)->Rows(), 6);
+    QVERIFY(listOf(f)->cellBackColor(1, 3) != QColor(Qt::white)); // the first row has a state colour
 
-    f->Option7->click();
-    QVERIFY(f->Frame4->isVisible() && !f->Frame2->isVisible());
-    f->Option2->click();
-    QCOMPARE(f->dtpStart2->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
-    QCOMPARE(f->dtpEnd2->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
-    QCOMPARE(f->msgList->Rows(), 2);
-    QCOMPARE(f->msgList->TextMatrix(1, 1), QString());
-    QCOMPARE(f->msgList->TextMatrix(0, 1), QStringLiteral("姓名"));
+    Find<QRadioButton>(f, QStringLiteral("Option7"))->click();
+    QVERIFY(Find<QFrame>(f, QStringLiteral("Frame4"))->isVisible() &&
+            !Find<QFrame>(f, QStringLiteral("Frame2"))->isVisible());
+    Find<QRadioButton>(f, QStringLiteral("Option2"))->click();
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2"))->dateTime(), QDateTime(kNow.date(), QTime(0, 0)));
+    QCOMPARE(Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2"))->dateTime(), QDateTime(kNow.date(), QTime(18, 0)));
+    QCOMPARE(listOf(f)->Rows(), 2);
+    QCOMPARE(listOf(f)->TextMatrix(1, 1), QString());
+    QCOMPARE(listOf(f)->TextMatrix(0, 1), QStringLiteral("姓名"));
     // The blank row shows nothing of the row that stood there: no state colour.
     for (int c = 1; c < 14; ++c)
-        QCOMPARE(f->msgList->cellBackColor(1, c), QColor(Qt::white));
+        QCOMPARE(listOf(f)->cellBackColor(1, c), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestQueries)

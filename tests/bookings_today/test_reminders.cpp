@@ -3,6 +3,7 @@
 
 #include "core/rules/reminders.h"
 #include "core/system/clock.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -16,10 +17,14 @@ const QString kRoom = QStringLiteral("301");
 
 // Adds a booking of the same guest and room and returns the key the database gave it.
 QVariant addBooking(const QString& time, const QString& taken, const QString& state) {
-    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
-                        "登记人, 状态, 状态备注) values ('张伟', ?, '', '', '', '2', ?, ?, '', ?, '管理员', ?, '')"),
-         {kPhone, kRoom, time, taken, state});
-    return Scalar(QStringLiteral("select max(预订编号) from DinnerList"));
+    return AddBooking({.name = QStringLiteral("张伟"),
+                       .phone = kPhone,
+                       .persons = QStringLiteral("2"),
+                       .room = kRoom,
+                       .time = time,
+                       .registered = taken,
+                       .registeredBy = QStringLiteral("管理员"),
+                       .state = state});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>
@@ -27,10 +28,18 @@ const QString kNotNumeric = QStringLiteral(" 包含非数值字符，请检查�
 
 void addBooking(const QString& phone, const QString& room, const QString& time, const QString& state,
                 const QString& taken = QStringLiteral("2024-05-01 09:00"), const QString& remark = QString()) {
-    Exec(QStringLiteral(
-             "insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
-             "登记人, 状态, 状态备注) values ('王芳', ?, '上海', '经理', '东方', '2', ?, ?, '', ?, '管理员', ?, ?)"),
-         {phone, room, time, taken, state, remark});
+    AddBooking({.name = QStringLiteral("王芳"),
+                .phone = phone,
+                .address = QStringLiteral("上海"),
+                .type = QStringLiteral("经理"),
+                .organisation = QStringLiteral("东方"),
+                .persons = QStringLiteral("2"),
+                .room = room,
+                .time = time,
+                .registered = taken,
+                .registeredBy = QStringLiteral("管理员"),
+                .state = state,
+                .stateRemark = remark});
 }
 
 QString stateOf(const QString& room, const QString& time) {
@@ -57,6 +66,11 @@ void clickRow(Grid* g, int row) {
     QTableWidgetItem* it = g->item(row - 1, 1);
     QVERIFY(it);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+}
+
+// Today's list of a window.
+Grid* listOf(const QWidget* window) {
+    return Find<Grid>(window, QStringLiteral("msgList"));
 }
 
 } // namespace
@@ -111,11 +125,11 @@ void TestToday::listsTodayOnly() {
                QStringLiteral("退订"));
 
     Form4* f = openToday();
-    QCOMPARE(column(f->msgList, BookingColumn::Room), (QStringList{"0 cancelled", "B first minute", "C last minute"}));
-    QCOMPARE(column(f->msgList, 0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(f->msgList->TextMatrix(0, 7), QStringLiteral("预订房间"));
-    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)), QStringLiteral("6"));
-    QCOMPARE(f->msgList->TextMatrix(1, 1), QStringLiteral("王芳"));
+    QCOMPARE(column(listOf(f), BookingColumn::Room), (QStringList{"0 cancelled", "B first minute", "C last minute"}));
+    QCOMPARE(column(listOf(f), 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(listOf(f)->TextMatrix(0, 7), QStringLiteral("预订房间"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::phone(BookingLayout::Today)), QStringLiteral("6"));
+    QCOMPARE(listOf(f)->TextMatrix(1, 1), QStringLiteral("王芳"));
 }
 
 void TestToday::loadMarksAndColours() {
@@ -124,75 +138,75 @@ void TestToday::loadMarksAndColours() {
     addBooking(QStringLiteral("3"), QStringLiteral("103"), QStringLiteral("2024-05-01 17:00"), QStringLiteral("预订"));
 
     Form4* f = openToday();
-    QVERIFY(f->Timer1->isActive());
-    QCOMPARE(f->Timer1->interval(), 60000);
-    QCOMPARE(f->txtTime1->text(), QStringLiteral("30"));
-    QCOMPARE(f->txtTime2->text(), QStringLiteral("30"));
-    QCOMPARE(column(f->msgList, BookingColumn::State), (QStringList{"提示", "预订", "超时"}));
-    QCOMPARE(f->msgList->cellBackColor(1, 5), BookingState::colour(QStringLiteral("提示")));
-    QCOMPARE(f->msgList->cellBackColor(2, 5), QColor(Qt::white));
-    QCOMPARE(f->msgList->cellBackColor(3, 13), BookingState::colour(QStringLiteral("超时")));
+    QVERIFY(Find<QTimer>(f, QStringLiteral("Timer1"))->isActive());
+    QCOMPARE(Find<QTimer>(f, QStringLiteral("Timer1"))->interval(), 60000);
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("30"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime2"))->text(), QStringLiteral("30"));
+    QCOMPARE(column(listOf(f), BookingColumn::State), (QStringList{"提示", "预订", "超时"}));
+    QCOMPARE(listOf(f)->cellBackColor(1, 5), BookingState::colour(QStringLiteral("提示")));
+    QCOMPARE(listOf(f)->cellBackColor(2, 5), QColor(Qt::white));
+    QCOMPARE(listOf(f)->cellBackColor(3, 13), BookingState::colour(QStringLiteral("超时")));
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 18:20")), QStringLiteral("提示"));
     QCOMPARE(stateOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("超时"));
     QCOMPARE(remarkOf(QStringLiteral("103"), QStringLiteral("2024-05-01 17:00")), QStringLiteral("2024-05-01 18:00"));
 
     // Time moves on: the next tick reminds the second booking.
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 30)));
-    f->Timer1->start(1); // the next tick, without waiting a minute
-    QTRY_COMPARE(f->msgList->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
-    QCOMPARE(f->msgList->cellBackColor(2, 5), BookingState::colour(QStringLiteral("提示")));
+    Find<QTimer>(f, QStringLiteral("Timer1"))->start(1); // the next tick, without waiting a minute
+    QTRY_COMPARE(listOf(f)->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(listOf(f)->cellBackColor(2, 5), BookingState::colour(QStringLiteral("提示")));
 }
 
 void TestToday::thresholdKeystrokes() {
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 18:40"), QStringLiteral("预订"));
     Form4* f = openToday();
-    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
 
-    f->txtTime1->selectAll();
-    QTest::keyClick(f->txtTime1, Qt::Key_Delete); // clearing: nothing happens
+    Find<QLineEdit>(f, QStringLiteral("txtTime1"))->selectAll();
+    QTest::keyClick(Find<QLineEdit>(f, QStringLiteral("txtTime1")), Qt::Key_Delete); // clearing: nothing happens
     QCOMPARE(f->RemindMinutes(), QStringLiteral("30"));
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
 
-    QTest::keyClicks(f->txtTime1, QStringLiteral("4"));
+    QTest::keyClicks(Find<QLineEdit>(f, QStringLiteral("txtTime1")), QStringLiteral("4"));
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("4"));
-    QTest::keyClicks(f->txtTime1, QStringLiteral("x"));
+    QTest::keyClicks(Find<QLineEdit>(f, QStringLiteral("txtTime1")), QStringLiteral("x"));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::lastText(), kNotNumeric);
     QCOMPARE(MessageBox::shown().at(0).title, MessageBox::appTitle());
     QCOMPARE(f->RemindMinutes(), QStringLiteral("4"));
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("4"));
 
-    QTest::keyClick(f->txtTime1, Qt::Key_Backspace);
-    QTest::keyClicks(f->txtTime1, QStringLiteral("5"));
+    QTest::keyClick(Find<QLineEdit>(f, QStringLiteral("txtTime1")), Qt::Key_Backspace);
+    QTest::keyClicks(Find<QLineEdit>(f, QStringLiteral("txtTime1")), QStringLiteral("5"));
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("45"));
     QCOMPARE(MessageBox::shown().size(), 1);
 
     // The new threshold is the one the pass uses: 40 minutes ahead is now near enough.
     f->Timer1_Timer();
-    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
 }
 
 void TestToday::timeoutBox() {
     Form4* f = openToday();
-    f->txtTime2->clear(); // clearing keeps the timeout and stores nothing
+    Find<QLineEdit>(f, QStringLiteral("txtTime2"))->clear(); // clearing keeps the timeout and stores nothing
     QCOMPARE(f->TimeoutMinutes(), qint16(30));
     QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("30"));
 
-    f->txtTime2->setText(QStringLiteral(" 4.5"));
+    Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(QStringLiteral(" 4.5"));
     QCOMPARE(f->TimeoutMinutes(), qint16(4)); // halves to the even number
     QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
 
     // Beyond the 16-bit range: refused as for any other unusable text, never wrapped round.
     for (const QString& text : {QStringLiteral("32768"), QStringLiteral("-40000"), QStringLiteral("1e9")}) {
         MessageBox::clearShown();
-        f->txtTime2->setText(text);
+        Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(text);
         QCOMPARE(MessageBox::lastText(), kNotNumeric);
         QCOMPARE(f->TimeoutMinutes(), qint16(4));
         QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
     }
-    f->txtTime2->setText(QStringLiteral("-32768"));
+    Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(QStringLiteral("-32768"));
     QCOMPARE(f->TimeoutMinutes(), qint16(-32768));
-    f->txtTime1->setText(QStringLiteral("99999"));
+    Find<QLineEdit>(f, QStringLiteral("txtTime1"))->setText(QStringLiteral("99999"));
     QCOMPARE(MessageBox::lastText(), kNotNumeric);
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
 
@@ -200,7 +214,7 @@ void TestToday::timeoutBox() {
     Exec(QStringLiteral("update SetTime set 超时=' 4.5'"));
     forms().unload<Form4>();
     f = openToday();
-    QCOMPARE(f->txtTime2->text(), QStringLiteral("4"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime2"))->text(), QStringLiteral("4"));
     QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("4"));
 }
 
@@ -208,12 +222,12 @@ void TestToday::unusableStoredThresholds() {
     // A table damaged by hand: the thresholds in use stay, and showing them writes them back.
     Exec(QStringLiteral("update SetTime set 提醒='', 超时='70000'"));
     Form4* f = openToday();
-    QCOMPARE(f->txtTime1->text(), QStringLiteral("30"));
-    QCOMPARE(f->txtTime2->text(), QStringLiteral("30"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("30"));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime2"))->text(), QStringLiteral("30"));
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
     QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral("30"));
-    QVERIFY(f->Timer1->isActive());
+    QVERIFY(Find<QTimer>(f, QStringLiteral("Timer1"))->isActive());
 }
 
 void TestToday::stateButtons_data() {
@@ -260,15 +274,15 @@ void TestToday::stateButtons() {
     addBooking(phone, QStringLiteral("202"), time, from);
 
     Form4* f = openToday();
-    const int row = rowOfRoom(f->msgList, QStringLiteral("201"));
+    const int row = rowOfRoom(listOf(f), QStringLiteral("201"));
     QCOMPARE(row, 2);
-    clickRow(f->msgList, row);
+    clickRow(listOf(f), row);
     QCOMPARE(SelectedRow, qint16(row));
 
     f->findChild<QPushButton*>(button)->click();
-    QCOMPARE(f->msgList->TextMatrix(row, BookingColumn::State), to);
-    QCOMPARE(f->msgList->TextMatrix(row, BookingColumn::StateRemark), remark);
-    QCOMPARE(f->msgList->cellBackColor(row, 1), BookingState::colour(to));
+    QCOMPARE(listOf(f)->TextMatrix(row, BookingColumn::State), to);
+    QCOMPARE(listOf(f)->TextMatrix(row, BookingColumn::StateRemark), remark);
+    QCOMPARE(listOf(f)->cellBackColor(row, 1), BookingState::colour(to));
     QCOMPARE(stateOf(QStringLiteral("201"), time), to);
     QCOMPARE(remarkOf(QStringLiteral("201"), time), remark);
     QCOMPARE(stateOf(QStringLiteral("201"), QStringLiteral("2024-05-01 23:00")), from);
@@ -290,26 +304,28 @@ void TestToday::stateButtonsNeedADataRow() {
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
     Form4* f = openToday();
     SelectedRow = qint16(selected);
-    for (QPushButton* b : {f->Command1, f->Command2, f->Command3})
+    for (QPushButton* b :
+         {Find<QPushButton>(f, QStringLiteral("Command1")), Find<QPushButton>(f, QStringLiteral("Command2")),
+          Find<QPushButton>(f, QStringLiteral("Command3"))})
         b->click();
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 22:00")), QStringLiteral("预订"));
-    QCOMPARE(f->msgList->Rows(), 2);
-    QCOMPARE(f->msgList->TextMatrix(0, BookingColumn::State), QStringLiteral("状态"));
-    QCOMPARE(f->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(f)->Rows(), 2);
+    QCOMPARE(listOf(f)->TextMatrix(0, BookingColumn::State), QStringLiteral("状态"));
+    QCOMPARE(listOf(f)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
     QVERIFY(FlashedTexts().isEmpty());
 }
 
 void TestToday::refresh() {
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
     Form4* f = openToday();
-    QCOMPARE(f->msgList->Rows(), 2);
+    QCOMPARE(listOf(f)->Rows(), 2);
     // Another desk takes a booking and changes the thresholds meanwhile.
     addBooking(QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 18:50"), QStringLiteral("预订"));
     Exec(QStringLiteral("update SetTime set 提醒='60'"));
-    f->Command4->click();
-    QCOMPARE(column(f->msgList, BookingColumn::Room), (QStringList{"101", "102"}));
-    QCOMPARE(f->txtTime1->text(), QStringLiteral("60"));
-    QCOMPARE(f->msgList->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
+    Find<QPushButton>(f, QStringLiteral("Command4"))->click();
+    QCOMPARE(column(listOf(f), BookingColumn::Room), (QStringList{"101", "102"}));
+    QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("60"));
+    QCOMPARE(listOf(f)->TextMatrix(2, BookingColumn::State), QStringLiteral("提示"));
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("刷新完毕  ！")});
 }
 
@@ -328,14 +344,14 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     QVERIFY(Form1::isScreenLoaded(2));
     Form4* today = forms().peek<Form4>();
     QVERIFY(!today->isVisible());
-    QCOMPARE(today->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QCOMPARE(listOf(today)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
 
     // A later tick, with the booking now near: reloaded and reminded.
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 45)));
     LayoutHold = QStringLiteral("1");
-    forms().peek<Form4>()->Timer1->stop(); // only the main window's tick here
+    Find<QTimer>(forms().peek<Form4>(), QStringLiteral("Timer1"))->stop(); // only the main window's tick here
     main->Timer2->start(1);
-    QTRY_COMPARE(forms().peek<Form4>()->msgList->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+    QTRY_COMPARE(listOf(forms().peek<Form4>())->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
     main->Timer2->start(60000);
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));

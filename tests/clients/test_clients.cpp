@@ -8,6 +8,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QHeaderView>
@@ -204,9 +205,11 @@ void TestClients::deleteRemovesOnlyThatClient() {
                {},
                {},
                QStringLiteral("2024-05-02 10:00")});
-    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 房间, 时间, 状态) values (?, ?, ?, ?, ?)"),
-         {QStringLiteral("王芳"), QStringLiteral("13912345678"), QStringLiteral("101"),
-          QStringLiteral("2024-05-03 18:00"), QStringLiteral("预订")});
+    AddBooking({.name = QStringLiteral("王芳"),
+                .phone = QStringLiteral("13912345678"),
+                .room = QStringLiteral("101"),
+                .time = QStringLiteral("2024-05-03 18:00"),
+                .state = QStringLiteral("预订")});
     Form5* list = openList();
     const int row = rowOfName(list->msgClient, QStringLiteral("王芳"));
     clickCell(list->msgClient, row, ClientColumn::Address);

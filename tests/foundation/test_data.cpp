@@ -2,6 +2,7 @@
 #include "core/db/schema.h"
 #include "core/system/programfolder.h"
 #include "app/startup.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QSqlQuery>
@@ -197,8 +198,9 @@ void TestData::bookingsOfAnEarlierDatabaseGetKeys() {
     columns.removeLast();
     Exec(QStringLiteral("create table DinnerList (%1)").arg(columns.join(QStringLiteral(" TEXT, ")) + " TEXT"));
     for (const char* room : {"301", "101", "201"})
-        Exec(QStringLiteral("insert into DinnerList (房间, 时间, 状态) values (?, '2024-05-01 18:00', '预订')"),
-             {QString::fromUtf8(room)});
+        AddBooking({.room = QString::fromUtf8(room),
+                    .time = QStringLiteral("2024-05-01 18:00"),
+                    .state = QStringLiteral("预订")});
     Db::close();
 
     QVERIFY(OpenProgramDatabase(false));
@@ -213,8 +215,7 @@ void TestData::bookingsOfAnEarlierDatabaseGetKeys() {
              3);
     // A deleted key is never handed out again.
     Exec(QStringLiteral("delete from DinnerList where 预订编号=3"));
-    Exec(QStringLiteral("insert into DinnerList (房间) values ('401')"));
-    QCOMPARE(Scalar(QStringLiteral("select 预订编号 from DinnerList where 房间='401'")), QStringLiteral("4"));
+    QCOMPARE(AddBooking({.room = QStringLiteral("401")}), qint64(4));
     // Opening it again changes nothing.
     Db::close();
     QVERIFY(OpenProgramDatabase(false));

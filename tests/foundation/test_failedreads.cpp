@@ -14,6 +14,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -85,9 +86,10 @@ void TestFailedReads::readThatDecidesFails_data() {
                    if (users->TextMatrix(r, 1) == QStringLiteral("张三")) users->setRow(r);
                Find<QPushButton>(list, QStringLiteral("cmdUser_1"))->click();
                // Both password boxes stay empty: the stored password is to be kept.
-               forms().peek<frmUser>()->Text1[3]->setText(QStringLiteral("夜班"));
+               Find<QLineEdit>(forms().peek<frmUser>(), QStringLiteral("Text1_3"))->setText(QStringLiteral("夜班"));
            })
-        << Step([] { forms().peek<frmUser>()->cmdOk->click(); }) << kDbFailed << Check([] {
+        << Step([] { Find<QPushButton>(forms().peek<frmUser>(), QStringLiteral("cmdOk"))->click(); }) << kDbFailed
+        << Check([] {
                const QString stored = storedPassword(QStringLiteral("张三"));
                return Password::verify(QStringLiteral("abc"), stored) && !Password::verify(QString(), stored) &&
                       Count(QStringLiteral("select count(*) from sysUser where 描述='前台'")) == 1;
@@ -105,23 +107,27 @@ void TestFailedReads::readThatDecidesFails_data() {
     QTest::newRow("login") << Step([] {
         g_login = new frmLogin;
         g_login->show();
-        g_login->cboUser->setEditText(QStringLiteral("管理员"));
-    }) << Step([] { g_login->cmdOK->click(); })
+        Find<QComboBox>(g_login, QStringLiteral("cboUser"))->setEditText(QStringLiteral("管理员"));
+    }) << Step([] { Find<QPushButton>(g_login, QStringLiteral("cmdOK"))->click(); })
                            << QStringLiteral("数据访问不正确 ！") << Check([] {
-                                  return CurrentOperator.UserName.isEmpty() && g_login->labshow->text().isEmpty() &&
+                                  return CurrentOperator.UserName.isEmpty() &&
+                                         Find<QLabel>(g_login, QStringLiteral("labshow"))->text().isEmpty() &&
                                          g_login->isVisible();
                               });
 
-    QTest::newRow("today's refresh keeps the list")
-        << Step([] {
-               Exec(QStringLiteral("insert into DinnerList (电话1, 房间, 时间, 登记时间, 状态) "
-                                   "values ('13800138000', '101', '2024-05-01 20:00', '2024-05-01 09:00', '预订')"));
-               forms().get<Form4>()->show();
-           })
-        << Step([] { forms().peek<Form4>()->Command4->click(); }) << kDbFailed << Check([] {
-               Grid* list = forms().peek<Form4>()->msgList;
-               return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
-           });
+    QTest::newRow("today's refresh keeps the list") << Step([] {
+        AddBooking({.phone = QStringLiteral("13800138000"),
+                    .room = QStringLiteral("101"),
+                    .time = QStringLiteral("2024-05-01 20:00"),
+                    .registered = QStringLiteral("2024-05-01 09:00"),
+                    .state = QStringLiteral("预订")});
+        forms().get<Form4>()->show();
+    }) << Step([] {
+        Find<QPushButton>(forms().peek<Form4>(), QStringLiteral("Command4"))->click();
+    }) << kDbFailed << Check([] {
+        Grid* list = Find<Grid>(forms().peek<Form4>(), QStringLiteral("msgList"));
+        return list->Rows() == 2 && list->TextMatrix(1, BookingColumn::Room) == QStringLiteral("101");
+    });
 }
 
 void TestFailedReads::readThatDecidesFails() {

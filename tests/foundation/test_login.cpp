@@ -8,7 +8,10 @@
 #include "core/system/translations.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,10 +43,10 @@ private:
 
 void TestLogin::nameListAsStored() {
     frmLogin w;
-    QCOMPARE(w.cboUser->count(), 3);
-    QCOMPARE(w.cboUser->itemText(0), QStringLiteral("管理员"));
-    QCOMPARE(w.cboUser->currentText(), QString());
-    QCOMPARE(w.focusWidget() == w.txtPsw || !w.isVisible(), true);
+    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->count(), 3);
+    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->itemText(0), QStringLiteral("管理员"));
+    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->currentText(), QString());
+    QCOMPARE(w.focusWidget() == Find<QLineEdit>(&w, QStringLiteral("txtPsw")) || !w.isVisible(), true);
 }
 
 void TestLogin::signIn_data() {
@@ -74,9 +77,9 @@ void TestLogin::signIn() {
     QFETCH(QString, purview);
     frmLogin w;
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    w.cboUser->setEditText(name);
-    w.txtPsw->setText(password);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(name);
+    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(password);
+    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
     QCOMPARE(spy.count(), signedIn ? 1 : 0);
     QCOMPARE(MessageBox::lastText(), message);
     if (!title.isEmpty())
@@ -94,18 +97,19 @@ void TestLogin::signIn() {
 
 void TestLogin::wrongPasswordKeepsStatusLine() {
     frmLogin w;
-    w.cboUser->setEditText(QStringLiteral("小王"));
-    w.txtPsw->setText(QStringLiteral("ABC"));
-    QCOMPARE(w.txtPsw->displayText(), QStringLiteral("***")); // the mask is "*", not the platform's dot
+    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(QStringLiteral("小王"));
+    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(QStringLiteral("ABC"));
+    QCOMPARE(Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->displayText(),
+             QStringLiteral("***")); // the mask is "*", not the platform's dot
     MessageBox::setNextAnswer(MessageBox::Answer::Retry);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().buttons, MessageBox::Buttons::AbortRetryIgnore);
-    QCOMPARE(w.txtPsw->text(), QString());
-    QCOMPARE(w.labshow->text(), QStringLiteral("正在进入系统，请等待......"));
+    QCOMPARE(Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->text(), QString());
+    QCOMPARE(Find<QLabel>(&w, QStringLiteral("labshow"))->text(), QStringLiteral("正在进入系统，请等待......"));
     // Another try at once succeeds.
-    w.txtPsw->setText(QStringLiteral("Abc"));
+    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(QStringLiteral("Abc"));
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
 }
 
@@ -119,12 +123,12 @@ void TestLogin::unreadableDatabase() {
     f.close();
     QVERIFY(!OpenProgramDatabase(false));
     frmLogin w;
-    QCOMPARE(w.cboUser->count(), 0);
-    w.cboUser->setEditText(QStringLiteral("管理员"));
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->count(), 0);
+    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(QStringLiteral("管理员"));
+    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据访问不正确 ！"));
-    QCOMPARE(w.labshow->text(), QString());
-    QCOMPARE(w.cboUser->currentText(), QString());
+    QCOMPARE(Find<QLabel>(&w, QStringLiteral("labshow"))->text(), QString());
+    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->currentText(), QString());
     Db::close();
 }
 

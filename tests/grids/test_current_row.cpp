@@ -18,6 +18,7 @@
 #include "widgets/messagebox.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "support/bookingrows.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -34,9 +35,14 @@ const QDateTime kNow(QDate(2024, 5, 1), QTime(9, 0));
 
 void addBooking(const QString& phone, const QString& room, const QString& time, const QString& taken,
                 const QString& state = BookingState::Booked) {
-    Exec(QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
-                        "登记人, 状态, 状态备注) values ('王芳', ?, '', '', '', '2', ?, ?, '', ?, '管理员', ?, '')"),
-         {phone, room, time, taken, state});
+    AddBooking({.name = QStringLiteral("王芳"),
+                .phone = phone,
+                .persons = QStringLiteral("2"),
+                .room = room,
+                .time = time,
+                .registered = taken,
+                .registeredBy = QStringLiteral("管理员"),
+                .state = state});
 }
 
 // One kind of list: how to fill and open it, its grid and button, the column that names a row,

@@ -454,18 +454,18 @@ void TestSettings::workbenchLabelOpensRecordingSettings() {
     Form1 main; // the link asks the main window to open the recording settings
     Form3* bench = forms().get<Form3>();
     bench->show();
-    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
     frmRecordset* rec = forms().peek<frmRecordset>();
     QVERIFY(rec && rec->isVisible());
     rec->close();
     QTRY_VERIFY(!forms().isLoaded<frmRecordset>());
-    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
     QVERIFY(forms().isLoaded<frmRecordset>());
     forms().unload<frmRecordset>();
 
     // The link is no way round the settings right.
     CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11110"));
-    QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
     QVERIFY(!forms().isLoaded<frmRecordset>());
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
 }

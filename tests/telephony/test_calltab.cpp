@@ -7,6 +7,7 @@
 #include "bookings/workbench.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
+#include "widgets/messagebox.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 #include "core/state.h"
@@ -37,10 +38,13 @@ private slots:
     void choosingACallEnablesPlaybackOnlyWithItsFile();
     void playbackReplacesTheRunningOne();
     void aCallsRecordingsPlayOneAfterAnother();
+    void failedReadSaysSo();
 
 private:
     QStringList listed(int column = 1) const;
     void clickCall(int row);
+    Grid* calls() const { return Find<Grid>(tab, QStringLiteral("msgTel")); }
+    QTabWidget* tabs() const { return Find<QTabWidget>(bench, QStringLiteral("sstData")); }
 
     std::unique_ptr<TestHome> home;
     Form3* bench = nullptr;
@@ -68,30 +72,30 @@ void TestCallTab::cleanup() {
 
 QStringList TestCallTab::listed(int column) const {
     QStringList out;
-    for (int r = 1; r < tab->msgTel->Rows(); ++r)
-        out << tab->msgTel->TextMatrix(r, column);
+    for (int r = 1; r < calls()->Rows(); ++r)
+        out << calls()->TextMatrix(r, column);
     return out;
 }
 
 void TestCallTab::clickCall(int row) {
-    Grid* g = tab->msgTel;
+    Grid* g = calls();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row - 1, 1)).center());
 }
 
 void TestCallTab::listsToday() {
-    bench->sstData->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     // Today is after midnight: the call at exactly 00:00:00 is left out; newest first, numbered.
     QCOMPARE(listed(), (QStringList{"2024-03-05 23:59:59", "2024-03-05 10:00:00", "2024-03-05 00:00:01"}));
     QCOMPARE(listed(0), (QStringList{"1", "2", "3"}));
-    QCOMPARE(tab->msgTel->TextMatrix(0, 2), QStringLiteral("电话号码"));
-    QCOMPARE(tab->msgTel->TextMatrix(1, 5), QStringLiteral("经理"));
-    QCOMPARE(tab->dtpStart->date(), kNow.date());
-    QCOMPARE(tab->dtpEnd->date(), kNow.date());
+    QCOMPARE(calls()->TextMatrix(0, 2), QStringLiteral("电话号码"));
+    QCOMPARE(calls()->TextMatrix(1, 5), QStringLiteral("经理"));
+    QCOMPARE(Find<QDateTimeEdit>(tab, QStringLiteral("dtpStart"))->date(), kNow.date());
+    QCOMPARE(Find<QDateTimeEdit>(tab, QStringLiteral("dtpEnd"))->date(), kNow.date());
 
     // A call logged while the tab is open shows once the tab is chosen again.
     Exec(QStringLiteral("insert into hisTel values ('2024-03-05 14:00:00', '1', '', '', '')"));
     QCOMPARE(listed().size(), 3);
-    QTest::mouseClick(bench->sstData->tabBar(), Qt::LeftButton, {}, bench->sstData->tabBar()->tabRect(1).center());
+    QTest::mouseClick(tabs()->tabBar(), Qt::LeftButton, {}, tabs()->tabBar()->tabRect(1).center());
     QCOMPARE(listed().size(), 4);
 }
 
@@ -114,21 +118,36 @@ void TestCallTab::range() {
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QStringList, calls);
-    bench->sstData->setCurrentIndex(1);
-    tab->dtpStart->setDate(from);
-    tab->dtpEnd->setDate(to);
-    QTest::mouseClick(tab->cmdAll, Qt::LeftButton);
+    tabs()->setCurrentIndex(1);
+    Find<QDateTimeEdit>(tab, QStringLiteral("dtpStart"))->setDate(from);
+    Find<QDateTimeEdit>(tab, QStringLiteral("dtpEnd"))->setDate(to);
+    QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdAll")), Qt::LeftButton);
     QCOMPARE(listed(), calls);
+}
+
+void TestCallTab::failedReadSaysSo() {
+    tabs()->setCurrentIndex(1);
+    const QStringList before = listed();
+    QVERIFY(!before.isEmpty());
+    MessageBox::clearShown();
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdAll")), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    // The list was laid out again before the read, and a failed read adds no call to it.
+    QVERIFY(listed().isEmpty());
 }
 
 void TestCallTab::recordingSwitch() {
     RecordingOn = QStringLiteral("1");
-    bench->sstData->setCurrentIndex(1);
-    QVERIFY(tab->chkRecord->isChecked());
-    tab->chkRecord->click();
+    tabs()->setCurrentIndex(1);
+    QVERIFY(Find<QCheckBox>(tab, QStringLiteral("chkRecord"))->isChecked());
+    Find<QCheckBox>(tab, QStringLiteral("chkRecord"))->click();
     QCOMPARE(RecordingOn, QStringLiteral("0"));
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("0"));
-    tab->chkRecord->click();
+    Find<QCheckBox>(tab, QStringLiteral("chkRecord"))->click();
     QCOMPARE(RecordingOn, QStringLiteral("1"));
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("1"));
 }
@@ -138,28 +157,28 @@ void TestCallTab::choosingACallEnablesPlaybackOnlyWithItsFile() {
     QFile rec(RecordingPath(QStringLiteral("2024-03-05 100000.wav")));
     QVERIFY(rec.open(QIODevice::WriteOnly));
     rec.close();
-    bench->sstData->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     QCOMPARE(listed().at(2), QStringLiteral("2024-03-05 10:00:00"));
     clickCall(3);
     QCOMPARE(SelectedRow, qint16(3));
     QCOMPARE(PlaybackFile, QStringLiteral("2024-03-05 100000.wav"));
-    QVERIFY(tab->cmdPlayFile->isEnabled());
+    QVERIFY(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
     clickCall(1); // 23:59:59, nothing recorded
     QCOMPARE(PlaybackFile, QStringLiteral("2024-03-05 235959.wav"));
-    QVERIFY(!tab->cmdPlayFile->isEnabled());
+    QVERIFY(!Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
     clickCall(3);
-    QVERIFY(tab->cmdPlayFile->isEnabled());
+    QVERIFY(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
     // A stored call time that is not a plain stamp names no file at all.
     QCOMPARE(listed().at(1), QStringLiteral("2024-03-05 12:00:00/../../x"));
     clickCall(2);
     QCOMPARE(PlaybackFile, QString());
-    QVERIFY(!tab->cmdPlayFile->isEnabled());
+    QVERIFY(!Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
 }
 
 void TestCallTab::playbackReplacesTheRunningOne() {
-    bench->sstData->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     // Before any call is chosen the button plays nothing.
-    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile")), Qt::LeftButton);
     QVERIFY(!tab->player()->player());
 
     for (const char* name : {"2024-03-05 100000.wav", "2024-03-05 235959.wav"}) {
@@ -168,19 +187,19 @@ void TestCallTab::playbackReplacesTheRunningOne() {
         f.write(QByteArray(44, '\0'));
     }
     clickCall(2);
-    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile")), Qt::LeftButton);
     QMediaPlayer* player = tab->player()->player();
     QVERIFY(player);
     QCOMPARE(player->source(), QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 100000.wav"))));
     clickCall(1);
-    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile")), Qt::LeftButton);
     QCOMPARE(tab->player()->player(), player); // the one player, now on the other file
     QCOMPARE(player->source(), QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 235959.wav"))));
-    QCOMPARE(tab->cmdPlayFile->text(), QStringLiteral("播放录音"));
+    QCOMPARE(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->text(), QStringLiteral("播放录音"));
 }
 
 void TestCallTab::aCallsRecordingsPlayOneAfterAnother() {
-    bench->sstData->setCurrentIndex(1);
+    tabs()->setCurrentIndex(1);
     auto make = [](const QString& name) {
         QFile f(RecordingPath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -189,11 +208,11 @@ void TestCallTab::aCallsRecordingsPlayOneAfterAnother() {
     // Only a further recording of the 10:00:00 call is left: it still plays.
     make(QStringLiteral("2024-03-05 100000_2.wav"));
     clickCall(2);
-    QVERIFY(tab->cmdPlayFile->isEnabled());
+    QVERIFY(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
     for (const char* name : {"2024-03-05 100000.wav", "2024-03-05 100000_10.wav", "2024-03-05 100000_1.wav",
                              "2024-03-05 100000_x.wav", "2024-03-05 1000001.wav"})
         make(QString::fromLatin1(name));
-    QTest::mouseClick(tab->cmdPlayFile, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile")), Qt::LeftButton);
     QCOMPARE(tab->player()->player()->source(),
              QUrl::fromLocalFile(RecordingPath(QStringLiteral("2024-03-05 100000.wav"))));
     QCOMPARE(tab->player()->queued(), (QStringList{RecordingPath(QStringLiteral("2024-03-05 100000_1.wav")),

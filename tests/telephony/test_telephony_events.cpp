@@ -3,6 +3,7 @@
 // of events, the recording-space line and the shutdown's part.
 
 #include "support/testsupport.h"
+#include "support/workbenchboxes.h"
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
@@ -148,7 +149,7 @@ void TestTelephonyEvents::startUp() {
     QSignalSpy shown(main, &Form1::statusShown);
     post(0, 4, QStringLiteral("13800138000"));
     settle();
-    QCOMPARE(bench->txtClient[1]->text().isEmpty(), channels.isEmpty());
+    QCOMPARE(ClientBox(bench, 1)->text().isEmpty(), channels.isEmpty());
     QCOMPARE(shown.isEmpty(), channels.isEmpty());
 }
 
@@ -158,8 +159,8 @@ void TestTelephonyEvents::numberLandsInTheEmptyPhoneBox() {
     post(0, 4, QStringLiteral("13800138000"));
     settle();
     QCOMPARE(texts(shown), QStringList{QStringLiteral("通道 1: 接收到来电号码 13800138000")});
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
-    QCOMPARE(bench->txtClient[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13800138000"));
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("张伟"));
     QCOMPARE(Scalar(QStringLiteral("select 来电时间 || '|' || 电话号码 || '|' || 姓名 from hisTel")),
              QStringLiteral("2024-03-05 09:07:30|13800138000|张伟"));
     QCOMPARE(CallLogPending, qint16(2));
@@ -179,7 +180,7 @@ void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
     QCOMPARE(CallLogPending, qint16(2));
     // Correcting the phone box afterwards is no new call.
-    bench->txtClient[1]->setText(QStringLiteral("13800138001"));
+    ClientBox(bench, 1)->setText(QStringLiteral("13800138001"));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
 
     // A ring on its own still marks the next number as a new call.
@@ -190,17 +191,17 @@ void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
 
 void TestTelephonyEvents::busyWorkbenchQueuesTheCaller() {
     makeMain(QStringLiteral("sim"));
-    bench->txtClient[1]->setText(QStringLiteral("02500000000"));
-    QVERIFY(!bench->cmdWait->isVisible());
+    ClientBox(bench, 1)->setText(QStringLiteral("02500000000"));
+    QVERIFY(!Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     post(1, 4, QStringLiteral("13912345678"));
     settle();
     frmWaitClient* waiting = forms().peek<frmWaitClient>();
     QVERIFY(waiting && waiting->isVisible());
-    QVERIFY(bench->cmdWait->isVisible());
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("02500000000"));
-    QCOMPARE(waiting->labNowPhone->text(), QStringLiteral("13912345678"));
+    QVERIFY(Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("02500000000"));
+    QCOMPARE(Find<NowPhoneLabel>(waiting, QStringLiteral("labNowPhone"))->text(), QStringLiteral("13912345678"));
     QCOMPARE(waiting->waitingCallers(), 1);
-    QCOMPARE(waiting->msgClientOfAccept->TextMatrix(1, 3), QStringLiteral("13912345678"));
+    QCOMPARE(Find<Grid>(waiting, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 3), QStringLiteral("13912345678"));
 }
 
 void TestTelephonyEvents::statusOnly_data() {
@@ -311,7 +312,7 @@ void TestTelephonyEvents::recordingsOfOneStamp() {
         const QStringList w = step.split(QLatin1Char(' '));
         const qint16 ch = qint16(w.value(1).toInt());
         if (w.at(0) == QLatin1String("call")) {
-            bench->txtClient[1]->clear(); // the operator is free for the next caller
+            ClientBox(bench, 1)->clear(); // the operator is free for the next caller
             post(ch, 4, QStringLiteral("1390000000%1").arg(ch));
         } else if (w.at(0) == QLatin1String("lift")) {
             post(ch, 1);
@@ -379,10 +380,10 @@ void TestTelephonyEvents::burstOfNumbersIsHandledInOrder() {
     QCOMPARE(waiting->waitingCallers(), 49);
     // Every number is somewhere, once: one in the phone box, the others on the waiting list, whose
     // rows (newest on top) follow the order of arrival.
-    QStringList seen{bench->txtClient[1]->text()};
+    QStringList seen{ClientBox(bench, 1)->text()};
     QList<int> arrival;
     for (int r = waiting->waitingCallers(); r >= 1; --r) {
-        seen << waiting->msgClientOfAccept->TextMatrix(r, 3);
+        seen << Find<Grid>(waiting, QStringLiteral("msgClientOfAccept"))->TextMatrix(r, 3);
         arrival << numbers.indexOf(seen.last());
     }
     QStringList sortedSeen = seen;
@@ -397,7 +398,7 @@ void TestTelephonyEvents::burstOfRingsReachesTheListAtOnce() {
     // the texts of the rings before them would show at once.
     SetWaitFactor(0.1);
     makeMain(QStringLiteral("sim"));
-    bench->txtClient[1]->setText(QStringLiteral("02500000000")); // busy: every caller is listed
+    ClientBox(bench, 1)->setText(QStringLiteral("02500000000")); // busy: every caller is listed
     constexpr int kRings = 100;
     QElapsedTimer clock;
     clock.start();
@@ -443,7 +444,7 @@ void TestTelephonyEvents::typedNumberIsOneCallRecord() {
             out << q.value(0).toString();
         return out;
     };
-    QLineEdit* phone = bench->txtClient[1];
+    QLineEdit* phone = ClientBox(bench, 1);
     // A ring without a number, answered: the operator asks and types the number in.
     post(0, 3);
     post(0, 1);
@@ -500,7 +501,7 @@ void TestTelephonyEvents::callRecordThatCannotBeStoredIsReported() {
                  CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"), QStringLiteral("13800138000"))),
              qPrintable(texts(shown).join(QLatin1Char('\n'))));
     // The caller still reaches the workbench.
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13800138000"));
 }
 
 void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {
@@ -513,8 +514,9 @@ void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {
         // Not the workbench: the waiting list has the caller, and logged the call.
         frmWaitClient* waiting = forms().peek<frmWaitClient>();
         QVERIFY(waiting && waiting->isVisible());
-        QCOMPARE(waiting->msgClientOfAccept->TextMatrix(1, 3), QStringLiteral("13800138000"));
-        QVERIFY(!bench || bench->txtClient[1]->text().isEmpty());
+        QCOMPARE(Find<Grid>(waiting, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 3),
+                 QStringLiteral("13800138000"));
+        QVERIFY(!bench || ClientBox(bench, 1)->text().isEmpty());
         QVERIFY(!bench || !bench->isVisible());
         QCOMPARE(main->isHiddenToTray(), inTray);
         QCOMPARE(main->CurrentPage, qint16(0));
@@ -534,7 +536,7 @@ void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench() {
     QVERIFY(bench->isVisible());
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QCOMPARE(main->CurrentPage, qint16(1));
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13800138000"));
 }
 
 void TestTelephonyEvents::phoneToolRingsTheRunningProgram() {
@@ -544,9 +546,9 @@ void TestTelephonyEvents::phoneToolRingsTheRunningProgram() {
                                                    QStringLiteral("2"), QStringLiteral("13800138000")});
     QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 20000);
     QCOMPARE(tool.exitCode(), 0);
-    QTRY_COMPARE(bench->txtClient[1]->text(), QStringLiteral("13800138000"));
+    QTRY_COMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13800138000"));
     settle();
-    QCOMPARE(bench->txtClient[0]->text(), QStringLiteral("张伟"));
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("张伟"));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
 }
 
@@ -557,11 +559,13 @@ void TestTelephonyEvents::recordingSpaceLine() {
     f.write(QByteArray(512, 'x'));
     f.close();
     main->Timer1_Timer();
-    QCOMPARE(bench->LabRecord->text(), QStringLiteral("录音空间：3 G,已经使用：0.50 KB "));
+    QCOMPARE(Find<QLabel>(bench, QStringLiteral("LabRecord"))->text(),
+             QStringLiteral("录音空间：3 G,已经使用：0.50 KB "));
     // A folder that cannot be read leaves the line as it was.
     QVERIFY(QDir(ProgramFolder::recordFolder()).removeRecursively());
     main->Timer1_Timer();
-    QCOMPARE(bench->LabRecord->text(), QStringLiteral("录音空间：3 G,已经使用：0.50 KB "));
+    QCOMPARE(Find<QLabel>(bench, QStringLiteral("LabRecord"))->text(),
+             QStringLiteral("录音空间：3 G,已经使用：0.50 KB "));
 }
 
 void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
@@ -589,7 +593,7 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
     // With the route gone, an event that still reaches the window is not handled.
     post(0, 4, QStringLiteral("13800138000"));
     QCoreApplication::processEvents();
-    QVERIFY(bench->txtClient[1]->text().isEmpty());
+    QVERIFY(ClientBox(bench, 1)->text().isEmpty());
 }
 
 QTEST_MAIN(TestTelephonyEvents)

@@ -2,6 +2,7 @@
 // latest-call label, and handing a caller to the workbench.
 
 #include "support/testsupport.h"
+#include "support/workbenchboxes.h"
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
@@ -58,7 +59,7 @@ void TestWaitClient::init() {
                         "('短号', '12345', '', '', '', '', '', '2024-01-01 08:00')"));
     bench = forms().get<Form3>();
     bench->show();
-    bench->txtClient[1]->setText(QStringLiteral("02500000000")); // the workbench is busy
+    ClientBox(bench, 1)->setText(QStringLiteral("02500000000")); // the workbench is busy
     w = forms().get<frmWaitClient>();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -73,7 +74,7 @@ void TestWaitClient::cleanup() {
 QString TestWaitClient::row(int r) const {
     QStringList cells;
     for (int c = 0; c < 8; ++c)
-        cells << w->msgClientOfAccept->TextMatrix(r, c);
+        cells << Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(r, c);
     return cells.join(QLatin1Char('|'));
 }
 
@@ -91,7 +92,8 @@ QStringList TestWaitClient::calls() const {
 void TestWaitClient::arrive(const QString& number, int secondsLater) {
     Clock::advance(secondsLater);
     w->setNowPhone(number);
-    QTRY_VERIFY(w->labNowPhone->text().isEmpty() || w->labNowPhone->text() == number);
+    QTRY_VERIFY(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text().isEmpty() ||
+                Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text() == number);
 }
 
 void TestWaitClient::listsACaller_data() {
@@ -136,7 +138,7 @@ void TestWaitClient::listsACaller() {
     CurrentCallDate = QStringLiteral("2024-03-05");
     CurrentCallTime = QStringLiteral("08:00:00");
     arrive(number);
-    QTRY_COMPARE(w->labNowPhone->text(), label);
+    QTRY_COMPARE(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text(), label);
     QCOMPARE(w->waitingCallers(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(row(1), listed);
     QCOMPARE(calls(), logged.isEmpty() ? QStringList() : QStringList{logged});
@@ -152,7 +154,8 @@ void TestWaitClient::sameUnknownNumberAgainIsAnotherCall() {
     arrive(QStringLiteral("13312345678"), 5);
     QCOMPARE(w->waitingCallers(), 2);
     QCOMPARE(calls().size(), 2);
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(1, 7), QStringLiteral("2024-03-05 09:07:36"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 7),
+             QStringLiteral("2024-03-05 09:07:36"));
 }
 
 void TestWaitClient::threeCallersAndRenumbering() {
@@ -160,75 +163,76 @@ void TestWaitClient::threeCallersAndRenumbering() {
     arrive(QStringLiteral("13911112222"));
     arrive(QStringLiteral("13800138000"));
     QCOMPARE(w->waitingCallers(), 3);
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(1, 2), QStringLiteral("张伟")); // newest on top
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(1, 0), QStringLiteral("1"));
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(3, 3), QStringLiteral("13312345678"));
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(3, 0), QStringLiteral("3"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 2),
+             QStringLiteral("张伟")); // newest on top
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 0), QStringLiteral("1"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(3, 3), QStringLiteral("13312345678"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(3, 0), QStringLiteral("3"));
 
     // Accept the middle caller (李四 on his second phone).
-    bench->txtClient[1]->clear(); // the operator finished with the first caller
-    bench->txtClient[6]->setText(QStringLiteral("旧单位"));
-    bench->cmdWait->show();
-    w->msgClientOfAccept->setRow(2);
+    ClientBox(bench, 1)->clear(); // the operator finished with the first caller
+    ClientBox(bench, 6)->setText(QStringLiteral("旧单位"));
+    Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
+    Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->setRow(2);
     const int callsBefore = calls().size();
-    QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
     QCOMPARE(SelectedRow, qint16(2));
-    QCOMPARE(bench->txtClient[0]->text(), QStringLiteral("李四"));
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("李四"));
     // The workbench's own look-up puts the client's first phone in the box.
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13700001111"));
-    QCOMPARE(bench->txtClient[2]->text(), QStringLiteral("上海"));
-    QCOMPARE(bench->cboClientType->currentText(), QStringLiteral("会员"));
-    QCOMPARE(bench->txtClient[6]->text(), QStringLiteral("东方"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13700001111"));
+    QCOMPARE(ClientBox(bench, 2)->text(), QStringLiteral("上海"));
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QStringLiteral("会员"));
+    QCOMPARE(ClientBox(bench, 6)->text(), QStringLiteral("东方"));
     // He was logged when he was listed: one call, one record.
     QCOMPARE(calls().size(), callsBefore);
     QCOMPARE(CallLogPending, qint16(2));
     // His call's stamp names what is recorded next.
     QCOMPARE(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime, QStringLiteral("2024-03-05 09:07:32"));
-    QVERIFY(bench->cmdWait->isVisible());
+    QVERIFY(Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
 
     // The rows keep their numbers until the next caller is listed.
     QCOMPARE(w->waitingCallers(), 2);
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(1, 0), QStringLiteral("1"));
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(2, 0), QStringLiteral("3"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(1, 0), QStringLiteral("1"));
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(2, 0), QStringLiteral("3"));
     arrive(QStringLiteral("13500000000"));
     QCOMPARE(w->waitingCallers(), 3);
     for (int r = 1; r <= 3; ++r)
-        QCOMPARE(w->msgClientOfAccept->TextMatrix(r, 0), QString::number(r));
+        QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(r, 0), QString::number(r));
 }
 
 void TestWaitClient::acceptingTheOnlyCaller() {
     arrive(QStringLiteral("13312345678"));
-    bench->txtClient[1]->clear();
-    bench->cmdWait->show();
-    QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("13312345678"));
+    ClientBox(bench, 1)->clear();
+    Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13312345678"));
     QCOMPARE(w->waitingCallers(), 0);
-    QCOMPARE(w->msgClientOfAccept->Cols(), 8);
-    QCOMPARE(w->msgClientOfAccept->TextMatrix(0, 7), QStringLiteral("来电时间"));
-    QVERIFY(!bench->cmdWait->isVisible());
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->Cols(), 8);
+    QCOMPARE(Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->TextMatrix(0, 7), QStringLiteral("来电时间"));
+    QVERIFY(!Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
 }
 
 void TestWaitClient::acceptingWithAnEmptyList() {
-    bench->txtClient[0]->setText(QStringLiteral("王"));
-    bench->cmdWait->show();
-    QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
-    QCOMPARE(bench->txtClient[0]->text(), QStringLiteral("王"));
-    QCOMPARE(bench->txtClient[1]->text(), QStringLiteral("02500000000"));
+    ClientBox(bench, 0)->setText(QStringLiteral("王"));
+    Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
+    QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("王"));
+    QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("02500000000"));
     QVERIFY(calls().isEmpty());
-    QVERIFY(!bench->cmdWait->isVisible());
+    QVERIFY(!Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
 }
 
 void TestWaitClient::acceptNeedsTheBookingRight() {
     arrive(QStringLiteral("13312345678"));
-    bench->txtClient[1]->clear();
+    ClientBox(bench, 1)->clear();
     CurrentOperator = MakeOperatorRecord(QStringLiteral("查询员"), QStringLiteral("01111"));
-    QTest::mouseClick(w->cmdAcceptOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
     // Nothing reached the workbench and the caller still waits.
-    QVERIFY(bench->txtClient[1]->text().isEmpty());
+    QVERIFY(ClientBox(bench, 1)->text().isEmpty());
     QCOMPARE(w->waitingCallers(), 1);
     QVERIFY(w->isVisible());
 }
@@ -240,14 +244,14 @@ void TestWaitClient::closingKeepsTheList() {
     QVERIFY(forms().isLoaded<frmWaitClient>());
     QCOMPARE(w->waitingCallers(), 1);
     w->show();
-    QTest::mouseClick(w->imgTitleMinimize, Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(w, QStringLiteral("imgTitleMinimize")), Qt::LeftButton);
     QVERIFY(!w->isVisible());
     QCOMPARE(w->waitingCallers(), 1);
     // A double-click on the latest number clears it; the list stays.
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::mouseDClick(w->labNowPhone, Qt::LeftButton);
-    QVERIFY(w->labNowPhone->text().isEmpty());
+    QTest::mouseDClick(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone")), Qt::LeftButton);
+    QVERIFY(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text().isEmpty());
     QCOMPARE(w->waitingCallers(), 1);
 }
 

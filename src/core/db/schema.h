@@ -33,7 +33,4 @@ bool upgrade();
 // are not checked.
 bool check(QString* problem = nullptr);
 
-// Sample rooms, types, clients and some of today's bookings, for trying the program at once.
-bool addDemoContent();
-
 } // namespace Schema

@@ -28,6 +28,11 @@ Loaded<QList<Client>> findByPhone(const QString& phone) {
                                   [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
 }
 
+Loaded<QList<Client>> findByName(const QString& pattern) {
+    return ReadRows<QList<Client>>(QStringLiteral("select * from Client where 姓名  like  ?"), {pattern},
+                                   [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
+}
+
 } // namespace Clients
 
 namespace ClientTypes {

@@ -25,6 +25,9 @@ namespace Clients {
 // The clients whose first or second phone is `phone`, in table order.
 Loaded<QList<Client>> findByPhone(const QString& phone);
 
+// The clients whose name matches the `like` pattern (e.g. "%王%"), in table order.
+Loaded<QList<Client>> findByName(const QString& pattern);
+
 } // namespace Clients
 
 namespace ClientTypes {

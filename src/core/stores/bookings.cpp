@@ -1,0 +1,119 @@
+#include "core/stores/bookings.h"
+
+#include "core/db/schema.h"
+#include "core/stores/readrows.h"
+
+namespace {
+
+Booking readBooking(Recordset& rs) {
+    Booking b;
+    b.key = rs.field(Schema::BookingKey).toLongLong();
+    b.name = rs.text(QStringLiteral("姓名"));
+    b.phone = rs.text(QStringLiteral("电话1"));
+    b.address = rs.text(QStringLiteral("地址"));
+    b.type = rs.text(QStringLiteral("职务"));
+    b.organisation = rs.text(QStringLiteral("单位"));
+    b.persons = rs.text(QStringLiteral("人数"));
+    b.room = rs.text(QStringLiteral("房间"));
+    b.time = rs.text(QStringLiteral("时间"));
+    b.remark = rs.text(QStringLiteral("预订备注"));
+    b.registered = rs.text(QStringLiteral("登记时间"));
+    b.registeredBy = rs.text(QStringLiteral("登记人"));
+    b.state = rs.text(QStringLiteral("状态"));
+    b.stateRemark = rs.text(QStringLiteral("状态备注"));
+    return b;
+}
+
+Loaded<QList<Booking>> readBookings(const QString& sql, const QVariantList& values) {
+    return ReadRows<QList<Booking>>(sql, values,
+                                    [](QList<Booking>& all, Recordset& rs) { all.append(readBooking(rs)); });
+}
+
+const QString kInsert =
+    QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
+                   "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// An empty value is stored as '' (the columns' default), never as NULL.
+QVariant text(const QString& value) {
+    return value.isNull() ? QString(QLatin1String("")) : value;
+}
+
+QVariantList insertValues(const Booking& b) {
+    return {text(b.name),         text(b.phone), text(b.address),    text(b.type),   text(b.organisation),
+            text(b.persons),      text(b.room),  text(b.time),       text(b.remark), text(b.registered),
+            text(b.registeredBy), text(b.state), text(b.stateRemark)};
+}
+
+bool addClient(const Client& c) {
+    return ExecSql(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {text(c.name), text(c.phone), text(c.address), text(c.type), text(c.organisation), text(c.phone2),
+                    text(c.remark), text(c.registered)});
+}
+
+} // namespace
+
+namespace Bookings {
+
+Loaded<QList<Booking>> ofDay(const QDate& day) {
+    const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+    return readBookings(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"),
+                        {d + QStringLiteral(" 00:00"), d + QStringLiteral(" 23:59")});
+}
+
+Loaded<QList<Booking>> takenOnDays(const QDate& from, const QDate& to) {
+    return readBookings(
+        QStringLiteral("select * from DinnerList where  登记时间 >=? and 登记时间 <=? order by 登记时间 "),
+        {from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00"),
+         to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59")});
+}
+
+Loaded<QList<Booking>> arriving(const QString& from, const QString& to) {
+    return readBookings(QStringLiteral("select * from DinnerList where  时间 >=? and 时间 <=? order by 时间 "),
+                        {from, to});
+}
+
+Loaded<QList<Booking>> arrivingFor(ClientField field, const QString& pattern, const QString& from, const QString& to) {
+    // The column is one of the table's own names, never typed text.
+    const QString column = field == ClientField::Name      ? QStringLiteral("姓名")
+                           : field == ClientField::Address ? QStringLiteral("地址")
+                                                           : QStringLiteral("电话1");
+    return readBookings(
+        QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
+        {pattern, from, to});
+}
+
+Loaded<QList<Booking>> arrivingInRoom(const QString& pattern, const QString& from, const QString& to) {
+    return readBookings(
+        QStringLiteral("select * from DinnerList where 房间 like ? and  (时间 >=? and 时间 <=?) order by 时间"),
+        {pattern, from, to});
+}
+
+bool add(const Booking& booking) {
+    return ExecSql(kInsert, insertValues(booking));
+}
+
+bool addWithClient(const std::optional<Client>& newClient, const QList<Booking>& rooms) {
+    Db::Transaction tx;
+    if (!tx.active()) return false;
+    if (newClient && !addClient(*newClient)) return false;
+    for (const Booking& b : rooms)
+        if (!add(b)) return false;
+    return tx.commit();
+}
+
+bool remove(qint64 key) {
+    return ExecSql(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
+}
+
+bool modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time, const QString& room) {
+    return ExecSql(QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
+                   {persons, stateRemark, time, room, key});
+}
+
+bool setState(qint64 key, const QString& state, const QString& stateRemark) {
+    return ExecSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"),
+                   {state, stateRemark, key});
+}
+
+} // namespace Bookings

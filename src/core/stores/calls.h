@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/stores/loaded.h"
+
+#include <QList>
+#include <QString>
+
+// The call records (table hisTel), read and written by column position: the call time
+// "yyyy-MM-dd hh:mm:ss", the number, and the caller's name, address and client type as known then.
+struct CallRecord {
+    QString time;    // 来电时间
+    QString number;  // 电话号码
+    QString name;    // 姓名
+    QString address; // 地址
+    QString type;    // 职务
+};
+
+namespace Calls {
+
+// Appends one call record; false (with the engine's text in `error` when given) when it was not stored.
+bool add(const CallRecord& call, QString* error = nullptr);
+
+// The calls after `from` (excluded) up to `to` (included), newest first.
+Loaded<QList<CallRecord>> after(const QString& from, const QString& to);
+// The calls from `from` to `to`, both included, newest first.
+Loaded<QList<CallRecord>> between(const QString& from, const QString& to);
+
+} // namespace Calls
