@@ -3,7 +3,7 @@
 #include "clients/clientlist.h"
 #include "clients/clienttypelist.h"
 #include "core/rules/phonekeys.h"
-#include "core/db/database.h"
+#include "core/stores/clients.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -127,6 +127,22 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
+void frmClientAmand::showClient(const std::optional<Client>& client) {
+    if (client) {
+        txtClient[0]->setText(client->name);
+        txtClient[1]->setText(client->address);
+        txtClient[2]->setText(client->phone);
+        txtClient[3]->setText(client->phone2);
+        txtClient[5]->setText(client->organisation);
+        cboClientType->setEditText(client->type);
+        txtClient[8]->setText(client->remark);
+        txtClient[9]->setText(QString::number(client->key));
+        txtClient[4]->setText(client->registered);
+    }
+    cmdOK->setVisible(true);
+    txtClient[9]->setEnabled(false);
+}
+
 void frmClientAmand::cmdOK_Click() {
     const QString numberText = txtClient[9]->text().trimmed();
     if (numberText.isEmpty())
@@ -138,13 +154,16 @@ void frmClientAmand::cmdOK_Click() {
 
     // The client is found again by its number alone: registration times are shared by clients
     // entered in the same second (or, from the workbench, the same minute).
-    SqlMessage msg;
-    RunSql(
-        QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"),
-        msg,
-        {txtClient[0]->text(), txtClient[1]->text(), txtClient[5]->text(), cboClientType->currentText(),
-         txtClient[2]->text(), txtClient[3]->text(), txtClient[8]->text(), number});
-    if (msg.failed()) {
+    Client client;
+    client.key = number;
+    client.name = txtClient[0]->text();
+    client.address = txtClient[1]->text();
+    client.organisation = txtClient[5]->text();
+    client.type = cboClientType->currentText();
+    client.phone = txtClient[2]->text();
+    client.phone2 = txtClient[3]->text();
+    client.remark = txtClient[8]->text();
+    if (!Clients::amend(client)) {
         // Nothing changed: the window stays open with the operator's edits.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;

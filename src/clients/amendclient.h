@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stores/clients.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,13 +18,18 @@ class frmClientAmand : public QWidget {
 public:
     frmClientAmand();
 
+    // Fills the boxes with `client` (none: they stay empty), then offers "修  改" and locks the
+    // client number.
+    void showClient(const std::optional<Client>& client);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
     void cmdOK_Click(); // "修  改"
 
     std::array<QLineEdit*, 10> txtClient{};
     QComboBox* cboClientType;
     QPushButton* cmdOK;
     QLabel* Label21;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 };

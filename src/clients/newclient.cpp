@@ -2,12 +2,12 @@
 
 #include "clients/clientlist.h"
 #include "clients/clienttypelist.h"
-#include "core/db/database.h"
+#include "core/rules/textrules.h"
+#include "core/stores/clients.h"
 #include "core/system/clock.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
-#include "core/rules/textrules.h"
 #include "widgets/windowutils.h"
 
 #include <QPointer>
@@ -78,22 +78,16 @@ void frmNewClient::cmdOK_Click() {
         return;
     }
 
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client"), msg);
-    bool saved = false;
-    if (rs) {
-        rs->AddNew();
-        rs->setField(1, txtClient[0]->text().trimmed());
-        rs->setField(2, phoneBox->text().trimmed());
-        rs->setField(3, txtClient[2]->text().trimmed());
-        rs->setField(4, cboClientType->currentText()); // type and work unit are kept as typed
-        rs->setField(5, txtClient[5]->text());
-        rs->setField(6, txtClient[3]->text().trimmed());
-        rs->setField(7, txtClient[4]->text().trimmed());
-        rs->setField(8, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        saved = rs->Update();
-        rs->Close();
-    }
+    Client client;
+    client.name = txtClient[0]->text().trimmed();
+    client.phone = phoneBox->text().trimmed();
+    client.address = txtClient[2]->text().trimmed();
+    client.type = cboClientType->currentText(); // type and work unit are kept as typed
+    client.organisation = txtClient[5]->text();
+    client.phone2 = txtClient[3]->text().trimmed();
+    client.remark = txtClient[4]->text().trimmed();
+    client.registered = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool saved = Clients::add(client);
     if (!saved) {
         // Nothing was stored: the typed client stays in the boxes for another try.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);

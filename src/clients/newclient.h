@@ -15,13 +15,12 @@ class frmNewClient : public QWidget {
 public:
     frmNewClient();
 
+private:
     void cmdOK_Click(); // "保存客户资料"
 
     std::array<QLineEdit*, 6> txtClient{};
     QComboBox* cboClientType;
     QPushButton* cmdOK;
     QLabel* Label21;
-
-private:
     bool m_saving = false; // a save is showing its notice; a second click must not store the client twice
 };

@@ -8,7 +8,10 @@
 #include "core/system/translations.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,10 +43,11 @@ private:
 
 void TestLogin::nameListAsStored() {
     frmLogin w;
-    QCOMPARE(w.cboUser->count(), 3);
-    QCOMPARE(w.cboUser->itemText(0), QStringLiteral("管理员"));
-    QCOMPARE(w.cboUser->currentText(), QString());
-    QCOMPARE(w.focusWidget() == w.txtPsw || !w.isVisible(), true);
+    auto* user = Find<QComboBox>(&w, "cboUser");
+    QCOMPARE(user->count(), 3);
+    QCOMPARE(user->itemText(0), QStringLiteral("管理员"));
+    QCOMPARE(user->currentText(), QString());
+    QCOMPARE(w.focusWidget() == Find<QLineEdit>(&w, "txtPsw") || !w.isVisible(), true);
 }
 
 void TestLogin::signIn_data() {
@@ -74,9 +78,9 @@ void TestLogin::signIn() {
     QFETCH(QString, purview);
     frmLogin w;
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    w.cboUser->setEditText(name);
-    w.txtPsw->setText(password);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    Find<QComboBox>(&w, "cboUser")->setEditText(name);
+    Find<QLineEdit>(&w, "txtPsw")->setText(password);
+    QTest::mouseClick(Find<QPushButton>(&w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(spy.count(), signedIn ? 1 : 0);
     QCOMPARE(MessageBox::lastText(), message);
     if (!title.isEmpty())
@@ -94,18 +98,20 @@ void TestLogin::signIn() {
 
 void TestLogin::wrongPasswordKeepsStatusLine() {
     frmLogin w;
-    w.cboUser->setEditText(QStringLiteral("小王"));
-    w.txtPsw->setText(QStringLiteral("ABC"));
-    QCOMPARE(w.txtPsw->displayText(), QStringLiteral("***")); // the mask is "*", not the platform's dot
+    auto* password = Find<QLineEdit>(&w, "txtPsw");
+    auto* ok = Find<QPushButton>(&w, "cmdOK");
+    Find<QComboBox>(&w, "cboUser")->setEditText(QStringLiteral("小王"));
+    password->setText(QStringLiteral("ABC"));
+    QCOMPARE(password->displayText(), QStringLiteral("***")); // the mask is "*", not the platform's dot
     MessageBox::setNextAnswer(MessageBox::Answer::Retry);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().buttons, MessageBox::Buttons::AbortRetryIgnore);
-    QCOMPARE(w.txtPsw->text(), QString());
-    QCOMPARE(w.labshow->text(), QStringLiteral("正在进入系统，请等待......"));
+    QCOMPARE(password->text(), QString());
+    QCOMPARE(Find<QLabel>(&w, "labshow")->text(), QStringLiteral("正在进入系统，请等待......"));
     // Another try at once succeeds.
-    w.txtPsw->setText(QStringLiteral("Abc"));
+    password->setText(QStringLiteral("Abc"));
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
 }
 
@@ -119,12 +125,13 @@ void TestLogin::unreadableDatabase() {
     f.close();
     QVERIFY(!OpenProgramDatabase(false));
     frmLogin w;
-    QCOMPARE(w.cboUser->count(), 0);
-    w.cboUser->setEditText(QStringLiteral("管理员"));
-    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    auto* user = Find<QComboBox>(&w, "cboUser");
+    QCOMPARE(user->count(), 0);
+    user->setEditText(QStringLiteral("管理员"));
+    QTest::mouseClick(Find<QPushButton>(&w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据访问不正确 ！"));
-    QCOMPARE(w.labshow->text(), QString());
-    QCOMPARE(w.cboUser->currentText(), QString());
+    QCOMPARE(Find<QLabel>(&w, "labshow")->text(), QString());
+    QCOMPARE(user->currentText(), QString());
     Db::close();
 }
 
