@@ -2,17 +2,17 @@
 
 #include "core/stores/clients.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QWidget>
 
-#include <array>
+#include <optional>
+
+class ClientForm;
+class QLabel;
+class QPushButton;
 
 // "客户资料": one stored client, filled by the client list, saved back by its client number.
 // Boxes: txtClient 0 name, 1 address, 2 phone, 3 second phone, 4 registration time (shown only),
-// 5 work unit, 8 remark, 9 client number. Indexes 6 and 7 do not exist.
+// 5 work unit, 8 remark, 9 client number.
 class frmClientAmand : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +28,7 @@ protected:
 private:
     void cmdOK_Click(); // "修  改"
 
-    std::array<QLineEdit*, 10> txtClient{};
-    QComboBox* cboClientType;
-    QPushButton* cmdOK;
     QLabel* Label21;
+    ClientForm* m_form;
+    QPushButton* cmdOK;
 };

@@ -307,6 +307,10 @@ void TestClients::changeOpensFirstClientWithThatPhone() {
     QVERIFY(!clientBox(w, 9)->isEnabled());
     QVERIFY(!clientBox(w, 4)->isEnabled());
     QVERIFY(button(w, "cmdOK")->isVisible());
+    // The number is locked, so the window starts at the name.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::focusWidget(), clientBox(w, 0));
 
     // Opening it again replaces the window rather than stacking a second one.
     QPointer<frmClientAmand> before(w);
