@@ -61,23 +61,7 @@ Loaded<QList<Client>> search(SearchField field, const QString& text) {
 }
 
 Loaded<std::optional<Client>> findByFirstPhone(const QString& phone) {
-    Loaded<std::optional<Client>> out;
-    SqlMessage msg;
-    RecordsetPtr rs = RunSqlRead(QStringLiteral("select * from Client where 电话1=?"), msg, {phone});
-    if (!rs) {
-        out.error = msg.text();
-        return out;
-    }
-    // Only the first row is read: the statement's failure is known once it has run.
-    if (rs->failed()) {
-        out.error = rs->lastError();
-        rs->Close();
-        return out;
-    }
-    if (!rs->isEOF()) out.value = readClient(*rs);
-    rs->Close();
-    out.ok = true;
-    return out;
+    return ReadFirstRow<Client>(QStringLiteral("select * from Client where 电话1=?"), {phone}, readClient);
 }
 
 bool add(const Client& c) {

@@ -43,23 +43,7 @@ Loaded<QStringList> names() {
 }
 
 Loaded<std::optional<Operator>> find(const QString& name) {
-    Loaded<std::optional<Operator>> out;
-    SqlMessage msg;
-    RecordsetPtr rs = RunSqlRead(QStringLiteral("select * from sysUser where 用户名=?"), msg, {name});
-    if (!rs) {
-        out.error = msg.text();
-        return out;
-    }
-    // Only the first row is read: the statement's failure is known once it has run.
-    if (rs->failed()) {
-        out.error = rs->lastError();
-        rs->Close();
-        return out;
-    }
-    if (!rs->isEOF()) out.value = readOperator(*rs);
-    rs->Close();
-    out.ok = true;
-    return out;
+    return ReadFirstRow<Operator>(QStringLiteral("select * from sysUser where 用户名=?"), {name}, readOperator);
 }
 
 bool add(const Operator& op) {
