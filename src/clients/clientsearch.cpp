@@ -132,7 +132,7 @@ void frmClientSearch::aboutTime() {
 
 void frmClientSearch::showResult(Clients::SearchField field, const QString& text) {
     if (Form5* list = forms().peek<Form5>()) {
-        // The list keeps what it showed; an empty one would read as "nobody found".
+        // A failed read is told, and the search stays open: an empty list would read as "nobody found".
         if (!list->FillClientRows(Clients::search(field, text))) {
             MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
             return;

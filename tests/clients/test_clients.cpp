@@ -117,6 +117,8 @@ private slots:
     void deleteRemovesOnlyThatClient();
     void failedStatementIsReported_data();
     void failedStatementIsReported();
+    void failedReadIsReported_data();
+    void failedReadIsReported();
     void changeOpensFirstClientWithThatPhone();
     void changeOfUnknownPhoneDoesNothing();
     void changeSavesOnlyThatClient();
@@ -276,6 +278,45 @@ void TestClients::failedStatementIsReported() {
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
     QVERIFY(FlashedTexts().isEmpty());
     QCOMPARE(clientField(id, QStringLiteral("姓名")), QStringLiteral("张伟"));
+}
+
+void TestClients::failedReadIsReported_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("change opens no empty window") << "change";
+    QTest::newRow("search stays open") << "search";
+}
+
+// Another desk holds the database while a read is made: the operator is told, and nothing reads as
+// "no clients" or as a client without details.
+void TestClients::failedReadIsReported() {
+    QFETCH(QString, action);
+    addClient({QStringLiteral("张伟"),
+               QStringLiteral("13800138000"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               QStringLiteral("2024-05-01 10:00:00")});
+    Form5* list = openList();
+    clickCell(grid(list), 1, ClientColumn::Name);
+    if (action == QLatin1String("search")) QTest::mouseClick(button(list, "cmdSearchCli"), Qt::LeftButton);
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        if (action == QLatin1String("refresh"))
+            QTest::mouseClick(button(list, "cmdRes"), Qt::LeftButton);
+        else if (action == QLatin1String("change"))
+            QTest::mouseClick(button(list, "cmdClientAmond"), Qt::LeftButton);
+        else
+            QTest::mouseClick(button(forms().peek<frmClientSearch>(), "cmdOk"), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    QVERIFY(!forms().isLoaded<frmClientAmand>());
+    QCOMPARE(forms().isLoaded<frmClientSearch>(), action == QLatin1String("search"));
+    if (action == QLatin1String("change"))
+        QCOMPARE(grid(list)->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟"));
 }
 
 void TestClients::changeOpensFirstClientWithThatPhone() {
