@@ -50,6 +50,7 @@ private slots:
     void change_data();
     void change();
     void changeMismatchLeavesTheRow();
+    void unreadableOperatorIsNotOffered();
     void administratorRightsAreGreyedAndKept();
     void deleteOperator_data();
     void deleteOperator();
@@ -306,6 +307,28 @@ void TestOperators::changeMismatchLeavesTheRow() {
              QStringLiteral("前台"));
     QVERIFY(Password::verify(QStringLiteral("abc"), Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"),
                                                            {QStringLiteral("张三")})));
+}
+
+// The editor cannot read the operator: it says so, and its empty boxes change nobody.
+void TestOperators::unreadableOperatorIsNotOffered() {
+    frmCenterMa* list = openList();
+    auto* g = Find<Grid>(list, QStringLiteral("msgUser"));
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1) == QStringLiteral("张三")) g->setRow(r);
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        QTest::mouseClick(Find<QPushButton>(list, QStringLiteral("cmdUser_1")), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    frmUser* e = forms().peek<frmUser>();
+    QVERIFY(e);
+    QVERIFY(editorBox(e, 0)->text().isEmpty());
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("请输入用户名称！"));
+    QCOMPARE(Count(QStringLiteral("select count(*) from sysUser")), 2);
+    QCOMPARE(Scalar(QStringLiteral("select 权限 from sysUser where 用户名=?"), {QStringLiteral("张三")}),
+             QStringLiteral("10100"));
 }
 
 void TestOperators::administratorRightsAreGreyedAndKept() {
