@@ -5,6 +5,7 @@
 #include "widgets/windowutils.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -95,10 +96,6 @@ QLineEdit* ClientForm::box(ClientField field) const {
     for (const Placed& p : m_fields)
         if (p.field == field) return qobject_cast<QLineEdit*>(p.control);
     return nullptr;
-}
-
-QComboBox* ClientForm::typeBox() const {
-    return m_type;
 }
 
 QList<QLineEdit*> ClientForm::boxes() const {

@@ -25,9 +25,8 @@ public:
 
     ClientForm(Kind kind, QWidget* window);
 
-    // The box of `field`; null for the type (see typeBox) and for a field the kind does not show.
+    // The box of `field`; null for the type (a combo box) and for a field the kind does not show.
     QLineEdit* box(ClientField field) const;
-    QComboBox* typeBox() const;
     QList<QLineEdit*> boxes() const;
     // Chains the fields in tab order, the first to the last, and then `after` (the window's button);
     // called once the window has made its button, so the window's chain starts with the first field.
