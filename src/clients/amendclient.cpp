@@ -1,9 +1,9 @@
 #include "clients/amendclient.h"
 
+#include "clients/clientform.h"
 #include "clients/clientlist.h"
-#include "clients/clienttypelist.h"
 #include "core/rules/phonekeys.h"
-#include "core/db/database.h"
+#include "core/stores/clients.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -11,7 +11,10 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -38,53 +41,20 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
     Label21 = MakeTitle(this, QStringLiteral("客 户 资 料 "), QStringLiteral("Label21"), QRect(0, 10, width(), 32), 18,
                         Qt::AlignCenter);
 
-    for (int i : {0, 1, 2, 3, 4, 5, 8, 9}) {
-        auto* box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("txtClient_%1").arg(i));
-        // Enter moves on to the next control; the box still sees the key (the phone filter does).
-        InstallEnterAsTab(box, false);
+    m_form = new ClientForm(ClientForm::Kind::Change, this);
+    // Every box selects its whole text on focus; the phone boxes take only what a phone number
+    // holds.
+    for (QLineEdit* box : m_form->boxes())
         box->installEventFilter(this);
-        txtClient[size_t(i)] = box;
-    }
-    cboClientType = MakeValueCombo(this, QStringLiteral("cboClientType"));
-
-    MakeLabel(this, QStringLiteral("编 号"), QStringLiteral("Label23"), QRect(20, 60, 70, 26), kCaptionAlignment);
-    txtClient[9]->setGeometry(100, 60, 170, 26);
-    MakeLabel(this, QStringLiteral("姓 名"), QStringLiteral("Label12"), QRect(290, 60, 70, 26), kCaptionAlignment);
-    txtClient[0]->setGeometry(370, 60, 170, 26);
-    MakeLabel(this, QStringLiteral("职 务"), QStringLiteral("Label11"), QRect(20, 100, 70, 26), kCaptionAlignment);
-    cboClientType->setGeometry(100, 100, 170, 26);
-    MakeLabel(this, QStringLiteral("单 位"), QStringLiteral("Label14"), QRect(290, 100, 70, 26), kCaptionAlignment);
-    txtClient[5]->setGeometry(370, 100, 170, 26);
-    MakeLabel(this, QStringLiteral("地 址"), QStringLiteral("Label13"), QRect(20, 140, 70, 26), kCaptionAlignment);
-    txtClient[1]->setGeometry(100, 140, 440, 26);
-    MakeLabel(this, QStringLiteral("电 话"), QStringLiteral("Label15_0"), QRect(20, 180, 70, 26), kCaptionAlignment);
-    txtClient[2]->setGeometry(100, 180, 170, 26);
-    MakeLabel(this, QStringLiteral("电话2"), QStringLiteral("Label15_1"), QRect(290, 180, 70, 26), kCaptionAlignment);
-    txtClient[3]->setGeometry(370, 180, 170, 26);
-    MakeLabel(this, QStringLiteral("备  注"), QStringLiteral("Label15_5"), QRect(20, 220, 70, 26), kCaptionAlignment);
-    txtClient[8]->setGeometry(100, 220, 440, 26);
-    MakeLabel(this, QStringLiteral("登记时间"), QStringLiteral("Label15_2"), QRect(20, 260, 70, 26), kCaptionAlignment);
-    txtClient[4]->setGeometry(100, 260, 170, 26);
-    txtClient[4]->setEnabled(false);
 
     cmdOK = MakeButton(this, QStringLiteral("修  改"), QStringLiteral("cmdOK"), QRect(410, 300, 130, 34));
     cmdOK->setAutoDefault(true); // Enter on the button saves, as Enter in the boxes leads to it
     cmdOK->setVisible(false);    // shown once the list has filled the window
     connect(cmdOK, &QPushButton::clicked, this, &frmClientAmand::cmdOK_Click);
 
-    setTabOrder(txtClient[9], txtClient[0]);
-    setTabOrder(txtClient[0], cboClientType);
-    setTabOrder(cboClientType, txtClient[5]);
-    setTabOrder(txtClient[5], txtClient[1]);
-    setTabOrder(txtClient[1], txtClient[2]);
-    setTabOrder(txtClient[2], txtClient[3]);
-    setTabOrder(txtClient[3], txtClient[8]);
-    setTabOrder(txtClient[8], txtClient[4]);
-    setTabOrder(txtClient[4], cmdOK);
+    m_form->chainTabOrder(cmdOK);
 
     CentreWindow(this);
-    LoadClientTypes(cboClientType);
 }
 
 bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
@@ -104,7 +74,7 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
             Qt::QueuedConnection);
         return false;
     }
-    const bool phoneBox = box == txtClient[2] || box == txtClient[3];
+    const bool phoneBox = box == m_form->box(ClientField::Phone) || box == m_form->box(ClientField::Phone2);
     if (!phoneBox)
         return false;
     if (e->type() == QEvent::KeyPress) {
@@ -127,8 +97,14 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
+void frmClientAmand::showClient(const std::optional<Client>& client) {
+    if (client) m_form->showClient(*client);
+    cmdOK->setVisible(true);
+    m_form->box(ClientField::Number)->setEnabled(false);
+}
+
 void frmClientAmand::cmdOK_Click() {
-    const QString numberText = txtClient[9]->text().trimmed();
+    const QString numberText = m_form->box(ClientField::Number)->text().trimmed();
     if (numberText.isEmpty())
         return;
     bool isNumber = false;
@@ -138,13 +114,9 @@ void frmClientAmand::cmdOK_Click() {
 
     // The client is found again by its number alone: registration times are shared by clients
     // entered in the same second (or, from the workbench, the same minute).
-    SqlMessage msg;
-    RunSql(
-        QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"),
-        msg,
-        {txtClient[0]->text(), txtClient[1]->text(), txtClient[5]->text(), cboClientType->currentText(),
-         txtClient[2]->text(), txtClient[3]->text(), txtClient[8]->text(), number});
-    if (msg.failed()) {
+    Client client = m_form->typed(); // as typed, blanks and all
+    client.key = number;
+    if (!Clients::amend(client)) {
         // Nothing changed: the window stays open with the operator's edits.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;

@@ -26,8 +26,11 @@ const ColumnLayout kColumns[ClientColumn::Count] = {
     {"地址", 4500}, {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000}, {"登记时间", 2000},
 };
 
-// Table columns written into grid columns 1 to 9.
-const char* const kFields[] = {"客户编号", "姓名", "职务", "单位", "地址", "电话1", "电话2", "备注", "登记时间"};
+// What grid columns 1 to 9 show of a client.
+QStringList clientCells(const Client& c) {
+    return {
+        QString::number(c.key), c.name, c.type, c.organisation, c.address, c.phone, c.phone2, c.remark, c.registered};
+}
 
 } // namespace
 
@@ -93,26 +96,20 @@ void Form5::ShowTitleClient() {
 }
 
 bool Form5::ShowDataClient1() {
-    SqlMessage msg;
-    return FillClientRows(RunSql(QStringLiteral("select * from Client order by 登记时间 desc LIMIT 1000"), msg));
+    return FillClientRows(Clients::newest());
 }
 
-bool Form5::FillClientRows(const RecordsetPtr& rs) {
-    if (!rs) return false;
-    QList<QStringList> rows;
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        QStringList cells;
-        for (const char* f : kFields)
-            cells << rs->text(QString::fromUtf8(f));
-        rows << cells;
-    }
-    const bool failed = rs->failed();
-    rs->Close();
-    if (failed) return false;
+void Form5::clearList() {
+    msgClient->clearCells();
+    ShowTitleClient();
+}
+
+bool Form5::FillClientRows(const Loaded<QList<Client>>& clients) {
+    if (!clients.ok) return false;
     msgClient->setRedraw(false);
     msgClient->setRows(1);
-    for (const QStringList& cells : rows)
-        msgClient->addRow(QStringList{QString::number(msgClient->Rows())} + cells);
+    for (const Client& c : *clients)
+        msgClient->addRow(QStringList{QString::number(msgClient->Rows())} + clientCells(c));
     msgClient->setRedraw(true);
     return true;
 }
@@ -151,13 +148,8 @@ void Form5::cmdClientDel_Click() {
     if (row < 1) return;
     SelectedRow = qint16(row);
     const QString numberText = msgClient->TextMatrix(row, ClientColumn::Number).trimmed();
-    bool isNumber = false;
-    const qlonglong number = numberText.toLongLong(&isNumber);
     QPointer<Form5> self(this);
-    SqlMessage msg;
-    RunSql(QStringLiteral("delete from Client where 客户编号=?"), msg,
-           {isNumber ? QVariant(number) : QVariant(numberText)});
-    if (msg.failed())
+    if (!Clients::remove(numberText))
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
     else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);
@@ -173,9 +165,8 @@ void Form5::cmdClientAmond_Click() {
     SelectedRow = qint16(row);
     const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
 
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from Client where 电话1=?"), msg, {phone});
-    if (!rs || rs->failed()) {
+    const Loaded<std::optional<Client>> found = Clients::findByFirstPhone(phone);
+    if (!found.ok) {
         // Empty boxes would read as a client without details.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
@@ -185,22 +176,8 @@ void Form5::cmdClientAmond_Click() {
     w->show();
     w->raise();
     w->activateWindow();
-
     // The first client with that phone; none found leaves every box empty.
-    if (!rs->isEOF()) {
-        w->txtClient[0]->setText(rs->text(QStringLiteral("姓名")));
-        w->txtClient[1]->setText(rs->text(QStringLiteral("地址")));
-        w->txtClient[2]->setText(rs->text(QStringLiteral("电话1")));
-        w->txtClient[3]->setText(rs->text(QStringLiteral("电话2")));
-        w->txtClient[5]->setText(rs->text(QStringLiteral("单位")));
-        w->cboClientType->setEditText(rs->text(QStringLiteral("职务")));
-        w->txtClient[8]->setText(rs->text(QStringLiteral("备注")));
-        w->txtClient[9]->setText(rs->text(QStringLiteral("客户编号")));
-        w->txtClient[4]->setText(rs->text(QStringLiteral("登记时间")));
-    }
-    rs->Close();
-    w->cmdOK->setVisible(true);
-    w->txtClient[9]->setEnabled(false);
+    w->showClient(*found);
 }
 
 void ReloadClientList() {

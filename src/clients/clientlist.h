@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/database.h"
+#include "core/stores/clients.h"
 #include "widgets/dockedscreen.h"
 
 #include <QFrame>
@@ -33,17 +33,23 @@ public:
     void ShowTitleClient(); // lays the grid out: ten columns, one empty data row
     bool ShowDataClient1(); // the newest 1000 clients by registration time; false when not read
 
-    // Replaces the data rows by the clients of `rs` in the order returned, numbered from 1, and
-    // closes the result. A read that fails (or a missing result) leaves the grid as it was and
-    // gives false.
-    bool FillClientRows(const RecordsetPtr& rs);
+    // Empties every cell and lays the grid out again, before a search fills it.
+    void clearList();
 
+    // Replaces the data rows by `clients` in the order given, numbered from 1. A failed read leaves
+    // the grid as it was and gives false.
+    bool FillClientRows(const Loaded<QList<Client>>& clients);
+
+private:
     void msgClient_Click();
     void cmdRes_Click();
     void cmdNewClient_Click();
     void cmdSearchCli_Click();
     void cmdClientAmond_Click();
     void cmdClientDel_Click();
+
+    // The grid's current data row, or 0 when the list has none.
+    int currentDataRow() const;
 
     QLabel* Label36;
     QFrame* Frame12;
@@ -53,10 +59,6 @@ public:
     QPushButton* cmdSearchCli;
     QPushButton* cmdClientAmond;
     QPushButton* cmdClientDel;
-
-private:
-    // The grid's current data row, or 0 when the list has none.
-    int currentDataRow() const;
 };
 
 // Lays out and reloads the client list when it is open (after a save elsewhere).

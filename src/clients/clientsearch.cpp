@@ -1,7 +1,6 @@
 #include "clients/clientsearch.h"
 
 #include "clients/clientlist.h"
-#include "core/db/database.h"
 #include "core/system/clock.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -91,10 +90,7 @@ void frmClientSearch::optionChosen(QRadioButton* option) {
 
 void frmClientSearch::cmdOk_Click() {
     Form5* list = forms().peek<Form5>();
-    if (list) {
-        list->msgClient->clearCells();
-        list->ShowTitleClient();
-    }
+    if (list) list->clearList();
     if (Option2->isChecked())
         aboutName();
     else if (Option3->isChecked())
@@ -109,49 +105,38 @@ void frmClientSearch::cmdOk_Click() {
         aboutTime();
 }
 
-QString frmClientSearch::pattern() const {
-    return QLatin1Char('%') + txtText->text().trimmed() + QLatin1Char('%');
-}
-
 void frmClientSearch::aboutName() {
-    showResult(QStringLiteral("select * from Client where 姓名 like ? order by 客户编号"), {pattern()});
+    showResult(Clients::SearchField::Name, txtText->text().trimmed());
 }
 
 void frmClientSearch::aboutAdd() {
-    showResult(QStringLiteral("select * from Client where 地址 like ? order by 客户编号"), {pattern()});
+    showResult(Clients::SearchField::Address, txtText->text().trimmed());
 }
 
 void frmClientSearch::aboutArea() {
-    showResult(QStringLiteral("select * from Client where 单位 like ? order by 客户编号"), {pattern()});
+    showResult(Clients::SearchField::Organisation, txtText->text().trimmed());
 }
 
 void frmClientSearch::aboutType() {
-    showResult(QStringLiteral("select * from Client where 职务 like ? order by 客户编号"), {pattern()});
+    showResult(Clients::SearchField::Type, txtText->text().trimmed());
 }
 
 void frmClientSearch::aboutPhone() {
-    const QString p = pattern();
-    showResult(QStringLiteral("select * from Client where 电话1 like ? or 电话2 like ? order by 客户编号"), {p, p});
+    showResult(Clients::SearchField::Phone, txtText->text().trimmed());
 }
 
 void frmClientSearch::aboutTime() {
     // Both stored forms of the registration time begin with the date.
-    const QString day = dtpTime->date().toString(QStringLiteral("yyyy-MM-dd"));
-    showResult(QStringLiteral("select * from Client where 登记时间 like ? order by 客户编号"),
-               {QLatin1Char('%') + day + QLatin1Char('%')});
+    showResult(Clients::SearchField::Registered, dtpTime->date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-void frmClientSearch::showResult(const QString& sql, const QVariantList& values) {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(sql, msg, values);
+void frmClientSearch::showResult(Clients::SearchField field, const QString& text) {
     if (Form5* list = forms().peek<Form5>()) {
-        // The list keeps what it showed; an empty one would read as "nobody found".
-        if (!list->FillClientRows(rs)) {
+        // A failed read is told, and the search stays open: an empty list would read as "nobody found".
+        if (!list->FillClientRows(Clients::search(field, text))) {
             MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
             return;
         }
-    } else if (rs) {
-        rs->Close();
     }
     close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stores/clients.h"
+
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@ class frmClientSearch : public QWidget {
 public:
     frmClientSearch();
 
+private:
     void cmdOk_Click(); // "确 定"
 
     void aboutPhone(); // either phone
@@ -23,6 +26,10 @@ public:
     void aboutType(); // client type
     void aboutArea(); // work unit
     void aboutTime(); // registration date
+
+    void optionChosen(QRadioButton* option);
+    // Fills the list's grid with the clients found, then closes this window.
+    void showResult(Clients::SearchField field, const QString& text);
 
     QRadioButton* Option2; // 姓名
     QRadioButton* Option3; // 地址
@@ -36,10 +43,4 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
-
-private:
-    void optionChosen(QRadioButton* option);
-    // Runs the search and fills the list's grid with its rows, then closes this window.
-    void showResult(const QString& sql, const QVariantList& values);
-    QString pattern() const;
 };

@@ -1,6 +1,6 @@
 #include "clients/clienttypelist.h"
 
-#include "core/db/database.h"
+#include "core/stores/clients.h"
 
 #include <QComboBox>
 
@@ -8,13 +8,10 @@ void LoadClientTypes(QComboBox* combo) {
     if (!combo)
         return;
     combo->clear();
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from ClientType order by 职务"), msg);
-    if (!rs)
-        return;
-    for (; !rs->isEOF(); rs->MoveNext())
-        combo->addItem(rs->text(0).trimmed());
-    rs->Close();
+    // A read that fails part way lists the types read before it.
+    const Loaded<QStringList> types = ClientTypes::list();
+    for (const QString& type : *types)
+        combo->addItem(type.trimmed());
     combo->setCurrentIndex(-1);
     combo->setEditText(QString());
 }

@@ -1,12 +1,12 @@
 #include "operators/login.h"
 
-#include "core/db/database.h"
-#include "core/system/password.h"
 #include "core/rules/purview.h"
+#include "core/state.h"
+#include "core/stores/operators.h"
+#include "core/system/password.h"
+#include "core/system/programfolder.h"
 #include "widgets/controls.h"
 #include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
 #include <QApplication>
@@ -77,13 +77,10 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
 void frmLogin::loadOperators() {
     cboUser->clear();
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
-    if (rs) {
-        for (; !rs->isEOF(); rs->MoveNext())
-            cboUser->addItem(rs->text(0));
-        rs->Close();
-    }
+    // A read that fails part way lists the names read before it.
+    const Loaded<QStringList> names = Operators::names();
+    for (const QString& name : *names)
+        cboUser->addItem(name);
     cboUser->setCurrentIndex(-1);
     cboUser->setEditText(QString());
 }
@@ -98,28 +95,24 @@ void frmLogin::cmdOK_Click() {
     labshow->setText(QStringLiteral("正在进入系统，请等待......"));
     QCoreApplication::processEvents();
 
-    SqlMessage msg;
-    RecordsetPtr rs = RunSqlRead(QStringLiteral("select * from sysUser where  用户名 = ?"), msg, {name});
+    const Loaded<std::optional<Operator>> found = Operators::find(name);
     // A read the engine refused is not "no such operator".
-    const bool readable = rs && !rs->failed();
-    if (!readable) {
+    if (!found.ok) {
         MessageBox::show(QStringLiteral("数据访问不正确 ！"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());
         cboUser->setEditText(QString());
         return;
     }
-    if (rs->isEOF()) {
+    if (!found->has_value()) {
         MessageBox::show(QStringLiteral("无此用户!"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());
         return;
     }
-    const QString userName = rs->text(0);
-    const QVariant stored = rs->field(1);
-    const QString purview = rs->text(2);
-    rs->Close();
+    const Operator& op = **found;
 
-    // A NULL password column never matches; the stored value is a hash of the trimmed password.
-    const bool ok = !stored.isNull() && Password::verify(txtPsw->text().trimmed(), stored.toString());
+    // An empty or NULL password column never matches; the stored value is a hash of the trimmed
+    // password.
+    const bool ok = Password::verify(txtPsw->text().trimmed(), op.passwordHash);
     if (!ok) {
         MessageBox::show(QStringLiteral("输入密码不正确，请重新输入！"), QStringLiteral("警告"),
                          MessageBox::Buttons::AbortRetryIgnore, this);
@@ -128,7 +121,7 @@ void frmLogin::cmdOK_Click() {
         return;
     }
     // The signed-in operator is recorded only once the password has been checked.
-    CurrentOperator = MakeOperatorRecord(userName, purview);
+    CurrentOperator = MakeOperatorRecord(op.name, op.rights);
     emit signedIn();
     hide();
 }

@@ -13,8 +13,18 @@ class frmLogin : public QWidget {
 public:
     frmLogin();
 
-    void loadOperators();  // the name list, in the order the rows come, as stored
-    void cmdOK_Click();    // signing in
+signals:
+    void signedIn();
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void loadOperators(); // the name list, in the order the rows come, as stored
+    void cmdOK_Click();   // signing in
 
     QComboBox* cboUser;
     QLineEdit* txtPsw;
@@ -24,13 +34,4 @@ public:
     QLabel* Label2;
     QLabel* Label5;
     QLabel* Image2;
-
-signals:
-    void signedIn();
-    void closeRequested();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 };

@@ -1,13 +1,13 @@
 #include "operators/operatoreditor.h"
 
-#include "core/db/database.h"
-#include "operators/operators.h"
-#include "core/system/password.h"
 #include "core/rules/purview.h"
+#include "core/state.h"
+#include "core/stores/operators.h"
+#include "core/system/password.h"
+#include "operators/operators.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
 namespace {
@@ -99,24 +99,22 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
 }
 
 void frmUser::loadOperator() {
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser where  用户名=?"), msg, {EditorUserName});
-    if (!rs || rs->failed()) {
+    const Loaded<std::optional<Operator>> found = Operators::find(EditorUserName);
+    if (!found.ok) {
         // Empty boxes would read as an operator without name or password.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    if (!rs->isEOF()) {
-        Text1[0]->setText(rs->text(0).trimmed());
+    if (const std::optional<Operator>& op = *found) {
+        Text1[0]->setText(op->name.trimmed());
         // The stored password is a hash: the boxes stay empty, which keeps it on saving.
         Text1[1]->clear();
         Text1[2]->clear();
-        const QString purview = rs->text(2).trimmed();
+        const QString purview = op->rights.trimmed();
         for (int i = 0; i < 5; ++i)
             chkPurview[size_t(i)]->setChecked(HasPurview(purview, i + 1));
-        Text1[3]->setText(rs->text(3));
+        Text1[3]->setText(op->description);
     }
-    rs->Close();
 }
 
 QString frmUser::permissionString() const {
@@ -164,15 +162,9 @@ void frmUser::addOperator(const QString& purview) {
         MessageBox::show(QStringLiteral("请输入用户名称！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    SqlMessage msg;
-    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser "), msg);
-    if (!rs) {
-        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
-        return;
-    }
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        if (rs->text(0).trimmed() == name) {
-            rs->Close();
+    const Loaded<QStringList> names = Operators::names();
+    for (const QString& stored : *names) {
+        if (stored.trimmed() == name) {
             MessageBox::show(QStringLiteral("用户已经存在，请重新输入用户名！"), QString(), MessageBox::Buttons::Ok,
                              this);
             Text1[0]->setFocus();
@@ -182,25 +174,15 @@ void frmUser::addOperator(const QString& purview) {
             return;
         }
     }
-    if (rs->failed()) {
+    if (!names.ok) {
         // The duplicate test did not run to its end: a second row of the same name could follow.
-        rs->Close();
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    if (passwordsDiffer()) {
-        rs->Close();
-        return;
-    }
+    if (passwordsDiffer()) return;
     if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
-    rs->AddNew();
-    rs->setField(0, name);
-    rs->setField(1, Password::hash(Text1[1]->text().trimmed()));
-    rs->setField(2, purview);
-    rs->setField(3, Text1[3]->text().trimmed());
-    const bool stored = rs->Update();
-    rs->Close();
-    if (!stored) {
+    const Operator op{name, Password::hash(Text1[1]->text().trimmed()), purview, Text1[3]->text().trimmed()};
+    if (!Operators::add(op)) {
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
@@ -219,47 +201,8 @@ void frmUser::changeOperator(const QString& purview) {
     if (passwordsDiffer()) return;
     if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
 
-    const QString typed = Text1[1]->text().trimmed();
-    bool stored = false;
-    {
-        // The row is replaced (delete, then add) in one transaction, so a failure never loses the
-        // operator.
-        Db::Transaction tx;
-        SqlMessage msg;
-        QString passwordHash;
-        QString rights = purview;
-        RecordsetPtr cur = RunSql(QStringLiteral("select * from sysUser where 用户名=?"), msg, {name});
-        // The stored row decides the password kept and the administrator's rights: without it
-        // nothing is written (an empty box would otherwise become an empty password).
-        const bool read = cur && !cur->failed();
-        if (read) {
-            if (!cur->isEOF()) {
-                if (typed.isEmpty()) passwordHash = cur->text(1);
-                // The administrator keeps his rights whatever the boxes show.
-                if (name == kAdministrator) rights = cur->text(2).trimmed();
-            }
-            cur->Close();
-        }
-        if (read && passwordHash.isEmpty()) passwordHash = Password::hash(typed);
-        bool ok = read && !passwordHash.isEmpty() && tx.active();
-        if (ok) {
-            RunSql(QStringLiteral("delete from sysUser  where 用户名=?"), msg, {name});
-            ok = !msg.failed();
-        }
-        if (ok) {
-            RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
-            if (rs) {
-                rs->AddNew();
-                rs->setField(0, name);
-                rs->setField(1, passwordHash);
-                rs->setField(2, rights);
-                rs->setField(3, Text1[3]->text().trimmed());
-                stored = rs->Update();
-                rs->Close();
-            }
-        }
-        stored = stored && tx.commit();
-    }
+    // The row is replaced in one transaction, so a failure never loses the operator.
+    const bool stored = Operators::replace(name, Text1[1]->text().trimmed(), purview, Text1[3]->text().trimmed());
     if (!stored) {
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;

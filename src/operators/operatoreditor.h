@@ -20,6 +20,7 @@ class frmUser : public QWidget {
 public:
     frmUser();
 
+private:
     void cmdOk_Click();
     void cmdExit_Click();
 
@@ -33,7 +34,6 @@ public:
     QPushButton* cmdOk;
     QPushButton* cmdExit;
 
-private:
     void loadOperator();
     QString permissionString() const;
     void clearFields();

@@ -11,8 +11,13 @@
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +58,23 @@ void clickCell(Grid* g, int row, int col) {
     QCOMPARE(g->Row(), row);
 }
 
+Grid* grid(const QWidget* list) {
+    return Find<Grid>(list, QStringLiteral("msgClient"));
+}
+
+QPushButton* button(const QWidget* window, const char* name) {
+    return Find<QPushButton>(window, QString::fromLatin1(name));
+}
+
+// Box `i` of a client window, "txtClient_<i>".
+QLineEdit* clientBox(const QWidget* window, int i) {
+    return Find<QLineEdit>(window, QStringLiteral("txtClient_%1").arg(i));
+}
+
+QComboBox* typeBox(const QWidget* window) {
+    return Find<QComboBox>(window, QStringLiteral("cboClientType"));
+}
+
 // Picks a search option by its round button, where a click selects it.
 void chooseOption(QRadioButton* option) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
@@ -67,8 +89,8 @@ Form5* openList() {
 
 // Opens the change window for the client shown in `row` of the list.
 frmClientAmand* openChange(Form5* list, int row) {
-    clickCell(list->msgClient, row, ClientColumn::Name);
-    QTest::mouseClick(list->cmdClientAmond, Qt::LeftButton);
+    clickCell(grid(list), row, ClientColumn::Name);
+    QTest::mouseClick(button(list, "cmdClientAmond"), Qt::LeftButton);
     return forms().peek<frmClientAmand>();
 }
 
@@ -96,6 +118,8 @@ private slots:
     void deleteRemovesOnlyThatClient();
     void failedStatementIsReported_data();
     void failedStatementIsReported();
+    void failedReadIsReported_data();
+    void failedReadIsReported();
     void changeOpensFirstClientWithThatPhone();
     void changeOfUnknownPhoneDoesNothing();
     void changeSavesOnlyThatClient();
@@ -136,7 +160,7 @@ void TestClients::listShowsNewestThousand() {
         QVERIFY(tx.commit());
     }
     Form5* list = openList();
-    Grid* g = list->msgClient;
+    Grid* g = grid(list);
     QCOMPARE(g->Rows(), 1001);
     QCOMPARE(g->TextMatrix(1, ClientColumn::Name), QStringLiteral("客户0"));
     QCOMPARE(g->TextMatrix(1, ClientColumn::Registered), QStringLiteral("2024-01-01 14:42:00"));
@@ -149,7 +173,7 @@ void TestClients::listShowsNewestThousand() {
 
     // A NULL stored by another writer shows as empty text, like every empty column.
     Exec(QStringLiteral("update Client set 备注=NULL, 职务='会员' where 姓名='客户0'"));
-    QTest::mouseClick(list->cmdRes, Qt::LeftButton);
+    QTest::mouseClick(button(list, "cmdRes"), Qt::LeftButton);
     QCOMPARE(g->TextMatrix(1, ClientColumn::Remark), QString());
     QCOMPARE(g->TextMatrix(1, ClientColumn::Type), QStringLiteral("会员"));
 }
@@ -157,7 +181,7 @@ void TestClients::listShowsNewestThousand() {
 void TestClients::headerClickSorts() {
     addClient({QStringLiteral("乙"), QStringLiteral("10"), {}, {}, {}, {}, {}, QStringLiteral("2024-05-01 10:00:00")});
     addClient({QStringLiteral("甲"), QStringLiteral("9"), {}, {}, {}, {}, {}, QStringLiteral("2024-05-02 10:00:00")});
-    Grid* g = openList()->msgClient;
+    Grid* g = grid(openList());
     QCOMPARE(columnTexts(g, ClientColumn::Phone1), (QStringList{QStringLiteral("9"), QStringLiteral("10")}));
     QHeaderView* h = g->horizontalHeader();
     const QPoint phoneHeader(h->sectionViewportPosition(ClientColumn::Phone1) + 10, h->height() / 2);
@@ -172,12 +196,12 @@ void TestClients::headerClickSorts() {
 
 void TestClients::emptyListButtonsDoNothing() {
     Form5* list = openList();
-    QCOMPARE(list->msgClient->Rows(), 1);
-    QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
-    QTest::mouseClick(list->cmdClientAmond, Qt::LeftButton);
+    QCOMPARE(grid(list)->Rows(), 1);
+    QTest::mouseClick(button(list, "cmdClientDel"), Qt::LeftButton);
+    QTest::mouseClick(button(list, "cmdClientAmond"), Qt::LeftButton);
     QVERIFY(FlashedTexts().isEmpty());
     QVERIFY(!forms().isLoaded<frmClientAmand>());
-    QCOMPARE(list->msgClient->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
+    QCOMPARE(grid(list)->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
 }
 
 void TestClients::deleteRemovesOnlyThatClient() {
@@ -211,17 +235,17 @@ void TestClients::deleteRemovesOnlyThatClient() {
                 .time = QStringLiteral("2024-05-03 18:00"),
                 .state = QStringLiteral("预订")});
     Form5* list = openList();
-    const int row = rowOfName(list->msgClient, QStringLiteral("王芳"));
-    clickCell(list->msgClient, row, ClientColumn::Address);
-    QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
+    const int row = rowOfName(grid(list), QStringLiteral("王芳"));
+    clickCell(grid(list), row, ClientColumn::Address);
+    QTest::mouseClick(button(list, "cmdClientDel"), Qt::LeftButton);
 
     QCOMPARE(SelectedRow, qint16(row));
     QCOMPARE(Count(QStringLiteral("select count(*) from Client where 客户编号=?"), {wang}), 0);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 2);
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList where 姓名='王芳'")), 1);
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("删除成功！")});
-    QCOMPARE(list->msgClient->Rows(), 3);
-    QVERIFY(!rowOfName(list->msgClient, QStringLiteral("王芳")));
+    QCOMPARE(grid(list)->Rows(), 3);
+    QVERIFY(!rowOfName(grid(list), QStringLiteral("王芳")));
 }
 
 void TestClients::failedStatementIsReported_data() {
@@ -245,18 +269,57 @@ void TestClients::failedStatementIsReported() {
              .arg(action));
     Form5* list = openList();
     if (action == QLatin1String("delete")) {
-        clickCell(list->msgClient, 1, ClientColumn::Name);
-        QTest::mouseClick(list->cmdClientDel, Qt::LeftButton);
+        clickCell(grid(list), 1, ClientColumn::Name);
+        QTest::mouseClick(button(list, "cmdClientDel"), Qt::LeftButton);
     } else {
         frmClientAmand* w = openChange(list, 1);
         QVERIFY(w);
-        w->txtClient[0]->setText(QStringLiteral("张三"));
-        QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+        clientBox(w, 0)->setText(QStringLiteral("张三"));
+        QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
         QVERIFY(forms().isLoaded<frmClientAmand>()); // the edits are not lost
     }
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
     QVERIFY(FlashedTexts().isEmpty());
     QCOMPARE(clientField(id, QStringLiteral("姓名")), QStringLiteral("张伟"));
+}
+
+void TestClients::failedReadIsReported_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("change opens no empty window") << "change";
+    QTest::newRow("search stays open") << "search";
+}
+
+// Another desk holds the database while a read is made: the operator is told, and nothing reads as
+// "no clients" or as a client without details.
+void TestClients::failedReadIsReported() {
+    QFETCH(QString, action);
+    addClient({QStringLiteral("张伟"),
+               QStringLiteral("13800138000"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               QStringLiteral("2024-05-01 10:00:00")});
+    Form5* list = openList();
+    clickCell(grid(list), 1, ClientColumn::Name);
+    if (action == QLatin1String("search")) QTest::mouseClick(button(list, "cmdSearchCli"), Qt::LeftButton);
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        if (action == QLatin1String("refresh"))
+            QTest::mouseClick(button(list, "cmdRes"), Qt::LeftButton);
+        else if (action == QLatin1String("change"))
+            QTest::mouseClick(button(list, "cmdClientAmond"), Qt::LeftButton);
+        else
+            QTest::mouseClick(button(forms().peek<frmClientSearch>(), "cmdOk"), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    QVERIFY(!forms().isLoaded<frmClientAmand>());
+    QCOMPARE(forms().isLoaded<frmClientSearch>(), action == QLatin1String("search"));
+    if (action == QLatin1String("change"))
+        QCOMPARE(grid(list)->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟"));
 }
 
 void TestClients::changeOpensFirstClientWithThatPhone() {
@@ -273,28 +336,32 @@ void TestClients::changeOpensFirstClientWithThatPhone() {
                QStringLiteral("2024-05-02 10:00:00")});
     Form5* list = openList();
     // The colleague is the newer client, listed first; the lookup by phone finds the first client.
-    QCOMPARE(list->msgClient->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟的同事"));
+    QCOMPARE(grid(list)->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟的同事"));
     frmClientAmand* w = openChange(list, 1);
     QVERIFY(w && w->isVisible());
-    QCOMPARE(w->txtClient[9]->text(), QString::number(first));
-    QCOMPARE(w->txtClient[0]->text(), QStringLiteral("张伟"));
-    QCOMPARE(w->txtClient[1]->text(), QStringLiteral("北京"));
-    QCOMPARE(w->txtClient[2]->text(), QStringLiteral("13800138000"));
-    QCOMPARE(w->txtClient[3]->text(), QStringLiteral("010-1"));
-    QCOMPARE(w->txtClient[5]->text(), QStringLiteral("华信"));
-    QCOMPARE(w->cboClientType->currentText(), QStringLiteral("经理"));
-    QCOMPARE(w->txtClient[8]->text(), QStringLiteral("常客"));
-    QCOMPARE(w->txtClient[4]->text(), QStringLiteral("2024-05-01 10:00:00"));
-    QVERIFY(!w->txtClient[9]->isEnabled());
-    QVERIFY(!w->txtClient[4]->isEnabled());
-    QVERIFY(w->cmdOK->isVisible());
+    QCOMPARE(clientBox(w, 9)->text(), QString::number(first));
+    QCOMPARE(clientBox(w, 0)->text(), QStringLiteral("张伟"));
+    QCOMPARE(clientBox(w, 1)->text(), QStringLiteral("北京"));
+    QCOMPARE(clientBox(w, 2)->text(), QStringLiteral("13800138000"));
+    QCOMPARE(clientBox(w, 3)->text(), QStringLiteral("010-1"));
+    QCOMPARE(clientBox(w, 5)->text(), QStringLiteral("华信"));
+    QCOMPARE(typeBox(w)->currentText(), QStringLiteral("经理"));
+    QCOMPARE(clientBox(w, 8)->text(), QStringLiteral("常客"));
+    QCOMPARE(clientBox(w, 4)->text(), QStringLiteral("2024-05-01 10:00:00"));
+    QVERIFY(!clientBox(w, 9)->isEnabled());
+    QVERIFY(!clientBox(w, 4)->isEnabled());
+    QVERIFY(button(w, "cmdOK")->isVisible());
+    // The number is locked, so the window starts at the name.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::focusWidget(), clientBox(w, 0));
 
     // Opening it again replaces the window rather than stacking a second one.
     QPointer<frmClientAmand> before(w);
     frmClientAmand* again = openChange(list, 2);
     QVERIFY(again && again != before.data());
     QTRY_VERIFY(!before); // the old window is deleted once control is back in the event loop
-    QCOMPARE(again->txtClient[9]->text(), QString::number(first));
+    QCOMPARE(clientBox(again, 9)->text(), QString::number(first));
 }
 
 void TestClients::changeOfUnknownPhoneDoesNothing() {
@@ -312,10 +379,10 @@ void TestClients::changeOfUnknownPhoneDoesNothing() {
     frmClientAmand* w = openChange(list, 1);
     QVERIFY(w);
     for (int i : {0, 1, 2, 3, 4, 5, 8, 9})
-        QCOMPARE(w->txtClient[size_t(i)]->text(), QString());
-    QVERIFY(w->cmdOK->isVisible());
-    w->txtClient[0]->setText(QStringLiteral("谁"));
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+        QCOMPARE(clientBox(w, i)->text(), QString());
+    QVERIFY(button(w, "cmdOK")->isVisible());
+    clientBox(w, 0)->setText(QStringLiteral("谁"));
+    QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(FlashedTexts().isEmpty());
     QVERIFY(forms().isLoaded<frmClientAmand>());
@@ -342,17 +409,17 @@ void TestClients::changeSavesOnlyThatClient() {
                                  {},
                                  minute});
     Form5* list = openList();
-    frmClientAmand* w = openChange(list, rowOfName(list->msgClient, QStringLiteral("张三")));
+    frmClientAmand* w = openChange(list, rowOfName(grid(list), QStringLiteral("张三")));
     QVERIFY(w);
-    QCOMPARE(w->txtClient[9]->text(), QString::number(shown));
-    w->txtClient[0]->setText(QStringLiteral("O'Brien "));
-    w->txtClient[1]->setText(QStringLiteral(" 北京市'东城区 "));
-    w->txtClient[5]->setText(QStringLiteral("华信"));
-    w->cboClientType->setEditText(QStringLiteral("新类型"));
-    w->txtClient[2]->setText(QStringLiteral("138-0000-1111"));
-    w->txtClient[3]->setText(QStringLiteral("0101"));
-    w->txtClient[8]->setText(QStringLiteral("备注"));
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QCOMPARE(clientBox(w, 9)->text(), QString::number(shown));
+    clientBox(w, 0)->setText(QStringLiteral("O'Brien "));
+    clientBox(w, 1)->setText(QStringLiteral(" 北京市'东城区 "));
+    clientBox(w, 5)->setText(QStringLiteral("华信"));
+    typeBox(w)->setEditText(QStringLiteral("新类型"));
+    clientBox(w, 2)->setText(QStringLiteral("138-0000-1111"));
+    clientBox(w, 3)->setText(QStringLiteral("0101"));
+    clientBox(w, 8)->setText(QStringLiteral("备注"));
+    QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
 
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功！")});
     QTRY_VERIFY(!forms().isLoaded<frmClientAmand>());
@@ -375,7 +442,7 @@ void TestClients::changeSavesOnlyThatClient() {
         QCOMPARE(clientField(shown, columns.at(i)), saved.at(i));
         QCOMPARE(clientField(other, columns.at(i)), untouched.at(i));
     }
-    QVERIFY(rowOfName(list->msgClient, QStringLiteral("O'Brien ")));
+    QVERIFY(rowOfName(grid(list), QStringLiteral("O'Brien ")));
 }
 
 void TestClients::phoneKeyFilter_data() {
@@ -429,7 +496,7 @@ void TestClients::phoneKeyFilter() {
     auto* w = forms().get<frmClientAmand>();
     w->show();
     QCoreApplication::processEvents();
-    QLineEdit* e = w->txtClient[size_t(box)];
+    QLineEdit* e = clientBox(w, box);
     e->setText(before);
     e->setCursorPosition(int(before.size()));
     QTest::keyClicks(e, keys);
@@ -481,7 +548,7 @@ void TestClients::enterMovesToNextControl() {
     QFETCH(bool, keypad);
     QWidget* w = changeWindow ? static_cast<QWidget*>(forms().get<frmClientAmand>())
                               : static_cast<QWidget*>(forms().get<frmNewClient>());
-    if (auto* change = qobject_cast<frmClientAmand*>(w)) change->cmdOK->show();
+    if (auto* change = qobject_cast<frmClientAmand*>(w)) button(change, "cmdOK")->show();
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -500,16 +567,16 @@ void TestClients::enterMovesToNextControl() {
 
 void TestClients::changeBoxSelectsAllOnFocus() {
     auto* w = forms().get<frmClientAmand>();
-    w->txtClient[0]->setText(QStringLiteral("张伟"));
-    w->txtClient[8]->setText(QStringLiteral("常客"));
+    clientBox(w, 0)->setText(QStringLiteral("张伟"));
+    clientBox(w, 8)->setText(QStringLiteral("常客"));
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->txtClient[8]->setFocus();
-    QTRY_COMPARE(w->txtClient[8]->selectedText(), QStringLiteral("常客"));
+    clientBox(w, 8)->setFocus();
+    QTRY_COMPARE(clientBox(w, 8)->selectedText(), QStringLiteral("常客"));
     // A click into the box selects the whole text as well.
-    QTest::mouseClick(w->txtClient[0], Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_COMPARE(w->txtClient[0]->selectedText(), QStringLiteral("张伟"));
+    QTest::mouseClick(clientBox(w, 0), Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_COMPARE(clientBox(w, 0)->selectedText(), QStringLiteral("张伟"));
 }
 
 void TestClients::newClientPhoneTest_data() {
@@ -538,14 +605,14 @@ void TestClients::newClientPhoneTest() {
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->txtClient[0]->setText(QStringLiteral("张伟"));
-    w->txtClient[1]->setText(phone);
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    clientBox(w, 0)->setText(QStringLiteral("张伟"));
+    clientBox(w, 1)->setText(phone);
+    QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
     if (refused) {
         QCOMPARE(MessageBox::lastText(), QStringLiteral(" 包含非数值字符，请检查后重新输入！"));
-        QCOMPARE(w->txtClient[1]->text(), QString());
-        QTRY_VERIFY(w->txtClient[1]->hasFocus());
-        QCOMPARE(w->txtClient[0]->text(), QStringLiteral("张伟"));
+        QCOMPARE(clientBox(w, 1)->text(), QString());
+        QTRY_VERIFY(clientBox(w, 1)->hasFocus());
+        QCOMPARE(clientBox(w, 0)->text(), QStringLiteral("张伟"));
         QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 0);
         QVERIFY(FlashedTexts().isEmpty());
     } else {
@@ -565,18 +632,18 @@ void TestClients::newClientSavedAndCleared() {
     auto* w = forms().get<frmNewClient>();
     w->show();
     // The stored types, blanks removed, in sort order; the box starts empty.
-    QCOMPARE(w->cboClientType->count(), 2);
-    QCOMPARE(w->cboClientType->itemText(0), QStringLiteral("会员"));
-    QCOMPARE(w->cboClientType->currentText(), QString());
+    QCOMPARE(typeBox(w)->count(), 2);
+    QCOMPARE(typeBox(w)->itemText(0), QStringLiteral("会员"));
+    QCOMPARE(typeBox(w)->currentText(), QString());
 
-    w->txtClient[0]->setText(QStringLiteral(" 张伟 "));
-    w->cboClientType->setEditText(QStringLiteral(" 贵宾 "));
-    w->txtClient[5]->setText(QStringLiteral(" 华信 "));
-    w->txtClient[2]->setText(QStringLiteral(" 北京市'朝阳区 "));
-    w->txtClient[1]->setText(QStringLiteral("13800138000"));
-    w->txtClient[3]->setText(QStringLiteral(" 010-1 "));
-    w->txtClient[4]->setText(QStringLiteral(" 常客 "));
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    clientBox(w, 0)->setText(QStringLiteral(" 张伟 "));
+    typeBox(w)->setEditText(QStringLiteral(" 贵宾 "));
+    clientBox(w, 5)->setText(QStringLiteral(" 华信 "));
+    clientBox(w, 2)->setText(QStringLiteral(" 北京市'朝阳区 "));
+    clientBox(w, 1)->setText(QStringLiteral("13800138000"));
+    clientBox(w, 3)->setText(QStringLiteral(" 010-1 "));
+    clientBox(w, 4)->setText(QStringLiteral(" 常客 "));
+    QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
 
     const QStringList columns = {QStringLiteral("姓名"), QStringLiteral("电话1"),   QStringLiteral("地址"),
                                  QStringLiteral("职务"), QStringLiteral("单位"),    QStringLiteral("电话2"),
@@ -590,20 +657,21 @@ void TestClients::newClientSavedAndCleared() {
         QCOMPARE(clientField(id, columns.at(i)), expected.at(i));
 
     // The list shows the new client on top; the window stays open, every box empty.
-    QCOMPARE(list->msgClient->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟"));
+    QCOMPARE(grid(list)->TextMatrix(1, ClientColumn::Name), QStringLiteral("张伟"));
     QVERIFY(forms().isLoaded<frmNewClient>());
-    for (QLineEdit* e : w->txtClient)
-        QCOMPARE(e->text(), QString());
-    QCOMPARE(w->cboClientType->currentText(), QString());
+    for (int i = 0; i <= 5; ++i)
+        QCOMPARE(clientBox(w, i)->text(), QString());
+    QCOMPARE(typeBox(w)->currentText(), QString());
 
     // A second click while the notice shows does not store the client twice.
-    w->txtClient[0]->setText(QStringLiteral("黄蓉"));
-    QTimer::singleShot(0, w->cmdOK, [w] { QTest::mouseClick(w->cmdOK, Qt::LeftButton); });
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    clientBox(w, 0)->setText(QStringLiteral("黄蓉"));
+    QPushButton* save = button(w, "cmdOK");
+    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+    QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client where 姓名='黄蓉'")), 1);
 
     // An empty client is stored too: only its number and registration time are filled.
-    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(button(w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client where 姓名='' and 电话1='' and 职务='' and "
                                   "登记时间='2024-05-03 10:15:42'")),
              1);
@@ -644,51 +712,54 @@ void TestClients::search() {
     addClient({"赵六", "", "", "经理", "", "", "", "2024-04-30 23:59:59"});
     addClient({"O'Brien", "1", "", "", "", "", "", "2024-05-03 08:00:00"});
     Form5* list = openList();
-    QTest::mouseClick(list->cmdSearchCli, Qt::LeftButton);
+    QTest::mouseClick(button(list, "cmdSearchCli"), Qt::LeftButton);
     auto* w = forms().peek<frmClientSearch>();
     QVERIFY(w && w->isVisible());
-    QVERIFY(w->Option6->isChecked());
-    auto* chosen = w->findChild<QRadioButton*>(option);
-    QVERIFY(chosen);
-    chooseOption(chosen);
+    auto* date = Find<QDateTimeEdit>(w, "dtpTime");
+    auto* typed = Find<QLineEdit>(w, "txtText");
+    QPushButton* ok = button(w, "cmdOk");
+    QVERIFY(Find<QRadioButton>(w, "Option6")->isChecked());
+    chooseOption(Find<QRadioButton>(w, option));
     if (option == QLatin1String("Option7")) {
-        QVERIFY(w->dtpTime->isVisible() && !w->txtText->isVisible());
-        w->dtpTime->setDate(QDate::fromString(text, Qt::ISODate));
-        QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(date->isVisible() && !typed->isVisible());
+        date->setDate(QDate::fromString(text, Qt::ISODate));
+        QTest::mouseClick(ok, Qt::LeftButton);
     } else {
         // Enter leads from the text to "确 定", and Enter there searches.
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        w->txtText->setText(text);
-        QTest::keyClick(w->txtText, Qt::Key_Return);
-        QTRY_VERIFY(w->cmdOk->hasFocus());
-        QTest::keyClick(w->cmdOk, Qt::Key_Return);
+        typed->setText(text);
+        QTest::keyClick(typed, Qt::Key_Return);
+        QTRY_VERIFY(ok->hasFocus());
+        QTest::keyClick(ok, Qt::Key_Return);
     }
 
     QTRY_VERIFY(!forms().isLoaded<frmClientSearch>());
-    QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name), names);
-    QCOMPARE(list->msgClient->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
-    if (!names.isEmpty()) QCOMPARE(list->msgClient->TextMatrix(1, 0), QStringLiteral("1"));
+    QCOMPARE(columnTexts(grid(list), ClientColumn::Name), names);
+    QCOMPARE(grid(list)->TextMatrix(0, ClientColumn::Name), QStringLiteral("姓名"));
+    if (!names.isEmpty()) QCOMPARE(grid(list)->TextMatrix(1, 0), QStringLiteral("1"));
 
     // "刷  新" brings back the newest clients.
-    QTest::mouseClick(list->cmdRes, Qt::LeftButton);
-    QCOMPARE(columnTexts(list->msgClient, ClientColumn::Name).first(), QStringLiteral("O'Brien"));
-    QCOMPARE(list->msgClient->Rows(), 6);
+    QTest::mouseClick(button(list, "cmdRes"), Qt::LeftButton);
+    QCOMPARE(columnTexts(grid(list), ClientColumn::Name).first(), QStringLiteral("O'Brien"));
+    QCOMPARE(grid(list)->Rows(), 6);
 }
 
 void TestClients::leavingDateSearchEmptiesText() {
     auto* w = forms().get<frmClientSearch>();
     w->show();
-    QCOMPARE(w->dtpTime->date(), kNow.date());
-    QVERIFY(!w->dtpTime->isVisible());
-    w->txtText->setText(QStringLiteral("张"));
-    chooseOption(w->Option7);
-    QVERIFY(w->dtpTime->isVisible());
-    QVERIFY(!w->txtText->isVisible());
-    QCOMPARE(w->txtText->text(), QStringLiteral("张"));
-    chooseOption(w->Option3);
-    QVERIFY(w->txtText->isVisible() && !w->dtpTime->isVisible());
-    QCOMPARE(w->txtText->text(), QString());
+    auto* date = Find<QDateTimeEdit>(w, "dtpTime");
+    auto* typed = Find<QLineEdit>(w, "txtText");
+    QCOMPARE(date->date(), kNow.date());
+    QVERIFY(!date->isVisible());
+    typed->setText(QStringLiteral("张"));
+    chooseOption(Find<QRadioButton>(w, "Option7"));
+    QVERIFY(date->isVisible());
+    QVERIFY(!typed->isVisible());
+    QCOMPARE(typed->text(), QStringLiteral("张"));
+    chooseOption(Find<QRadioButton>(w, "Option3"));
+    QVERIFY(typed->isVisible() && !date->isVisible());
+    QCOMPARE(typed->text(), QString());
 }
 
 QTEST_MAIN(TestClients)

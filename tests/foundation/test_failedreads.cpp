@@ -86,10 +86,9 @@ void TestFailedReads::readThatDecidesFails_data() {
                    if (users->TextMatrix(r, 1) == QStringLiteral("张三")) users->setRow(r);
                Find<QPushButton>(list, QStringLiteral("cmdUser_1"))->click();
                // Both password boxes stay empty: the stored password is to be kept.
-               Find<QLineEdit>(forms().peek<frmUser>(), QStringLiteral("Text1_3"))->setText(QStringLiteral("夜班"));
+               Find<QLineEdit>(forms().peek<frmUser>(), "Text1_3")->setText(QStringLiteral("夜班"));
            })
-        << Step([] { Find<QPushButton>(forms().peek<frmUser>(), QStringLiteral("cmdOk"))->click(); }) << kDbFailed
-        << Check([] {
+        << Step([] { Find<QPushButton>(forms().peek<frmUser>(), "cmdOk")->click(); }) << kDbFailed << Check([] {
                const QString stored = storedPassword(QStringLiteral("张三"));
                return Password::verify(QStringLiteral("abc"), stored) && !Password::verify(QString(), stored) &&
                       Count(QStringLiteral("select count(*) from sysUser where 描述='前台'")) == 1;
@@ -107,12 +106,11 @@ void TestFailedReads::readThatDecidesFails_data() {
     QTest::newRow("login") << Step([] {
         g_login = new frmLogin;
         g_login->show();
-        Find<QComboBox>(g_login, QStringLiteral("cboUser"))->setEditText(QStringLiteral("管理员"));
-    }) << Step([] { Find<QPushButton>(g_login, QStringLiteral("cmdOK"))->click(); })
+        Find<QComboBox>(g_login, "cboUser")->setEditText(QStringLiteral("管理员"));
+    }) << Step([] { Find<QPushButton>(g_login, "cmdOK")->click(); })
                            << QStringLiteral("数据访问不正确 ！") << Check([] {
                                   return CurrentOperator.UserName.isEmpty() &&
-                                         Find<QLabel>(g_login, QStringLiteral("labshow"))->text().isEmpty() &&
-                                         g_login->isVisible();
+                                         Find<QLabel>(g_login, "labshow")->text().isEmpty() && g_login->isVisible();
                               });
 
     QTest::newRow("today's refresh keeps the list") << Step([] {

@@ -43,10 +43,11 @@ private:
 
 void TestLogin::nameListAsStored() {
     frmLogin w;
-    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->count(), 3);
-    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->itemText(0), QStringLiteral("管理员"));
-    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->currentText(), QString());
-    QCOMPARE(w.focusWidget() == Find<QLineEdit>(&w, QStringLiteral("txtPsw")) || !w.isVisible(), true);
+    auto* user = Find<QComboBox>(&w, "cboUser");
+    QCOMPARE(user->count(), 3);
+    QCOMPARE(user->itemText(0), QStringLiteral("管理员"));
+    QCOMPARE(user->currentText(), QString());
+    QCOMPARE(w.focusWidget() == Find<QLineEdit>(&w, "txtPsw") || !w.isVisible(), true);
 }
 
 void TestLogin::signIn_data() {
@@ -77,9 +78,9 @@ void TestLogin::signIn() {
     QFETCH(QString, purview);
     frmLogin w;
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(name);
-    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(password);
-    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
+    Find<QComboBox>(&w, "cboUser")->setEditText(name);
+    Find<QLineEdit>(&w, "txtPsw")->setText(password);
+    QTest::mouseClick(Find<QPushButton>(&w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(spy.count(), signedIn ? 1 : 0);
     QCOMPARE(MessageBox::lastText(), message);
     if (!title.isEmpty())
@@ -97,19 +98,20 @@ void TestLogin::signIn() {
 
 void TestLogin::wrongPasswordKeepsStatusLine() {
     frmLogin w;
-    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(QStringLiteral("小王"));
-    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(QStringLiteral("ABC"));
-    QCOMPARE(Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->displayText(),
-             QStringLiteral("***")); // the mask is "*", not the platform's dot
+    auto* password = Find<QLineEdit>(&w, "txtPsw");
+    auto* ok = Find<QPushButton>(&w, "cmdOK");
+    Find<QComboBox>(&w, "cboUser")->setEditText(QStringLiteral("小王"));
+    password->setText(QStringLiteral("ABC"));
+    QCOMPARE(password->displayText(), QStringLiteral("***")); // the mask is "*", not the platform's dot
     MessageBox::setNextAnswer(MessageBox::Answer::Retry);
-    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(MessageBox::shown().last().buttons, MessageBox::Buttons::AbortRetryIgnore);
-    QCOMPARE(Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->text(), QString());
-    QCOMPARE(Find<QLabel>(&w, QStringLiteral("labshow"))->text(), QStringLiteral("正在进入系统，请等待......"));
+    QCOMPARE(password->text(), QString());
+    QCOMPARE(Find<QLabel>(&w, "labshow")->text(), QStringLiteral("正在进入系统，请等待......"));
     // Another try at once succeeds.
-    Find<QLineEdit>(&w, QStringLiteral("txtPsw"))->setText(QStringLiteral("Abc"));
+    password->setText(QStringLiteral("Abc"));
     QSignalSpy spy(&w, &frmLogin::signedIn);
-    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
 }
 
@@ -123,12 +125,13 @@ void TestLogin::unreadableDatabase() {
     f.close();
     QVERIFY(!OpenProgramDatabase(false));
     frmLogin w;
-    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->count(), 0);
-    Find<QComboBox>(&w, QStringLiteral("cboUser"))->setEditText(QStringLiteral("管理员"));
-    QTest::mouseClick(Find<QPushButton>(&w, QStringLiteral("cmdOK")), Qt::LeftButton);
+    auto* user = Find<QComboBox>(&w, "cboUser");
+    QCOMPARE(user->count(), 0);
+    user->setEditText(QStringLiteral("管理员"));
+    QTest::mouseClick(Find<QPushButton>(&w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据访问不正确 ！"));
-    QCOMPARE(Find<QLabel>(&w, QStringLiteral("labshow"))->text(), QString());
-    QCOMPARE(Find<QComboBox>(&w, QStringLiteral("cboUser"))->currentText(), QString());
+    QCOMPARE(Find<QLabel>(&w, "labshow")->text(), QString());
+    QCOMPARE(user->currentText(), QString());
     Db::close();
 }
 

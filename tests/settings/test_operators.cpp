@@ -9,6 +9,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +22,24 @@ Grid* users(frmCenterMa* list) {
 QPushButton* userButton(frmCenterMa* list, int index) {
     return Find<QPushButton>(list, QStringLiteral("cmdUser_%1").arg(index));
 }
+
+// The editor's boxes "Text1_<i>": name, password, password again, description.
+QLineEdit* editorBox(const frmUser* e, int i) {
+    return Find<QLineEdit>(e, QStringLiteral("Text1_%1").arg(i));
+}
+
+// The editor's right boxes "chkPurview_<i>", left to right as the menu entries.
+QCheckBox* rightBox(const frmUser* e, int i) {
+    return Find<QCheckBox>(e, QStringLiteral("chkPurview_%1").arg(i));
+}
+
+QList<QCheckBox*> rightBoxes(const frmUser* e) {
+    QList<QCheckBox*> all;
+    for (int i = 0; i < 5; ++i)
+        all << rightBox(e, i);
+    return all;
+}
+
 } // namespace
 
 // Operators: the list, the editor in both modes, deleting, and the rights test of the menu.
@@ -37,6 +57,7 @@ private slots:
     void change_data();
     void change();
     void changeMismatchLeavesTheRow();
+    void unreadableOperatorIsNotOffered();
     void administratorRightsAreGreyedAndKept();
     void deleteOperator_data();
     void deleteOperator();
@@ -75,13 +96,12 @@ frmUser* TestOperators::openEditorFor(const QString& name) {
 
 void TestOperators::fill(frmUser* e, const QString& name, const QString& pw1, const QString& pw2, const QString& rights,
                          const QString& description) {
-    if (e->Text1[0]->isEnabled()) e->Text1[0]->setText(name);
-    e->Text1[1]->setText(pw1);
-    e->Text1[2]->setText(pw2);
+    if (editorBox(e, 0)->isEnabled()) editorBox(e, 0)->setText(name);
+    editorBox(e, 1)->setText(pw1);
+    editorBox(e, 2)->setText(pw2);
     for (int i = 0; i < 5; ++i)
-        if (e->chkPurview[size_t(i)]->isEnabled())
-            e->chkPurview[size_t(i)]->setChecked(rights.at(i) == QLatin1Char('1'));
-    e->Text1[3]->setText(description);
+        if (rightBox(e, i)->isEnabled()) rightBox(e, i)->setChecked(rights.at(i) == QLatin1Char('1'));
+    editorBox(e, 3)->setText(description);
 }
 
 void TestOperators::hasPurview_data() {
@@ -188,13 +208,13 @@ void TestOperators::add() {
     frmUser* e = forms().peek<frmUser>();
     QVERIFY(e);
     QCOMPARE(EditorMode, qint16(1));
-    QVERIFY(e->Text1[0]->isEnabled());
-    for (QCheckBox* c : e->chkPurview)
+    QVERIFY(editorBox(e, 0)->isEnabled());
+    for (QCheckBox* c : rightBoxes(e))
         QVERIFY(c->isChecked() && c->isEnabled());
 
     fill(e, name, pw1, pw2, rights, QString());
     const int before = Count(QStringLiteral("select count(*) from sysUser"));
-    QTest::mouseClick(e->cmdOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), message);
     QCOMPARE(Count(QStringLiteral("select count(*) from sysUser")), before + (added ? 1 : 0));
     QVERIFY(forms().isLoaded<frmUser>()); // stays open either way
@@ -206,20 +226,20 @@ void TestOperators::add() {
         const QString stored = Scalar(QStringLiteral("select 密码 from sysUser where 用户名=?"), {trimmed});
         QVERIFY(stored != password);
         QVERIFY(Password::verify(password, stored));
-        for (QLineEdit* t : e->Text1)
-            QVERIFY(t->text().isEmpty());
-        for (QCheckBox* c : e->chkPurview)
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(editorBox(e, i)->text().isEmpty());
+        for (QCheckBox* c : rightBoxes(e))
             QVERIFY(!c->isChecked());
         bool listed = false;
         for (int r = 1; r < users(list)->Rows(); ++r)
             listed = listed || users(list)->TextMatrix(r, 1) == trimmed;
         QVERIFY(listed);
     } else if (message.startsWith(QStringLiteral("用户已经存在"))) {
-        QVERIFY(e->Text1[0]->text().isEmpty());
-        QVERIFY(e->Text1[1]->text().isEmpty() && e->Text1[2]->text().isEmpty());
+        QVERIFY(editorBox(e, 0)->text().isEmpty());
+        QVERIFY(editorBox(e, 1)->text().isEmpty() && editorBox(e, 2)->text().isEmpty());
     } else if (message.startsWith(QStringLiteral("两次"))) {
-        QCOMPARE(e->Text1[0]->text(), name);
-        QVERIFY(e->Text1[1]->text().isEmpty() && e->Text1[2]->text().isEmpty());
+        QCOMPARE(editorBox(e, 0)->text(), name);
+        QVERIFY(editorBox(e, 1)->text().isEmpty() && editorBox(e, 2)->text().isEmpty());
     }
 }
 
@@ -251,18 +271,18 @@ void TestOperators::change() {
     frmUser* e = openEditorFor(QStringLiteral("张三"));
     QVERIFY(e);
     QCOMPARE(EditorMode, qint16(0));
-    QCOMPARE(e->Text1[0]->text(), QStringLiteral("张三"));
-    QVERIFY(!e->Text1[0]->isEnabled());
-    QVERIFY(e->Text1[1]->text().isEmpty() && e->Text1[2]->text().isEmpty());
-    QCOMPARE(e->Text1[3]->text(), QStringLiteral("前台"));
+    QCOMPARE(editorBox(e, 0)->text(), QStringLiteral("张三"));
+    QVERIFY(!editorBox(e, 0)->isEnabled());
+    QVERIFY(editorBox(e, 1)->text().isEmpty() && editorBox(e, 2)->text().isEmpty());
+    QCOMPARE(editorBox(e, 3)->text(), QStringLiteral("前台"));
     const QList<bool> ticked = {true, false, true, false, false}; // "10100"
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(e->chkPurview[size_t(i)]->isChecked(), ticked.at(i));
-        QVERIFY(e->chkPurview[size_t(i)]->isEnabled());
+        QCOMPARE(rightBox(e, i)->isChecked(), ticked.at(i));
+        QVERIFY(rightBox(e, i)->isEnabled());
     }
 
     fill(e, QString(), pw1, pw2, QStringLiteral("01001"), description);
-    QTest::mouseClick(e->cmdOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("修改用户资料成功！"));
     QTRY_VERIFY(!forms().isLoaded<frmUser>());
 
@@ -285,7 +305,7 @@ void TestOperators::changeMismatchLeavesTheRow() {
     frmUser* e = openEditorFor(QStringLiteral("张三"));
     QVERIFY(e);
     fill(e, QString(), QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("11111"), QStringLiteral("改"));
-    QTest::mouseClick(e->cmdOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("两次输入密码不一样，请确认！"));
     QVERIFY(forms().isLoaded<frmUser>());
     QCOMPARE(Scalar(QStringLiteral("select 权限 from sysUser where 用户名=?"), {QStringLiteral("张三")}),
@@ -296,18 +316,40 @@ void TestOperators::changeMismatchLeavesTheRow() {
                                                            {QStringLiteral("张三")})));
 }
 
+// The editor cannot read the operator: it says so, and its empty boxes change nobody.
+void TestOperators::unreadableOperatorIsNotOffered() {
+    frmCenterMa* list = openList();
+    auto* g = Find<Grid>(list, QStringLiteral("msgUser"));
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1) == QStringLiteral("张三")) g->setRow(r);
+    {
+        DatabaseLock otherDesk;
+        QVERIFY(otherDesk.held());
+        QTest::mouseClick(Find<QPushButton>(list, QStringLiteral("cmdUser_1")), Qt::LeftButton);
+    }
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
+    frmUser* e = forms().peek<frmUser>();
+    QVERIFY(e);
+    QVERIFY(editorBox(e, 0)->text().isEmpty());
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("请输入用户名称！"));
+    QCOMPARE(Count(QStringLiteral("select count(*) from sysUser")), 2);
+    QCOMPARE(Scalar(QStringLiteral("select 权限 from sysUser where 用户名=?"), {QStringLiteral("张三")}),
+             QStringLiteral("10100"));
+}
+
 void TestOperators::administratorRightsAreGreyedAndKept() {
     frmUser* e = openEditorFor(QStringLiteral("管理员"));
     QVERIFY(e);
-    for (QCheckBox* c : e->chkPurview) {
+    for (QCheckBox* c : rightBoxes(e)) {
         QVERIFY(c->isChecked());
         QVERIFY(!c->isEnabled());
     }
     // Even boxes unticked behind the window's back do not take the rights away.
-    e->chkPurview[4]->setChecked(false);
-    e->Text1[1]->setText(QStringLiteral("boss"));
-    e->Text1[2]->setText(QStringLiteral("boss"));
-    QTest::mouseClick(e->cmdOk, Qt::LeftButton);
+    rightBox(e, 4)->setChecked(false);
+    editorBox(e, 1)->setText(QStringLiteral("boss"));
+    editorBox(e, 2)->setText(QStringLiteral("boss"));
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("修改用户资料成功！"));
     QCOMPARE(Scalar(QStringLiteral("select 权限 from sysUser where 用户名=?"), {QStringLiteral("管理员")}),
              QStringLiteral("11111"));
@@ -355,13 +397,13 @@ void TestOperators::deleteOperator() {
 void TestOperators::openEditorOnlyComesForward() {
     frmUser* e = openEditorFor(QStringLiteral("张三"));
     QVERIFY(e);
-    e->Text1[3]->setText(QStringLiteral("typed"));
+    editorBox(e, 3)->setText(QStringLiteral("typed"));
     QTest::mouseClick(userButton(forms().peek<frmCenterMa>(), 0), Qt::LeftButton);
     QCOMPARE(forms().peek<frmUser>(), e);
-    QCOMPARE(e->Text1[3]->text(), QStringLiteral("typed")); // not reloaded
+    QCOMPARE(editorBox(e, 3)->text(), QStringLiteral("typed")); // not reloaded
     QCOMPARE(EditorMode, qint16(1));                        // the mode of the last button governs
     // The name box still holds an existing name, so adding is refused as a duplicate.
-    QTest::mouseClick(e->cmdOk, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("用户已经存在，请重新输入用户名！"));
 }
 

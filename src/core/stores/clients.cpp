@@ -33,6 +33,62 @@ Loaded<QList<Client>> findByName(const QString& pattern) {
                                    [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
 }
 
+Loaded<QList<Client>> newest() {
+    return ReadRows<QList<Client>>(QStringLiteral("select * from Client order by 登记时间 desc LIMIT 1000"), {},
+                                   [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
+}
+
+Loaded<QList<Client>> search(SearchField field, const QString& text) {
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    QString sql;
+    QVariantList values{pattern};
+    switch (field) {
+    case SearchField::Name:
+        sql = QStringLiteral("select * from Client where 姓名 like ? order by 客户编号");
+        break;
+    case SearchField::Address:
+        sql = QStringLiteral("select * from Client where 地址 like ? order by 客户编号");
+        break;
+    case SearchField::Organisation:
+        sql = QStringLiteral("select * from Client where 单位 like ? order by 客户编号");
+        break;
+    case SearchField::Type:
+        sql = QStringLiteral("select * from Client where 职务 like ? order by 客户编号");
+        break;
+    case SearchField::Phone:
+        sql = QStringLiteral("select * from Client where 电话1 like ? or 电话2 like ? order by 客户编号");
+        values << pattern;
+        break;
+    case SearchField::Registered:
+        sql = QStringLiteral("select * from Client where 登记时间 like ? order by 客户编号");
+        break;
+    }
+    return ReadRows<QList<Client>>(sql, values, [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
+}
+
+Loaded<std::optional<Client>> findByFirstPhone(const QString& phone) {
+    return ReadFirstRow<Client>(QStringLiteral("select * from Client where 电话1=?"), {phone}, readClient);
+}
+
+bool add(const Client& c) {
+    return ExecSql(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {c.name, c.phone, c.address, c.type, c.organisation, c.phone2, c.remark, c.registered});
+}
+
+bool amend(const Client& c) {
+    return ExecSql(
+        QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"),
+        {c.name, c.address, c.organisation, c.type, c.phone, c.phone2, c.remark, c.key});
+}
+
+bool remove(const QString& key) {
+    bool isNumber = false;
+    const qlonglong number = key.toLongLong(&isNumber);
+    return ExecSql(QStringLiteral("delete from Client where 客户编号=?"),
+                   {isNumber ? QVariant(number) : QVariant(key)});
+}
+
 } // namespace Clients
 
 namespace ClientTypes {

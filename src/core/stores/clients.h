@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The clients (table Client) and the client types (table ClientType).
 struct Client {
     qint64 key = 0;       // 客户编号, assigned by the database
@@ -27,6 +29,29 @@ Loaded<QList<Client>> findByPhone(const QString& phone);
 
 // The clients whose name matches the `like` pattern (e.g. "%王%"), in table order.
 Loaded<QList<Client>> findByName(const QString& pattern);
+// The newest 1000 clients by registration time, newest first.
+Loaded<QList<Client>> newest();
+
+// What the client search looks in.
+enum class SearchField { Name, Address, Organisation, Type, Phone, Registered };
+
+// The clients whose field contains `text` (Phone: the first or the second phone), by client
+// number. The text may hold the wildcards % and _, as typed; an empty text finds every client.
+Loaded<QList<Client>> search(SearchField field, const QString& text);
+
+// The first client (in table order) whose first phone is `phone`; none when nobody has it.
+Loaded<std::optional<Client>> findByFirstPhone(const QString& phone);
+
+// Stores a new client with every field as given but the key, which the database assigns.
+bool add(const Client& client);
+
+// Writes name, address, work unit, type, both phones and remark to the client numbered
+// `client.key`; the registration time stays. True also when no client has that number.
+bool amend(const Client& client);
+
+// Deletes the client whose number the list shows as `key`; a text that is no number matches nobody
+// and the statement still runs. True also when nothing was deleted.
+bool remove(const QString& key);
 
 } // namespace Clients
 

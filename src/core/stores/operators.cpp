@@ -1,11 +1,27 @@
 #include "core/stores/operators.h"
 
 #include "core/stores/readrows.h"
+#include "core/system/password.h"
 
 namespace {
 
 Operator readOperator(Recordset& rs) {
     return {rs.text(0), rs.text(1), rs.text(2), rs.text(3)};
+}
+
+// Columns by position: a table from older versions may name them differently.
+bool append(const Operator& op) {
+    SqlMessage msg;
+    RecordsetPtr rs = RunSql(QStringLiteral("select * from sysUser"), msg);
+    if (!rs) return false;
+    rs->AddNew();
+    rs->setField(0, op.name);
+    rs->setField(1, op.passwordHash);
+    rs->setField(2, op.rights);
+    rs->setField(3, op.description);
+    const bool stored = rs->Update();
+    rs->Close();
+    return stored;
 }
 
 } // namespace
@@ -19,6 +35,36 @@ Loaded<QList<Operator>> list() {
 
 bool remove(const QString& name) {
     return ExecSql(QStringLiteral("delete from sysUser where 用户名=?"), {name});
+}
+
+Loaded<QStringList> names() {
+    return ReadRows<QStringList>(QStringLiteral("select * from sysUser"), {},
+                                 [](QStringList& all, Recordset& rs) { all.append(rs.text(0)); });
+}
+
+Loaded<std::optional<Operator>> find(const QString& name) {
+    return ReadFirstRow<Operator>(QStringLiteral("select * from sysUser where 用户名=?"), {name}, readOperator);
+}
+
+bool add(const Operator& op) {
+    return append(op);
+}
+
+bool replace(const QString& name, const QString& newPassword, const QString& rights, const QString& description) {
+    Db::Transaction tx;
+    Operator row{name, QString(), rights, description};
+    // The stored row decides the password kept and the administrator's rights: without it nothing
+    // is written (an empty box would otherwise become an empty password).
+    const Loaded<std::optional<Operator>> stored = find(name);
+    if (!stored.ok) return false;
+    if (stored->has_value()) {
+        if (newPassword.isEmpty()) row.passwordHash = (*stored)->passwordHash;
+        if (name == QStringLiteral("管理员")) row.rights = (*stored)->rights.trimmed();
+    }
+    if (row.passwordHash.isEmpty()) row.passwordHash = Password::hash(newPassword);
+    if (row.passwordHash.isEmpty() || !tx.active()) return false;
+    if (!ExecSql(QStringLiteral("delete from sysUser  where 用户名=?"), {name})) return false;
+    return append(row) && tx.commit();
 }
 
 } // namespace Operators
