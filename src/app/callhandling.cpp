@@ -81,16 +81,21 @@ void CallEventRoute::run(const QByteArray& record) {
     if (!main) return;
     ++m_depth;
     m_deepest = qMax(m_deepest, m_depth);
-    main->ProcEvent(record);
+    if (CallHandler* calls = CallHandler::of(main)) calls->handle(record);
     if (self) --m_depth;
 }
 
 // ---------------------------------------------------------------- start-up and shutdown
 
-void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device) {
-    if (!main) return;
-    CallEventRoute* route = CallEventRoute::of(main);
-    if (!route) route = new CallEventRoute(main);
+CallHandler::CallHandler(Form1* main) : QObject(main), m_main(main) { setObjectName(QStringLiteral("CallHandler")); }
+
+CallHandler* CallHandler::of(const QObject* main) {
+    return main ? main->findChild<CallHandler*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void CallHandler::start(std::unique_ptr<CallerIdDevice> device) {
+    CallEventRoute* route = CallEventRoute::of(m_main);
+    if (!route) route = new CallEventRoute(m_main);
     if (device)
         route->setDevice(std::move(device));
     else if (!route->device())
@@ -101,19 +106,17 @@ void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device) {
     route->unhook();
     if (dev->QNV_OpenDevice(0, 0, QString()) <= 0) return;
     const int channels = qMax(0, dev->QNV_DevInfo(0, DeviceCall::ChannelCount));
-    main->ShowMsg(DeviceReadyText(channels));
-    main->ComboChannel->clear();
+    m_main->ShowMsg(DeviceReadyText(channels));
+    m_main->setChannelCount(channels);
     for (int i = 0; i < channels; ++i) {
-        main->ComboChannel->addItem(LeadingBlank(i + 1));
         if (i < int(ChannelState.size())) ChannelState[size_t(i)].RecordHandle = 0;
-        dev->QNV_Event(qint16(i), DeviceCall::EventWindow, main, QStringLiteral("0"), QStringLiteral("0"), 0);
+        dev->QNV_Event(qint16(i), DeviceCall::EventWindow, m_main, QStringLiteral("0"), QStringLiteral("0"), 0);
     }
-    main->ComboChannel->setCurrentIndex(0);
     route->hook();
 }
 
-void CloseCallerIdDevice() {
-    CallEventRoute* route = CallEventRoute::of(forms().mainWindow());
+void CallHandler::close() {
+    CallEventRoute* route = CallEventRoute::of(m_main);
     if (!route) return;
     if (route->device()) route->device()->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     QCoreApplication::processEvents();
@@ -130,7 +133,7 @@ void RefreshRecordingSpace() {
 }
 
 
-// ---------------------------------------------------------------- Form1's part of the call handling
+// ---------------------------------------------------------------- the events
 
 namespace {
 
@@ -158,7 +161,8 @@ std::pair<qint32, QString> startRecording(CallerIdDevice* dev, qint16 channel) {
 
 } // namespace
 
-void Form1::ProcEvent(const QByteArray& record) {
+void CallHandler::handle(const QByteArray& record) {
+    Form1* main = m_main;
     const std::optional<CallEvent> decoded = DecodeEventRecord(record);
     if (!decoded) {
         qCWarning(lcCalls, "a caller-ID event of %lld bytes was ignored", qlonglong(record.size()));
@@ -166,7 +170,7 @@ void Form1::ProcEvent(const QByteArray& record) {
     }
     const CallEvent e = *decoded;
     const QString prefix = ChannelPrefix(e.channel);
-    CallEventRoute* route = CallEventRoute::of(this);
+    CallEventRoute* route = CallEventRoute::of(main);
     CallerIdDevice* dev = route ? route->device() : nullptr;
     // Only channels 0 to 64 have a place for their recording and call; an event of any other
     // channel is shown but starts or stops nothing.
@@ -177,7 +181,7 @@ void Form1::ProcEvent(const QByteArray& record) {
     // the line still shows.
     switch (e.type) {
     case CallEventType::OffHook: {
-        ShowMsg(prefix + EventStatusText(e));
+        main->ShowMsg(prefix + EventStatusText(e));
         // Lifting the receiver on a call whose number came (and was logged or queued) answers
         // that call; otherwise a number typed now belongs to this call.
         if (!channel || !channel->NumberArrived) CallLogPending = 1;
@@ -187,7 +191,7 @@ void Form1::ProcEvent(const QByteArray& record) {
         channel->RecordingActive = true;
         const auto [handle, path] = startRecording(dev, e.channel);
         channel->RecordHandle = handle;
-        ShowMsg(prefix + (handle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
+        main->ShowMsg(prefix + (handle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
                 QDir::toNativeSeparators(path));
         return;
     }
@@ -198,23 +202,23 @@ void Form1::ProcEvent(const QByteArray& record) {
             const qint32 handle = std::exchange(channel->RecordHandle, 0);
             channel->RecordingActive = false;
             if (dev) dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, handle, 0, QString());
-            ShowMsg(prefix + EventStatusText(e));
+            main->ShowMsg(prefix + EventStatusText(e));
         }
         if (channel) channel->NumberArrived = false; // the call is over
         return;
     }
     case CallEventType::Ringing: {
-        ShowMsg(LeadingBlank(qint64(e.channel) + 1));
-        ShowMsg(prefix + EventStatusText(e));
+        main->ShowMsg(LeadingBlank(qint64(e.channel) + 1));
+        main->ShowMsg(prefix + EventStatusText(e));
         // A ring after the call's number is the same call ringing on; its number is handled.
         if (!channel || !channel->NumberArrived) CallLogPending = 1;
         return;
     }
     case CallEventType::CallerId: {
-        ShowMsg(prefix + EventStatusText(e));
+        main->ShowMsg(prefix + EventStatusText(e));
         CallLogPending = 1;
         if (channel) channel->NumberArrived = true;
-        QPointer<Form1> self(this);
+        QPointer<Form1> self(main);
         // Without the booking right the workbench is no way in: the caller waits in the list,
         // which logs the call.
         if (!HasPurview(CurrentOperator, 1)) {
@@ -228,12 +232,12 @@ void Form1::ProcEvent(const QByteArray& record) {
         WorkbenchPort* bench = Ports::workbench();
         if (!bench) return;
         if (const MainWindowPort* port = Ports::mainWindow(); port && port->isHiddenToTray()) {
-            restoreFromTray();
+            main->restoreFromTray();
             // The workbench is asked for again after each step: either may have closed it.
             if (!self || !(bench = Ports::workbench(false))) return;
             bench->showScreen();
             LayoutHold = QStringLiteral("0");
-            Picture4_MouseDown(1);
+            main->Picture4_MouseDown(1);
             if (!self || !(bench = Ports::workbench(false))) return;
             bench->showScreen();
             LayoutHold = QStringLiteral("0");
@@ -252,22 +256,11 @@ void Form1::ProcEvent(const QByteArray& record) {
         return;
     }
     case CallEventType::MissedCall:
-        ShowMsg(prefix + EventStatusText(e));
+        main->ShowMsg(prefix + EventStatusText(e));
         if (channel) channel->NumberArrived = false; // the caller gave up: the next ring is a new call
         return;
     default:
-        ShowMsg(prefix + EventStatusText(e));
+        main->ShowMsg(prefix + EventStatusText(e));
         return;
     }
-}
-
-void Form1::SearchFiles(const QString& folder, const QString& pattern) {
-    List3->clear();
-    for (const QString& path : RecordingsToPrune(folder, RecordingKeepDays, Clock::today(), pattern)) {
-        List3->addItem(path);
-        QCoreApplication::processEvents();
-    }
-    // A file that cannot be deleted stays; the others still go.
-    for (int i = 0; i < List3->count(); ++i)
-        QFile::remove(List3->item(i)->text());
 }

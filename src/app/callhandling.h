@@ -12,10 +12,10 @@
 class Form1;
 
 // The route of the caller-ID box's events into the main window: it owns the running backend and,
-// once hooked, takes the box's DeviceEvents off the main window and hands each record to
-// Form1::ProcEvent.
+// once hooked, takes the box's DeviceEvents off the main window and hands each record to the
+// main window's CallHandler.
 //
-// ProcEvent does not wait: its status texts queue on the status line while each event is handled
+// The handling does not wait: its status texts queue on the status line while each event is handled
 // as it arrives, so a caller's number reaches the workbench or the waiting list, and its call record
 // the database, at once however many events came before it. Should an event still arrive while
 // another is being handled (a handler that let the window run), it is handled inside it, and once
@@ -59,14 +59,28 @@ private:
     int m_deepest = 0;
 };
 
-// Device start-up of the main window's load: closes all devices, opens the box of this run's
-// backend (`device`, or the one ChosenDeviceKind() names), reports it, lists its channels in
-// ComboChannel, registers the main window for every channel's events and hooks the route. With no
-// box nothing is listed and nothing is hooked.
-void StartCallerIdDevice(Form1* main, std::unique_ptr<CallerIdDevice> device = nullptr);
+// The call handling of the main window, which owns it: the caller-ID source's start-up and close,
+// and what each of its events does — the status texts, the recordings at the receiver's lift and
+// put-down, and the caller's number put into the workbench, or into the waiting list when the
+// operator is busy or has no booking right.
+class CallHandler : public QObject {
+    Q_OBJECT
+public:
+    explicit CallHandler(Form1* main);
+    static CallHandler* of(const QObject* main);
 
-// Shutdown: QNV_CloseDevice(255, 0) on the running backend, then the route is removed.
-void CloseCallerIdDevice();
+    // Closes all devices, opens the source of this run (`device`, or the one ChosenDeviceKind()
+    // names), reports it, lists its channels on the main window, registers the main window for
+    // every channel's events and hooks the route. With no source nothing is listed or hooked.
+    void start(std::unique_ptr<CallerIdDevice> device = nullptr);
+    // Shutdown: QNV_CloseDevice(255, 0) on the running source, then the route is removed.
+    void close();
+    // One event record of the source.
+    void handle(const QByteArray& record);
+
+private:
+    Form1* m_main;
+};
 
 // The recording-space line on the workbench's LabRecord, when the workbench is loaded; left as it
 // is when the Record folder cannot be read.

@@ -13,7 +13,9 @@
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
 #include "core/system/programfolder.h"
+#include "core/rules/callstatus.h"
 #include "core/rules/recordings.h"
+#include "core/system/clock.h"
 #include "core/system/settingsstore.h"
 #include "app/shutdown.h"
 #include "widgets/skin.h"
@@ -38,6 +40,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSessionManager>
+#include <QFile>
 #include <QShortcut>
 #include <QUrl>
 
@@ -269,7 +272,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     QDir().mkpath(ProgramFolder::recordFolder());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    StartCallerIdDevice(this);
+    (new CallHandler(this))->start();
     CallLogPending = 2;
     for (ChannelRecord& channel : ChannelState)
         channel.RecordingActive = false;
@@ -449,6 +452,24 @@ void Form1::Picture4_MouseDown(int index) {
     } else if (index >= 3) {
         Timer2_Timer();
     }
+}
+
+void Form1::setChannelCount(int channels) {
+    ComboChannel->clear();
+    for (int i = 0; i < channels; ++i)
+        ComboChannel->addItem(LeadingBlank(i + 1));
+    ComboChannel->setCurrentIndex(0);
+}
+
+void Form1::SearchFiles(const QString& folder, const QString& pattern) {
+    List3->clear();
+    for (const QString& path : RecordingsToPrune(folder, RecordingKeepDays, Clock::today(), pattern)) {
+        List3->addItem(path);
+        QCoreApplication::processEvents();
+    }
+    // A file that cannot be deleted stays; the others still go.
+    for (int i = 0; i < List3->count(); ++i)
+        QFile::remove(List3->item(i)->text());
 }
 
 void Form1::Timer1_Timer() { RefreshRecordingSpace(); }

@@ -68,10 +68,8 @@ public:
     void Timer1_Timer();                // recording-space line, every minute
     void Timer2_Timer();                // today's bookings and a reminder pass, every minute
 
-    // One event record of the caller-ID box (status text and, for the events that matter, the
-    // call handling); the box's events reach it through the route of telephony/callevents.h.
-    // Defined with the call handling in telephony/callevents.cpp, as is SearchFiles.
-    void ProcEvent(const QByteArray& record);
+    // The caller-ID source's channels in the channel selector ("  1", "  2", …), the first chosen.
+    void setChannelCount(int channels);
     // Deletes the files of `folder` matching `pattern` that are older than the kept recording days
     // (listing them in List3 first); the shutdown's recording pruning.
     void SearchFiles(const QString& folder, const QString& pattern);
@@ -117,6 +115,21 @@ public:
     bool MenuHover = false;
     int MaximizedState = 0;
 
+
+signals:
+    void shutdownRequested();
+    void statusShown(const QString& text); // every text ShowMsg puts on the status line
+    void skinRequested();                  // "换肤" clicked
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
     QWidget* Picture1 = nullptr;
     QWidget* Picture3 = nullptr;
     std::array<MenuButton*, 6> Picture4{}; // indexes 1 to 5
@@ -134,21 +147,6 @@ public:
     QListWidget* List3 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
-
-signals:
-    void shutdownRequested();
-    void statusShown(const QString& text); // every text ShowMsg puts on the status line
-    void skinRequested();                  // "换肤" clicked
-
-protected:
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void resizeEvent(QResizeEvent*) override;
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void closeEvent(QCloseEvent*) override;
-
-private:
     void Form_Resize();
     void placeTitleStrip(int top);
     void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse

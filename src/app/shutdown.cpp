@@ -31,7 +31,7 @@ ShutdownSequence* ShutdownSequence::of(const Form1* main) {
 }
 
 void ShutdownSequence::say(const QString& text) {
-    if (m_notice) m_notice->Label1->setText(text);
+    if (m_notice) m_notice->setText(text);
     emit noticeShown(text);
 }
 
@@ -77,7 +77,7 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
 
     Delay(1);
     // Closes the box, then removes its event route, with window events processed either side.
-    CloseCallerIdDevice();
+    if (CallHandler* calls = CallHandler::of(forms().mainWindow())) calls->close();
 
     say(RecordingKeepNotice(RecordingKeepDays));
     Delay(1);

@@ -103,13 +103,13 @@ void frmRecordset::Command1_Click() {
     QPointer<frmExit> notice = new frmExit;
     notice->setAttribute(Qt::WA_DeleteOnClose);
     RoundWindow(notice);
-    notice->Label1->setText(QStringLiteral("正在删除录音文件....."));
+    notice->setText(QStringLiteral("正在删除录音文件....."));
     notice->show();
     Delay(0.6);
     DeleteAllRecordings();
     const QString folder = ProgramFolder::recordFolder();
     if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-    if (notice) notice->Label1->setText(QStringLiteral("删除录音文件完毕 ！"));
+    if (notice) notice->setText(QStringLiteral("删除录音文件完毕 ！"));
     Delay(0.6);
     if (notice) notice->close();
     if (self) showUsedSpace();

@@ -11,7 +11,6 @@ class DockedScreen : public QWidget {
 public:
     explicit DockedScreen(QWidget* parent = nullptr); // null: the main window, when there is one
 
-    QTimer* TimForm; // 500 ms: keeps the screen docked
 
     // True when the screen was loaded while LayoutHold was not "1" (the load did its work).
     bool loadedLive() const { return m_live; }
@@ -26,6 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    QTimer* TimForm; // 500 ms: keeps the screen docked
     bool m_live = false;
     bool m_resizeIgnoresHold = false;
     bool m_inResize = false;

@@ -15,8 +15,6 @@ class frmBack : public QWidget {
 public:
     frmBack();
 
-    QLabel* picBack;    // the picture the background is made of
-    QLabel* imgDefault; // the built-in default picture
 
     // Reads the four skin settings into their process-wide copies and composes the background for a
     // window of `size`. A missing or unreadable picture file gives the default picture; the setting
@@ -29,6 +27,8 @@ public:
     void SetBack();
 
 private:
+    QLabel* picBack;    // the picture the background is made of
+    QLabel* imgDefault; // the built-in default picture
     QImage m_picture;
     QImage m_composed;
 };

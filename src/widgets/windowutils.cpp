@@ -42,6 +42,10 @@ namespace {
 QStringList g_flashed;
 }
 
+void frmExit::setText(const QString& text) { Label1->setText(text); }
+
+QString frmExit::text() const { return Label1->text(); }
+
 const QStringList& FlashedTexts() { return g_flashed; }
 
 void ClearFlashedTexts() { g_flashed.clear(); }
@@ -51,7 +55,7 @@ void FlashMessage(const QString& text, double seconds) {
     QPointer<frmExit> w = new frmExit;
     w->setAttribute(Qt::WA_DeleteOnClose);
     RoundWindow(w);
-    w->Label1->setText(text);
+    w->setText(text);
     w->show();
     Delay(seconds);
     if (w)

@@ -19,6 +19,10 @@ class frmExit : public QWidget {
     Q_OBJECT
 public:
     explicit frmExit(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+
+private:
     QLabel* Label1;
 };
 

@@ -340,7 +340,7 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     main->Picture4_MouseDown(4);
     QVERIFY(Form1::isScreenLoaded(4));
     QVERIFY(forms().peek<Form6>()->isVisible());
-    QVERIFY(main->Timer2->isActive());
+    QVERIFY(Find<QTimer>(main, QStringLiteral("Timer2"))->isActive());
     QVERIFY(Form1::isScreenLoaded(2));
     Form4* today = forms().peek<Form4>();
     QVERIFY(!today->isVisible());
@@ -350,9 +350,9 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 45)));
     LayoutHold = QStringLiteral("1");
     Find<QTimer>(forms().peek<Form4>(), QStringLiteral("Timer1"))->stop(); // only the main window's tick here
-    main->Timer2->start(1);
+    Find<QTimer>(main, QStringLiteral("Timer2"))->start(1);
     QTRY_COMPARE(listOf(forms().peek<Form4>())->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
-    main->Timer2->start(60000);
+    Find<QTimer>(main, QStringLiteral("Timer2"))->start(60000);
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));
     QVERIFY(!forms().peek<Form4>()->isVisible());
@@ -360,7 +360,7 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     // Today's bookings in front: the screen runs its own timer and the main window's stops.
     main->Picture4_MouseDown(2);
     QVERIFY(forms().peek<Form4>()->isVisible());
-    QVERIFY(!main->Timer2->isActive());
+    QVERIFY(!Find<QTimer>(main, QStringLiteral("Timer2"))->isActive());
 
     // Hidden to the tray: both screens go.
     main->minimiseToTray();

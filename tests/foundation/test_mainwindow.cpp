@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QScreen>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QTest>
 
 class TestMainWindow : public QObject {
@@ -69,18 +72,18 @@ void TestMainWindow::loadState() {
     QCOMPARE(w->CurrentPage, qint16(0));
     QCOMPARE(RecordingQuota, QStringLiteral("3"));
     // No box attached: no channels and no recording-space refresh.
-    QCOMPARE(w->ComboChannel->count(), 0);
-    QVERIFY(!w->Timer1->isActive());
-    QVERIFY(w->Timer2->isActive());
+    QCOMPARE(Find<QComboBox>(w, QStringLiteral("ComboChannel"))->count(), 0);
+    QVERIFY(!Find<QTimer>(w, QStringLiteral("Timer1"))->isActive());
+    QVERIFY(Find<QTimer>(w, QStringLiteral("Timer2"))->isActive());
     // The designed size where the screen has room (the offscreen screen is 800 × 600), all on screen.
     const QRect available = w->screen()->availableGeometry();
     QCOMPARE(w->width(), qMin(Px(15360), available.width()));
     QCOMPARE(w->height(), qMin(Px(11520) - Px(TaskbarHeight()), available.height()));
     QVERIFY(available.contains(w->geometry()));
     for (int i = 1; i <= 5; ++i)
-        QCOMPARE(w->Picture4[size_t(i)]->caption(), Form1::menuCaption(i));
+        QCOMPARE(Find<MenuButton>(w, QStringLiteral("Picture4_%1").arg(i))->caption(), Form1::menuCaption(i));
     QCOMPARE(Form1::menuCaption(1), QStringLiteral("预订业务"));
-    QCOMPARE(w->Label5->text(), QStringLiteral("岚衡--酒店宾馆客房预订管理软件  V2.0"));
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Label5"))->text(), QStringLiteral("岚衡--酒店宾馆客房预订管理软件  V2.0"));
     QVERIFY(QDir(ProgramFolder::recordFolder()).exists());
 }
 
@@ -92,17 +95,17 @@ void TestMainWindow::menuRefusal() {
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
     QCOMPARE(w->CurrentPage, qint16(4));
     QCOMPARE(LayoutHold, QStringLiteral("1"));
-    QCOMPARE(w->Picture4[1]->look(), MenuButton::Look::Normal);
+    QCOMPARE(Find<MenuButton>(w, QStringLiteral("Picture4_%1").arg(1))->look(), MenuButton::Look::Normal);
 
     w->Picture4_MouseDown(2);
     QCOMPARE(FlashedTexts().size(), 1);
     QCOMPARE(w->CurrentPage, qint16(2));
     QCOMPARE(LayoutHold, QStringLiteral("0"));
-    QCOMPARE(w->Picture4[2]->look(), MenuButton::Look::Selected);
+    QCOMPARE(Find<MenuButton>(w, QStringLiteral("Picture4_%1").arg(2))->look(), MenuButton::Look::Selected);
     // Menu button 2 switches the minute refresh off, the others on.
-    QVERIFY(!w->Timer2->isActive());
+    QVERIFY(!Find<QTimer>(w, QStringLiteral("Timer2"))->isActive());
     w->Picture4_MouseDown(3);
-    QVERIFY(w->Timer2->isActive());
+    QVERIFY(Find<QTimer>(w, QStringLiteral("Timer2"))->isActive());
 }
 
 void TestMainWindow::maximiseTwiceRestoresTheDesignedSize() {
@@ -111,11 +114,11 @@ void TestMainWindow::maximiseTwiceRestoresTheDesignedSize() {
     const QRect designed = w->geometry();
     w->toggleMaximized();
     QCOMPARE(w->MaximizedState, 1);
-    QCOMPARE(w->Image1->property("picture").toString(), QStringLiteral("button5.gif"));
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Image1"))->property("picture").toString(), QStringLiteral("button5.gif"));
     w->toggleMaximized();
     QCOMPARE(w->MaximizedState, 0);
     QCOMPARE(w->geometry(), designed);
-    QCOMPARE(w->Image1->property("picture").toString(), QStringLiteral("button0.gif"));
+    QCOMPARE(Find<QLabel>(w, QStringLiteral("Image1"))->property("picture").toString(), QStringLiteral("button0.gif"));
 }
 
 void TestMainWindow::minimiseHoldsTheLayout() {

@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -227,7 +228,7 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
     bool recordingPrunedBeforeCalls = false;
     connect(sequence, &ShutdownSequence::noticeShown, this, [&](const QString& text) {
         notices << text;
-        QVERIFY(sequence->notice() && sequence->notice()->Label1->text() == text);
+        QVERIFY(sequence->notice() && sequence->notice()->text() == text);
         if (text == QStringLiteral("正在保留180天来电记录..."))
             recordingPrunedBeforeCalls = !QFileInfo::exists(eightDays);
         if (text.startsWith(QStringLiteral("备份数据")))
@@ -329,7 +330,7 @@ void TestShutdown::closingDuringACallBacksUpTheCall() {
     // "关闭" is clicked while the caller's number holds the status line.
     connect(main, &Form1::statusShown, this, [main](const QString& text) {
         if (text.contains(QStringLiteral("接收到来电号码")))
-            QTimer::singleShot(0, main, [main] { QTest::mouseClick(main->Label4, Qt::LeftButton); });
+            QTimer::singleShot(0, main, [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
     });
     const int code = runProgram([main] {
         for (const CallEvent& e : {CallEvent{0, 3, 0, QString()}, CallEvent{0, 4, 0, QStringLiteral("13800138000")}})
@@ -349,7 +350,7 @@ void TestShutdown::closingInsideAHandlersWaitWaitsForIt() {
     const int code = runProgram([&] {
         // A handler that waits (as a save waits for its notice) and writes afterwards; "关闭" is
         // clicked during its wait.
-        QTimer::singleShot(0, main, [main] { QTest::mouseClick(main->Label4, Qt::LeftButton); });
+        QTimer::singleShot(0, main, [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
         Delay(0.5);
         startedInsideTheWait = ShutdownSequence::of(main) != nullptr;
         addCall(QStringLiteral("2024-06-30 18:30:00"), QStringLiteral("after the wait"));

@@ -321,7 +321,7 @@ void TestSkin::skinLabelOpensTheDialog() {
     auto* main = new Form1;
     main->show();
     QVERIFY(!forms().isLoaded<Form2>());
-    click(main->Label1);
+    click(Find<QLabel>(main, QStringLiteral("Label1")));
     QVERIFY(forms().isLoaded<Form2>());
     Form2* dialog = forms().peek<Form2>();
     QVERIFY(dialog->isVisible());

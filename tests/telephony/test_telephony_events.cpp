@@ -30,6 +30,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QListWidget>
+#include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -138,10 +141,10 @@ void TestTelephonyEvents::startUp() {
     QFETCH(bool, timer1);
     makeMain(kind);
     QStringList listed;
-    for (int i = 0; i < main->ComboChannel->count(); ++i)
-        listed << main->ComboChannel->itemText(i);
+    for (int i = 0; i < Find<QComboBox>(main, QStringLiteral("ComboChannel"))->count(); ++i)
+        listed << Find<QComboBox>(main, QStringLiteral("ComboChannel"))->itemText(i);
     QCOMPARE(listed, channels);
-    QCOMPARE(main->Timer1->isActive(), timer1);
+    QCOMPARE(Find<QTimer>(main, QStringLiteral("Timer1"))->isActive(), timer1);
     QCOMPARE(CallLogPending, qint16(2));
     QCOMPARE(CallEventRoute::of(main)->hooked(), !channels.isEmpty());
 
@@ -165,7 +168,7 @@ void TestTelephonyEvents::numberLandsInTheEmptyPhoneBox() {
              QStringLiteral("2024-03-05 09:07:30|13800138000|张伟"));
     QCOMPARE(CallLogPending, qint16(2));
     QVERIFY(!forms().isLoaded<frmWaitClient>());
-    QVERIFY(main->lblTitle2->text() == main->idleStatusText());
+    QVERIFY(Find<QLabel>(main, QStringLiteral("lblTitle2"))->text() == main->idleStatusText());
 }
 
 void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
@@ -588,7 +591,7 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
     QVERIFY(!box->isOpen());
     QVERIFY(!CallEventRoute::of(main)->hooked());
     QCOMPARE(recordFiles(), QStringList{QStringLiteral("kept.wav")});
-    QCOMPARE(main->List3->count(), 1);
+    QCOMPARE(Find<QListWidget>(main, QStringLiteral("List3"))->count(), 1);
 
     // With the route gone, an event that still reaches the window is not handled.
     post(0, 4, QStringLiteral("13800138000"));
