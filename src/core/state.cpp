@@ -1,9 +1,6 @@
 #include "core/state.h"
 
 void ResetProcessState() {
-    SharedSql.clear();
-    SharedMessage = SqlMessage();
-    SharedRecordset.reset();
     CallLogPending = 2;
     CurrentCallDate.clear();
     CurrentCallTime.clear();

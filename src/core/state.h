@@ -22,9 +22,6 @@ struct ChannelRecord {
 };
 
 // Data access: what most callers assemble and receive.
-inline QString SharedSql;
-inline SqlMessage SharedMessage;
-inline RecordsetPtr SharedRecordset;
 
 // Calls: 1 = the next number reaching the workbench's phone box is a new call to log; 2 = handled
 // (also after start-up); 0 = the number went to the waiting list.

@@ -2,6 +2,7 @@
 #include "core/system/log.h"
 
 #include "core/db/database.h"
+#include "core/stores/calls.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,9 +30,8 @@ QString RecordingKeepNotice(const QString& keepDays) {
 }
 
 void PruneCallRecords(const QDateTime& now) {
-    SqlMessage message;
-    RunSql(QStringLiteral("delete from DeliverGroupPnt"), message);
-    RunSql(QStringLiteral("delete from hisTel where 来电时间<?"), message, {CallRecordLimit(now)});
+    if (!Calls::prune(CallRecordLimit(now)))
+        qCWarning(lcShutdown).noquote() << "call records before" << CallRecordLimit(now) << "not pruned";
 }
 
 namespace {

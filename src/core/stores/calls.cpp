@@ -46,4 +46,9 @@ Loaded<QList<CallRecord>> between(const QString& from, const QString& to) {
                      from, to);
 }
 
+bool prune(const QString& limit) {
+    const bool work = ExecSql(QStringLiteral("delete from DeliverGroupPnt"));
+    return ExecSql(QStringLiteral("delete from hisTel where 来电时间<?"), {limit}) && work;
+}
+
 } // namespace Calls

@@ -25,4 +25,8 @@ Loaded<QList<CallRecord>> after(const QString& from, const QString& to);
 // The calls from `from` to `to`, both included, newest first.
 Loaded<QList<CallRecord>> between(const QString& from, const QString& to);
 
+// The shutdown's pruning: removes the calls before `limit` ("yyyy-MM-dd hh:mm:ss") and empties the
+// DeliverGroupPnt work table. False when the engine refused either.
+bool prune(const QString& limit);
+
 } // namespace Calls
