@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "widgets/windowutils.h"
 #include "widgets/calllog.h"
+#include "widgets/accessibility.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -161,6 +162,7 @@ void Form3::buildControls() {
     LabRecord->setStyleSheet(QStringLiteral("color: #005FA2; text-decoration: underline;"));
     LabRecord->setCursor(Qt::PointingHandCursor);
     LabRecord->installEventFilter(this);
+    MakeKeyboardClickable(LabRecord, LabRecord->text());
 
     Command4 = MakeButton(Frame22, QStringLiteral("刷 新"), QStringLiteral("Command4"), QRect(742, 258, 80, 30));
     Command1 = MakeButton(Frame22, QStringLiteral("修 改"), QStringLiteral("Command1"), QRect(830, 258, 80, 30));

@@ -8,6 +8,7 @@
 #include "widgets/controls.h"
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
+#include "widgets/accessibility.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -68,6 +69,9 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
     setTabOrder(txtPsw, cboUser);
     setTabOrder(cboUser, cmdOK);
+
+    // Once every control exists: the event filter above looks at them.
+    MakeKeyboardClickable(Image2, QStringLiteral("退出"));
 
     CentreWindow(this);
     RoundWindow(this);
@@ -156,7 +160,7 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* e) {
         QCoreApplication::quit();
         return true;
     }
-    if ((watched == cboUser || watched == cboUser->lineEdit()) && e->type() == QEvent::KeyPress) {
+    if (cboUser && (watched == cboUser || watched == cboUser->lineEdit()) && e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
             txtPsw->setFocus();

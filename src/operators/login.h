@@ -26,12 +26,12 @@ private:
     void loadOperators(); // the name list, in the order the rows come, as stored
     void cmdOK_Click();   // signing in
 
-    QComboBox* cboUser;
-    QLineEdit* txtPsw;
-    QPushButton* cmdOK;
-    QLabel* labshow;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label5;
-    QLabel* Image2;
+    QComboBox* cboUser = nullptr;
+    QLineEdit* txtPsw = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QLabel* labshow = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Image2 = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "widgets/ports.h"
 #include "core/system/programfolder.h"
 #include "widgets/windowutils.h"
+#include "widgets/accessibility.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -73,6 +74,7 @@ Form7::Form7() {
         if (!px.isNull()) pic->setPixmap(px);
         pic->setCursor(pointer);
         pic->installEventFilter(this);
+        MakeKeyboardClickable(pic, QString::fromUtf8(e.caption));
         *e.picture = pic;
 
         QLabel* cap = MakeLabel(this, QString::fromUtf8(e.caption), QString::fromLatin1(e.labelName),

@@ -9,6 +9,7 @@
 #include "core/rules/skinrules.h"
 #include "core/state.h"
 #include "widgets/windowutils.h"
+#include "widgets/accessibility.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -68,6 +69,7 @@ Form2::Form2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Win
     Image2->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 15px; border-radius: 4px; }"
                                          "QLabel:hover { background: #C94F4F; }"));
     Image2->installEventFilter(this);
+    MakeKeyboardClickable(Image2, QStringLiteral("关闭"));
 
     PicBox = new QLabel(this);
     PicBox->setObjectName(QStringLiteral("PicBox"));
@@ -108,9 +110,11 @@ Form2::Form2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Win
     Label1 = linkLabel(QStringLiteral("自定义背景图片"), QStringLiteral("Label1"), this);
     Label1->move(14, 362);
     Label1->installEventFilter(this);
+    MakeKeyboardClickable(Label1, Label1->text());
     Label4 = linkLabel(QStringLiteral("恢复系统默认"), QStringLiteral("Label4"), this);
     Label4->move(164, 362);
     Label4->installEventFilter(this);
+    MakeKeyboardClickable(Label4, Label4->text());
 
     strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("strip"));
@@ -128,6 +132,7 @@ Form2::Form2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Win
         t->setAlignment(Qt::AlignCenter);
         t->setCursor(Qt::PointingHandCursor);
         t->installEventFilter(this);
+        MakeKeyboardClickable(t, QStringLiteral("皮肤 %1").arg(i));
         Image1[size_t(i)] = t;
     }
 

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "widgets/windowutils.h"
 #include "widgets/calllog.h"
+#include "widgets/accessibility.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -74,6 +75,7 @@ frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::
     imgTitleMinimize->setCursor(Qt::PointingHandCursor);
     imgTitleMinimize->setToolTip(QStringLiteral("最小化"));
     imgTitleMinimize->installEventFilter(this);
+    MakeKeyboardClickable(imgTitleMinimize, QStringLiteral("最小化"));
 
     Label1 = new QLabel(QStringLiteral("待处理业务受理客户"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -127,8 +127,11 @@ void MakeKeyboardClickable(QWidget* w, const QString& name) {
     if (w->toolTip().isEmpty()) w->setToolTip(name);
     w->installEventFilter(new ClickByKey(w));
     // A thin frame shows where the keyboard is; the picture is otherwise as drawn.
-    if (qobject_cast<QLabel*>(w) && w->styleSheet().isEmpty())
-        w->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted #1f4e8c; }"));
+    if (qobject_cast<QLabel*>(w) && !w->styleSheet().contains(QStringLiteral(":focus"))) {
+        QString sheet = w->styleSheet().trimmed();
+        if (!sheet.isEmpty() && !sheet.contains(QLatin1Char('{'))) sheet = QStringLiteral("QLabel { %1 }").arg(sheet);
+        w->setStyleSheet(sheet + QStringLiteral(" QLabel:focus { border: 1px dotted #1f4e8c; }"));
+    }
 }
 
 void NameControls(QWidget* window) {
