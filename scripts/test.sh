@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The package check's tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack.
 export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev ${LHDESK_EXTRA_PACKAGES:-}"
-scripts/setup.sh build -DBUILD_TESTING=ON
+scripts/setup.sh build -DBUILD_TESTING=ON -DLHDESK_WERROR=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
 probe="$(mktemp -d)"
@@ -14,7 +14,7 @@ trap 'rm -rf "$probe"' EXIT
 if echo 'int main() { return 0; }' |
     "${CXX:-c++}" -x c++ -fsanitize=address,undefined -fno-omit-frame-pointer -o "$probe/a" - 2>/dev/null &&
     "$probe/a"; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON -DBUILD_TESTING=ON -DLHDESK_WERROR=ON >/dev/null
   cmake --build build-asan -j"$(nproc)"
   # The sanitizer options are part of each test's environment (tests/CMakeLists.txt).
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")

@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(field(other, QStringLiteral("电话1")), QStringLiteral("139"));
 
         // A key that is no number matches nobody; the statement still succeeds.
-        for (const QString& key : {QString(), QStringLiteral("x"), QStringLiteral("%1x").arg(other)})
-            QVERIFY(Clients::remove(key));
+        for (const QString& notANumber : {QString(), QStringLiteral("x"), QStringLiteral("%1x").arg(other)})
+            QVERIFY(Clients::remove(notANumber));
         QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 2);
         QVERIFY(Clients::remove(QString::number(key)));
         QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 1);
