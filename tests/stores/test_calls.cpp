@@ -80,6 +80,50 @@ private slots:
         lock.release();
         QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
     }
+
+    // Pruning keeps exactly the calls from the limit on, whether it deletes the few old rows or,
+    // when most of a large table goes, copies the kept ones; the table keeps its index.
+    void prune_data() {
+        QTest::addColumn<int>("old");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("nothing old") << 0 << 50;
+        QTest::newRow("a few old") << 30 << 200;
+        QTest::newRow("most of a large table") << 11000 << 1500;
+        QTest::newRow("all of a large table") << 12000 << 0;
+    }
+    void prune() {
+        QFETCH(int, old);
+        QFETCH(int, kept);
+        TestHome home;
+        Exec(QStringLiteral("insert into DeliverGroupPnt values ('x', '')"));
+        Exec(QStringLiteral("begin"));
+        for (int i = 0; i < old; ++i)
+            Exec(QStringLiteral("insert into hisTel values (?, ?, '', '', '')"),
+                 {QStringLiteral("2023-%1 10:00:00").arg(i % 2 ? QStringLiteral("01-05") : QStringLiteral("12-31")),
+                  QString::number(i)});
+        for (int i = 0; i < kept; ++i)
+            Exec(QStringLiteral("insert into hisTel values (?, ?, '王', '', '')"),
+                 {QStringLiteral("2024-0%1-01 00:00:00").arg(1 + i % 5), QStringLiteral("k%1").arg(i)});
+        Exec(QStringLiteral("commit"));
+        QVERIFY(Calls::prune(QStringLiteral("2024-01-01 00:00:00")));
+        QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), kept);
+        QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 来电时间<'2024-01-01 00:00:00'")), 0);
+        QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 电话号码 like 'k%' and 姓名='王'")), kept);
+        QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
+        QCOMPARE(Count(QStringLiteral("select count(*) from sqlite_master where name='ix_call_time'")), 1);
+        QCOMPARE(Count(QStringLiteral("select count(*) from sqlite_temp_master")), 0);
+    }
+
+    // Another desk holding the database: nothing is pruned, and it is said.
+    void pruneRefused() {
+        TestHome home;
+        Exec(QStringLiteral("insert into hisTel values ('2020-01-01 00:00:00', '1', '', '', '')"));
+        {
+            DatabaseLock lock;
+            QVERIFY(!Calls::prune(QStringLiteral("2024-01-01 00:00:00")));
+        }
+        QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
+    }
 };
 
 QTEST_MAIN(TestCalls)

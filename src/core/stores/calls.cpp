@@ -14,6 +14,9 @@ Loaded<QList<CallRecord>> readCalls(const QString& sql, const QString& from, con
 
 namespace Calls {
 
+// From this size on a pruning that removes most rows copies the kept ones instead of deleting.
+constexpr qint64 kPruneByCopyRows = 10000;
+
 bool add(const CallRecord& call, QString* error) {
     // By position: the columns after the first may carry other names in an older database.
     SqlMessage msg;
@@ -47,8 +50,32 @@ Loaded<QList<CallRecord>> between(const QString& from, const QString& to) {
 }
 
 bool prune(const QString& limit) {
-    const bool work = ExecSql(QStringLiteral("delete from DeliverGroupPnt"));
-    return ExecSql(QStringLiteral("delete from hisTel where 来电时间<?"), {limit}) && work;
+    Db::Transaction tx;
+    if (!tx.active()) return false;
+    if (!ExecSql(QStringLiteral("delete from DeliverGroupPnt"))) return false;
+    SqlMessage counted;
+    RecordsetPtr rs = RunSqlRead(
+        QStringLiteral("select count(*), sum(case when 来电时间<? then 1 else 0 end) from hisTel"), counted, {limit});
+    if (!rs || rs->isEOF() || rs->failed()) return false;
+    const qint64 total = rs->field(0).toLongLong();
+    const qint64 old = rs->field(1).toLongLong();
+    rs->Close();
+    if (old == 0) return tx.commit();
+    // After a long time without pruning most of the table goes: deleting row by row then rewrites
+    // nearly every page (and spills SQLite's page cache over and over); keeping the few rows that
+    // stay, emptying the table at once and putting them back costs what they cost. The table, its
+    // column order and its indexes stay as they are.
+    if (total >= kPruneByCopyRows && old * 2 > total) {
+        if (!ExecSql(QStringLiteral("drop table if exists temp.hisTel_kept")) ||
+            !ExecSql(QStringLiteral("create temp table hisTel_kept as select * from hisTel where 来电时间>=?"), {limit}) ||
+            !ExecSql(QStringLiteral("delete from hisTel")) ||
+            !ExecSql(QStringLiteral("insert into hisTel select * from temp.hisTel_kept")) ||
+            !ExecSql(QStringLiteral("drop table temp.hisTel_kept")))
+            return false;
+        return tx.commit();
+    }
+    if (!ExecSql(QStringLiteral("delete from hisTel where 来电时间<?"), {limit})) return false;
+    return tx.commit();
 }
 
 } // namespace Calls

@@ -26,7 +26,8 @@ Loaded<QList<CallRecord>> after(const QString& from, const QString& to);
 Loaded<QList<CallRecord>> between(const QString& from, const QString& to);
 
 // The shutdown's pruning: removes the calls before `limit` ("yyyy-MM-dd hh:mm:ss") and empties the
-// DeliverGroupPnt work table. False when the engine refused either.
+// DeliverGroupPnt work table, in one transaction: all of it or nothing. False when the engine
+// refused.
 bool prune(const QString& limit);
 
 } // namespace Calls
