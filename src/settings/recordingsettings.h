@@ -27,6 +27,3 @@ public:
     QPushButton* Command4;
     QLabel* Label2;
 };
-
-// The driver installer below the program folder, started when it is an executable file.
-QString DriverInstallerPath();

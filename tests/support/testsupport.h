@@ -89,8 +89,10 @@ public:
     QImage overlay() const override;
     void repaintBanner() override {}
     void relayout() override {}
+    void restartCallerId() override { ++callerIdRestarts; }
 
     QList<DeskWindow> opened;
+    int callerIdRestarts = 0;
     QStringList statusTexts;
     int spaceRefreshes = 0;
     bool hiddenToTray = false;

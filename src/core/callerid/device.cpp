@@ -3,6 +3,7 @@
 
 #include "core/system/programfolder.h"
 #include "core/state.h"
+#include "core/callerid/linedevice.h"
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
 #include "core/callerid/simulateddevice.h"
@@ -106,4 +107,37 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind) {
                                             lines.isEmpty() ? SimulatedChannelCount() : int(lines.size()));
     }
     return std::make_unique<NoDevice>();
+}
+
+DeviceSettings LoadDeviceSettings() {
+    DeviceSettings s;
+    QSettings ini = deviceSettings();
+    s.backend = ini.value(QStringLiteral("device/backend")).toString().trimmed().toLower();
+    if (s.backend.isEmpty()) s.backend = QStringLiteral("none");
+    s.baud = ModemBaudSetting();
+    s.host = NcidHostSetting();
+    s.lines = NcidLineNames();
+    if (s.backend == QLatin1String("ncid"))
+        s.ncidPort = NcidPortSetting();
+    else
+        s.modemPort = ModemPortSetting();
+    s.input = RecordingInputSetting();
+    s.silence = RecordingSilenceSeconds();
+    return s;
+}
+
+bool SaveDeviceSettings(const DeviceSettings& s) {
+    QSettings ini = deviceSettings();
+    ini.setValue(QStringLiteral("device/backend"), s.backend);
+    if (s.backend == QLatin1String("ncid"))
+        ini.setValue(QStringLiteral("device/port"), QString::number(s.ncidPort));
+    else if (s.backend == QLatin1String("modem"))
+        ini.setValue(QStringLiteral("device/port"), s.modemPort);
+    ini.setValue(QStringLiteral("device/baud"), QString::number(s.baud));
+    ini.setValue(QStringLiteral("device/host"), s.host);
+    ini.setValue(QStringLiteral("device/lines"), s.lines.join(QLatin1Char(',')));
+    ini.setValue(QStringLiteral("recording/input"), s.input);
+    ini.setValue(QStringLiteral("recording/silence"), QString::number(s.silence));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -81,6 +82,22 @@ QString ChosenDeviceKind();
 
 // Channels of the simulated box (and of a network source without [device] lines=): the settings file's [device] channels, 1 to 64, 2 by default.
 int SimulatedChannelCount();
+
+// What lhdesk.ini holds about the caller-ID source: [device] backend=, port= (the modem's serial
+// port, or the network server's TCP port), baud=, host=, lines=, and [recording] input=, silence=.
+struct DeviceSettings {
+    QString backend;      // none, sim, modem, ncid
+    QString modemPort;    // [device] port= when the backend is the modem
+    int baud = 115200;
+    QString host = QStringLiteral("127.0.0.1");
+    int ncidPort = 3333;  // [device] port= when the backend is the network server
+    QStringList lines;    // the network server's line names, channel 1 first
+    QString input;        // the sound input: empty for the system's default, "none" for none
+    int silence = 8;      // seconds of quiet that put the receiver down
+};
+DeviceSettings LoadDeviceSettings();
+// False when the settings file could not be written.
+bool SaveDeviceSettings(const DeviceSettings& s);
 
 // A backend of the chosen kind. The simulated box listens in the current program folder; the
 // modem and the network source take their port or server from --device when it names one, else
