@@ -720,7 +720,7 @@ void TestWorkbench::recordingLinkAndWaitingCallers() {
     QTest::mouseClick(bench->LabRecord, Qt::LeftButton);
     bench->cmdWait->show();
     bench->cmdWait->click();
-    QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::RecordingSettings, DeskWindow::WaitingCallers}));
+    QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::DeviceSetup, DeskWindow::WaitingCallers}));
 }
 
 void TestWorkbench::menuKeepsTheWorkbench() {

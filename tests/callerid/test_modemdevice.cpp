@@ -8,6 +8,9 @@
 
 #include "core/callerid/modemdevice.h"
 #include "core/rules/eventrecord.h"
+#include "core/system/programfolder.h"
+
+#include <QSettings>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +71,7 @@ private slots:
     void missingPortThenPlugged();
     void unplugAndReplug();
     void answeredCallFromSound();
+    void missingSoundInputIsSaid();
 };
 
 void TestModemDevice::initDialogue_data() {
@@ -234,6 +238,26 @@ void TestModemDevice::answeredCallFromSound() {
     QCOMPARE(QFileInfo(wav).size(), 44 + 2 * (4000 + 8000));
     QTest::qWait(400); // no missed call after an answered one
     QCOMPARE(rig.sink.words(), (QStringList{"3", "4:5551234", "1", "2"}));
+}
+
+void TestModemDevice::missingSoundInputIsSaid() {
+    // An input named in lhdesk.ini that is not there: said on the status line; the calls still come,
+    // and a recording cannot start (the call handling reports that).
+    TestHome home;
+    QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("recording/input"), QStringLiteral("no such input"));
+    Rig rig;
+    rig.device.setUseSoundInput(true);
+    QSignalSpy status(&rig.device, &LineDevice::statusMessage);
+    QVERIFY(rig.modem.plugIn());
+    QVERIFY(rig.open());
+    QTRY_VERIFY(rig.device.ready());
+    QVERIFY(!rig.device.hasSound());
+    QCOMPARE(status.first().first().toString(), QStringLiteral("找不到录音输入 \"no such input\"：不录音，也不检测摘机"));
+    QCOMPARE(rig.device.QNV_RecordFile(0, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat,
+                                       QDir(home.path()).filePath(QStringLiteral("x.wav"))),
+             0);
+    QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("x.wav"))));
 }
 
 QTEST_GUILESS_MAIN(TestModemDevice)

@@ -4,10 +4,14 @@
 
 #include "support/testsupport.h"
 
+#include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
+#include "core/state.h"
+#include "core/system/programfolder.h"
 #include "core/rules/eventrecord.h"
 
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -92,6 +96,7 @@ private slots:
     void garbageAndPartialLines();
     void serverRestart();
     void notAServer();
+    void madeFromOptionOrSettings();
 };
 
 void TestNcidDevice::greetingAndCall() {
@@ -188,6 +193,39 @@ void TestNcidDevice::notAServer() {
     QVERIFY(!rig.device->connected());
     rig.server.greeting = "200 Server: ncidd\n";
     QTRY_VERIFY(rig.device->connected());
+}
+
+void TestNcidDevice::madeFromOptionOrSettings() {
+    // --device names the port or server for this run; otherwise lhdesk.ini does.
+    TestHome home;
+    {
+        QSettings ini(ProgramFolder::settingsPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("device/backend"), QStringLiteral("modem"));
+        ini.setValue(QStringLiteral("device/port"), QStringLiteral("/dev/ttyACM0"));
+        ini.setValue(QStringLiteral("device/lines"), QStringLiteral("FRONT, BACK, SIP1"));
+    }
+    CallerIdBackend.clear();
+    QCOMPARE(ChosenDeviceKind(), QStringLiteral("modem"));
+    auto fromSettings = MakeCallerIdDevice(ChosenDeviceKind());
+    QCOMPARE(qobject_cast<ModemDevice*>(fromSettings.get())->portName(), QStringLiteral("/dev/ttyACM0"));
+    CallerIdBackend = QStringLiteral("modem:/dev/ttyUSB1");
+    auto fromOption = MakeCallerIdDevice(ChosenDeviceKind());
+    QCOMPARE(qobject_cast<ModemDevice*>(fromOption.get())->portName(), QStringLiteral("/dev/ttyUSB1"));
+
+    CallerIdBackend = QStringLiteral("ncid:127.0.0.1:%1");
+    FakeServer server;
+    QVERIFY(server.listen());
+    CallerIdBackend = CallerIdBackend.arg(server.server.serverPort());
+    QCOMPARE(ChosenDeviceKind(), QStringLiteral("ncid"));
+    auto ncid = MakeCallerIdDevice(ChosenDeviceKind());
+    auto* device = qobject_cast<NcidDevice*>(ncid.get());
+    QVERIFY(device);
+    device->setUseSoundInput(false);
+    QVERIFY(device->QNV_OpenDevice(0, 0, QString()) > 0);
+    QCOMPARE(device->QNV_DevInfo(0, DeviceCall::ChannelCount), 3); // one channel per named line
+    QTRY_VERIFY(device->connected());
+    QCOMPARE(device->channelOf(QStringLiteral("SIP1")), qint16(2));
+    CallerIdBackend.clear();
 }
 
 QTEST_GUILESS_MAIN(TestNcidDevice)

@@ -162,7 +162,10 @@ void LineDevice::ring(qint16 channel) {
     if (c.answered) return; // a late ring report of a call already taken
     c.ringing = true;
     c.grace->stop();
-    if (m_listening == channel && !m_detector.talking()) m_detector.reset();
+    if (m_listening == channel && !m_detector.talking()) {
+        m_detector.reset(); // it rings on: nobody has lifted the receiver yet
+        m_listening = -1;
+    }
     c.ringGap->start();
     post(channel, 3);
 }

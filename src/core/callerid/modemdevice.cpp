@@ -58,10 +58,12 @@ void ModemDevice::setModemTimings(int commandTimeoutMs, int retryMs, int blockQu
 qint32 ModemDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
     if (isOpenForEvents()) return 1;
     setOpenForEvents(true);
-    if (m_useSound) useSoundInput(RecordingInputSetting());
     // The source stays open while the modem is missing: it is looked for again and again. The first
-    // try waits for the event loop, so the line's events reach the windows registered meanwhile.
+    // try waits for the event loop, so the line's events and texts reach the windows registered
+    // meanwhile.
     QTimer::singleShot(0, this, [this] {
+        if (!isOpenForEvents()) return;
+        if (m_useSound && !hasSound()) useSoundInput(RecordingInputSetting());
         if (!m_port) tryOpen();
     });
     return 1;

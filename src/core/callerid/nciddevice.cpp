@@ -61,11 +61,13 @@ void NcidDevice::setNcidTimings(int firstRetryMs, int longestRetryMs, int greeti
 qint32 NcidDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
     if (isOpenForEvents()) return 1;
     setOpenForEvents(true);
-    if (m_useSound) useSoundInput(RecordingInputSetting());
     m_nextRetryMs = m_firstRetryMs;
-    // Connecting never waits: the answer comes through the event loop.
+    // Connecting never waits: the answer comes through the event loop. What goes wrong is said once
+    // the windows are registered.
     QTimer::singleShot(0, this, [this] {
-        if (isOpenForEvents() && !m_socket) connectNow();
+        if (!isOpenForEvents()) return;
+        if (m_useSound && !hasSound()) useSoundInput(RecordingInputSetting());
+        if (!m_socket) connectNow();
     });
     return 1;
 }
@@ -104,11 +106,13 @@ void NcidDevice::connectNow() {
         m_socket->abort();
         m_socket->deleteLater();
     }
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &NcidDevice::onConnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &NcidDevice::onReadable);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        onGone(QStringLiteral("来电显示服务器 %1:%2 连接不上 (%3)").arg(m_host).arg(m_port).arg(m_socket->errorString()));
+    auto* socket = new QTcpSocket(this);
+    m_socket = socket;
+    connect(socket, &QTcpSocket::connected, this, &NcidDevice::onConnected);
+    connect(socket, &QTcpSocket::readyRead, this, &NcidDevice::onReadable);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
+        if (socket != m_socket) return;
+        onGone(QStringLiteral("来电显示服务器 %1:%2 连接不上 (%3)").arg(m_host).arg(m_port).arg(socket->errorString()));
     });
     m_greetingTimer->start();
     m_socket->connectToHost(m_host, m_port);
