@@ -80,8 +80,7 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
 
     m_probeTimeout->setSingleShot(true);
     m_probeTimeout->setInterval(kProbeTimeoutMs);
-    connect(m_probeTimeout, &QTimer::timeout, this,
-            [this] { finishTest(QStringLiteral("测试超时：设备没有回答")); });
+    connect(m_probeTimeout, &QTimer::timeout, this, [this] { finishTest(QStringLiteral("测试超时：设备没有回答")); });
     connect(cboSource, &QComboBox::currentIndexChanged, this, &DeviceSetupWindow::sourceChanged);
     connect(cmdTest, &QPushButton::clicked, this, &DeviceSetupWindow::runTest);
     connect(cmdSave, &QPushButton::clicked, this, &DeviceSetupWindow::save);
@@ -170,7 +169,8 @@ void DeviceSetupWindow::runTest() {
         return;
     }
     if (s.backend == QLatin1String("sim")) {
-        lblResult->setText(QStringLiteral("模拟录音盒：用 lhdesk-phone 模拟来电，例如 lhdesk-phone ring 1 13800138000"));
+        lblResult->setText(
+            QStringLiteral("模拟录音盒：用 lhdesk-phone 模拟来电，例如 lhdesk-phone ring 1 13800138000"));
         return;
     }
     if (s.backend == QLatin1String("modem")) {

@@ -39,12 +39,12 @@ private:
     void save();
 
     QComboBox* cboSource;
-    QComboBox* cboPort;    // serial ports, editable
+    QComboBox* cboPort; // serial ports, editable
     QLineEdit* txtBaud;
     QLineEdit* txtHost;
     QSpinBox* spnNcidPort;
     QLineEdit* txtLines;
-    QComboBox* cboInput;   // sound inputs
+    QComboBox* cboInput; // sound inputs
     QSpinBox* spnSilence;
     QPushButton* cmdTest;
     QPushButton* cmdSave;

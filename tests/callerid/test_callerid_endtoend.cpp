@@ -12,8 +12,8 @@
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/simulateddevice.h"
 #include "core/rules/purview.h"
-#include "core/system/programfolder.h"
 #include "core/state.h"
+#include "core/system/programfolder.h"
 #include "telephony/devicesetup.h"
 #include "telephony/waitclient.h"
 #include "widgets/formregistry.h"
@@ -95,7 +95,8 @@ void TestCallerIdEndToEnd::ring(const QString& kind, const QString& number) {
         box->perform({QStringLiteral("ring"), QStringLiteral("1"), number}, &ok);
         QVERIFY(ok);
     } else {
-        modem->print("RING\r\n\r\nDATE = 0305\r\nTIME = 0907\r\nNMBR = " + number.toLatin1() + "\r\nNAME = ZHANG\r\n\r\n");
+        modem->print("RING\r\n\r\nDATE = 0305\r\nTIME = 0907\r\nNMBR = " + number.toLatin1() +
+                     "\r\nNAME = ZHANG\r\n\r\n");
     }
 }
 
@@ -188,7 +189,8 @@ void TestCallerIdEndToEnd::setupWindowTestsAndSwitchesTheSource() {
     Find<QComboBox>(setup, QStringLiteral("cboPort"))->setEditText(home->file(QStringLiteral("nothing")));
     QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdTest")), Qt::LeftButton);
     QTRY_VERIFY(!setup->testing());
-    QVERIFY2(result->text().startsWith(QStringLiteral("测试失败：串口")) && result->text().contains(QStringLiteral("不存在")),
+    QVERIFY2(result->text().startsWith(QStringLiteral("测试失败：串口")) &&
+                 result->text().contains(QStringLiteral("不存在")),
              qPrintable(result->text()));
 }
 

@@ -78,22 +78,23 @@ void TestLineParsers::modemBlocks_data() {
     QTest::newRow("other order, extra labels") << QByteArray("RING\r\nMESG = 060342\r\nNAME = X\r\nNMBR = 5551234\r\n"
                                                              "DDN_NMBR = 88776655\r\nDATE = 0321\r\n\r\nRING\r\n")
                                                << call;
-    QTest::newRow("block ended by RING, no blank line")
-        << QByteArray("RING\r\nNMBR = 5551234\r\nRING\r\n") << call;
-    QTest::newRow("block ended by quiet (flush)") << QByteArray("RING\r\nDATE = 0321\r\nNMBR = 5551234\r\n")
-                                                  << QStringList{"RING", "CID 5551234"};
-    QTest::newRow("block before the first RING") << QByteArray("DATE = 0321\r\nTIME = 1405\r\nNMBR = 13800138000\r\n\r\n"
-                                                               "RING\r\nRING\r\n")
-                                                  << QStringList{"CID 13800138000", "RING", "RING"};
+    QTest::newRow("block ended by RING, no blank line") << QByteArray("RING\r\nNMBR = 5551234\r\nRING\r\n") << call;
+    QTest::newRow("block ended by quiet (flush)")
+        << QByteArray("RING\r\nDATE = 0321\r\nNMBR = 5551234\r\n") << QStringList{"RING", "CID 5551234"};
+    QTest::newRow("block before the first RING")
+        << QByteArray("DATE = 0321\r\nTIME = 1405\r\nNMBR = 13800138000\r\n\r\n"
+                      "RING\r\nRING\r\n")
+        << QStringList{"CID 13800138000", "RING", "RING"};
     QTest::newRow("private P") << QByteArray("RING\r\nDATE = 0321\r\nNMBR = P\r\n\r\n")
                                << QStringList{"RING", "HIDDEN 来电号码已隐藏"};
-    QTest::newRow("out of area O") << QByteArray("RING\r\nNMBR = O\r\n\r\n") << QStringList{"RING", "HIDDEN 来电号码不可用"};
-    QTest::newRow("reason label, no number") << QByteArray("RING\r\nDATE = 0321\r\nRPTN = P\r\n\r\n")
-                                             << QStringList{"RING", "HIDDEN 来电号码已隐藏"};
-    QTest::newRow("name says OUT-OF-AREA, no number") << QByteArray("RING\r\nNAME = OUT-OF-AREA\r\n\r\n")
-                                                      << QStringList{"RING", "HIDDEN 来电号码不可用"};
-    QTest::newRow("block without a number is dropped") << QByteArray("RING\r\nDATE = 0321\r\nTIME = 1405\r\n\r\n")
-                                                       << QStringList{"RING"};
+    QTest::newRow("out of area O") << QByteArray("RING\r\nNMBR = O\r\n\r\n")
+                                   << QStringList{"RING", "HIDDEN 来电号码不可用"};
+    QTest::newRow("reason label, no number")
+        << QByteArray("RING\r\nDATE = 0321\r\nRPTN = P\r\n\r\n") << QStringList{"RING", "HIDDEN 来电号码已隐藏"};
+    QTest::newRow("name says OUT-OF-AREA, no number")
+        << QByteArray("RING\r\nNAME = OUT-OF-AREA\r\n\r\n") << QStringList{"RING", "HIDDEN 来电号码不可用"};
+    QTest::newRow("block without a number is dropped")
+        << QByteArray("RING\r\nDATE = 0321\r\nTIME = 1405\r\n\r\n") << QStringList{"RING"};
     QTest::newRow("two calls back to back without a blank")
         << QByteArray("NMBR = 111\r\nNMBR = 222\r\n") << QStringList{"CID 111", "CID 222"};
     QTest::newRow("command echo and replies are no labels")
@@ -130,8 +131,8 @@ void TestLineParsers::ncidLines_data() {
     QTest::newRow("greeting") << QByteArray("200 Server: ncidd (NCID) 1.13\r\n") << int(NcidLine::Greeting) << ""
                               << "";
     QTest::newRow("cid usual order")
-        << QByteArray("CID: *DATE*03212026*TIME*1405*LINE*POTS*NMBR*5551234*MESG*NONE*NAME*JOHN*\n") << int(NcidLine::Cid)
-        << "5551234"
+        << QByteArray("CID: *DATE*03212026*TIME*1405*LINE*POTS*NMBR*5551234*MESG*NONE*NAME*JOHN*\n")
+        << int(NcidLine::Cid) << "5551234"
         << "POTS";
     QTest::newRow("cid other order, unknown field")
         << QByteArray("CID: *NAME*A B*NMBR*13800138000*FNMBR*138-0013-8000*LINE*-*NTYPE*CELL*DATE*x*TIME*y*\n")
@@ -143,14 +144,18 @@ void TestLineParsers::ncidLines_data() {
     QTest::newRow("cidlog ignored") << QByteArray("CIDLOG: *DATE*1*TIME*2*LINE*POTS*NMBR*555*MESG*NONE*NAME*N*\n")
                                     << int(NcidLine::Ignored) << ""
                                     << "";
-    QTest::newRow("msg ignored") << QByteArray("MSG: hello *NMBR*1*") << int(NcidLine::Ignored) << "" << "";
-    QTest::newRow("unknown ignored") << QByteArray("XYZ: *NMBR*1*") << int(NcidLine::Ignored) << "" << "";
-    QTest::newRow("cid missing the last star") << QByteArray("CID: *NMBR*555*LINE*POTS") << int(NcidLine::Ignored)
-                                               << ""
+    QTest::newRow("msg ignored") << QByteArray("MSG: hello *NMBR*1*") << int(NcidLine::Ignored) << ""
+                                 << "";
+    QTest::newRow("unknown ignored") << QByteArray("XYZ: *NMBR*1*") << int(NcidLine::Ignored) << ""
+                                     << "";
+    QTest::newRow("cid missing the last star") << QByteArray("CID: *NMBR*555*LINE*POTS") << int(NcidLine::Ignored) << ""
                                                << "";
-    QTest::newRow("cid odd pairs") << QByteArray("CID: *NMBR*555*LINE*") << int(NcidLine::Ignored) << "" << "";
-    QTest::newRow("cid not starred") << QByteArray("CID: 5551234") << int(NcidLine::Ignored) << "" << "";
-    QTest::newRow("empty") << QByteArray("\r\n") << int(NcidLine::Ignored) << "" << "";
+    QTest::newRow("cid odd pairs") << QByteArray("CID: *NMBR*555*LINE*") << int(NcidLine::Ignored) << ""
+                                   << "";
+    QTest::newRow("cid not starred") << QByteArray("CID: 5551234") << int(NcidLine::Ignored) << ""
+                                     << "";
+    QTest::newRow("empty") << QByteArray("\r\n") << int(NcidLine::Ignored) << ""
+                           << "";
 }
 
 void TestLineParsers::ncidLines() {
@@ -166,9 +171,9 @@ void TestLineParsers::ncidLines() {
 
 void TestLineParsers::ncidRingValues() {
     const QList<std::pair<QString, NcidRing>> table = {
-        {"1", NcidRing::Ringing}, {"7", NcidRing::Ringing},  {"0", NcidRing::Ended},  {"-1", NcidRing::HungUp},
-        {"-2", NcidRing::Cancel}, {"CANCEL", NcidRing::Cancel}, {"-3", NcidRing::Bye}, {"bye", NcidRing::Bye},
-        {"-9", NcidRing::Unknown}, {"x", NcidRing::Unknown},  {"", NcidRing::Unknown},
+        {"1", NcidRing::Ringing},  {"7", NcidRing::Ringing},     {"0", NcidRing::Ended},  {"-1", NcidRing::HungUp},
+        {"-2", NcidRing::Cancel},  {"CANCEL", NcidRing::Cancel}, {"-3", NcidRing::Bye},   {"bye", NcidRing::Bye},
+        {"-9", NcidRing::Unknown}, {"x", NcidRing::Unknown},     {"", NcidRing::Unknown},
     };
     for (const auto& [value, expected] : table)
         QVERIFY2(ReadNcidRing(value) == expected, qPrintable(value));
@@ -180,18 +185,42 @@ void TestLineParsers::deviceOption_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("error");
-    QTest::newRow("none") << "none" << "none" << "" << 0 << false;
-    QTest::newRow("SIM") << "SIM" << "sim" << "" << 0 << false;
-    QTest::newRow("modem keeps the port's case") << "modem:/dev/ttyUSB0" << "modem" << "/dev/ttyUSB0" << 0 << false;
-    QTest::newRow("modem from settings") << "modem" << "modem" << "" << 0 << false;
-    QTest::newRow("modem: empty") << "modem:" << "modem" << "" << 0 << true;
-    QTest::newRow("ncid host") << "ncid:192.168.1.5" << "ncid" << "192.168.1.5" << 0 << false;
-    QTest::newRow("ncid host:port") << "ncid:cid.lan:3334" << "ncid" << "cid.lan" << 3334 << false;
-    QTest::newRow("ncid [v6]:port") << "ncid:[::1]:3333" << "ncid" << "::1" << 3333 << false;
-    QTest::newRow("ncid bad port") << "ncid:host:99999" << "ncid" << "host" << 0 << true;
-    QTest::newRow("ncid no host") << "ncid:" << "ncid" << "" << 0 << true;
-    QTest::newRow("sim with a target") << "sim:x" << "" << "" << 0 << true;
-    QTest::newRow("unknown") << "isdn" << "" << "" << 0 << true;
+    QTest::newRow("none") << "none"
+                          << "none"
+                          << "" << 0 << false;
+    QTest::newRow("SIM") << "SIM"
+                         << "sim"
+                         << "" << 0 << false;
+    QTest::newRow("modem keeps the port's case") << "modem:/dev/ttyUSB0"
+                                                 << "modem"
+                                                 << "/dev/ttyUSB0" << 0 << false;
+    QTest::newRow("modem from settings") << "modem"
+                                         << "modem"
+                                         << "" << 0 << false;
+    QTest::newRow("modem: empty") << "modem:"
+                                  << "modem"
+                                  << "" << 0 << true;
+    QTest::newRow("ncid host") << "ncid:192.168.1.5"
+                               << "ncid"
+                               << "192.168.1.5" << 0 << false;
+    QTest::newRow("ncid host:port") << "ncid:cid.lan:3334"
+                                    << "ncid"
+                                    << "cid.lan" << 3334 << false;
+    QTest::newRow("ncid [v6]:port") << "ncid:[::1]:3333"
+                                    << "ncid"
+                                    << "::1" << 3333 << false;
+    QTest::newRow("ncid bad port") << "ncid:host:99999"
+                                   << "ncid"
+                                   << "host" << 0 << true;
+    QTest::newRow("ncid no host") << "ncid:"
+                                  << "ncid"
+                                  << "" << 0 << true;
+    QTest::newRow("sim with a target") << "sim:x"
+                                       << ""
+                                       << "" << 0 << true;
+    QTest::newRow("unknown") << "isdn"
+                             << ""
+                             << "" << 0 << true;
 }
 
 void TestLineParsers::deviceOption() {
@@ -218,8 +247,8 @@ void TestLineParsers::voiceDetector_data() {
         << QList<QList<qint16>>{tone(1000, 6000), quiet(7900), quiet(200)} << "LD";
     QTest::newRow("talk, pauses shorter than the timeout")
         << QList<QList<qint16>>{tone(1000, 6000), quiet(7000), tone(100, 6000), quiet(7000)} << "L";
-    QTest::newRow("short clicks") << QList<QList<qint16>>{tone(40, 20000), quiet(400), tone(40, 20000), quiet(900),
-                                                          tone(60, 20000), quiet(5000)}
+    QTest::newRow("short clicks") << QList<QList<qint16>>{tone(40, 20000), quiet(400),      tone(40, 20000),
+                                                          quiet(900),      tone(60, 20000), quiet(5000)}
                                   << "";
     QTest::newRow("clicks close together add up")
         << QList<QList<qint16>>{tone(100, 20000), quiet(100), tone(100, 20000), quiet(100), tone(120, 20000)} << "L";
@@ -277,7 +306,8 @@ void TestLineParsers::converterMixesAndResamples() {
     g.setSampleFormat(QAudioFormat::Int16);
     c.setFormat(g);
     const qint16 in[3] = {1000, -1000, 3000};
-    QCOMPARE(c.convert(reinterpret_cast<const char*>(in), sizeof in), (QList<qint16>{1000, 1000, -1000, -1000, 3000, 3000}));
+    QCOMPARE(c.convert(reinterpret_cast<const char*>(in), sizeof in),
+             (QList<qint16>{1000, 1000, -1000, -1000, 3000, 3000}));
 }
 
 QTEST_GUILESS_MAIN(TestLineParsers)

@@ -136,18 +136,19 @@ void TestModemDevice::calls_data() {
     QTest::newRow("no blanks, LF, other order, extra labels")
         << QList<QByteArray>{"RING\nMESG=060342\nNMBR=13800138000\nDDN_NMBR=66\nDATE=0321\n\nRING\n"}
         << QStringList{"3", "4:13800138000", "3", "5"};
-    QTest::newRow("block before the first ring") << QList<QByteArray>{"DATE = 0321\r\nNMBR = 02088886666\r\n\r\nRING\r\n"}
-                                                 << QStringList{"4:02088886666", "3", "5"};
+    QTest::newRow("block before the first ring")
+        << QList<QByteArray>{"DATE = 0321\r\nNMBR = 02088886666\r\n\r\nRING\r\n"}
+        << QStringList{"4:02088886666", "3", "5"};
     QTest::newRow("block repeated on a later ring: one number")
         << QList<QByteArray>{"RING\r\nNMBR = 5551234\r\n\r\nRING\r\nNMBR = 5551234\r\n\r\n"}
         << QStringList{"3", "4:5551234", "3", "5"};
     QTest::newRow("withheld P") << QList<QByteArray>{"RING\r\nDATE = 0321\r\nNMBR = P\r\n\r\nRING\r\n"}
                                 << QStringList{"3", "3:来电号码已隐藏", "3", "5"};
-    QTest::newRow("out of area O, block ended by quiet") << QList<QByteArray>{"RING\r\nNMBR = O\r\n"}
-                                                         << QStringList{"3", "3:来电号码不可用", "5"};
-    QTest::newRow("two calls in a row")
-        << QList<QByteArray>{"RING\r\nNMBR = 111\r\n\r\nRING\r\n", "RING\r\nNMBR = 222\r\n\r\n"}
-        << QStringList{"3", "4:111", "3", "5", "3", "4:222", "5"};
+    QTest::newRow("out of area O, block ended by quiet")
+        << QList<QByteArray>{"RING\r\nNMBR = O\r\n"} << QStringList{"3", "3:来电号码不可用", "5"};
+    QTest::newRow("two calls in a row") << QList<QByteArray>{"RING\r\nNMBR = 111\r\n\r\nRING\r\n",
+                                                             "RING\r\nNMBR = 222\r\n\r\n"}
+                                        << QStringList{"3", "4:111", "3", "5", "3", "4:222", "5"};
 }
 
 void TestModemDevice::calls() {
@@ -253,7 +254,8 @@ void TestModemDevice::missingSoundInputIsSaid() {
     QVERIFY(rig.open());
     QTRY_VERIFY(rig.device.ready());
     QVERIFY(!rig.device.hasSound());
-    QCOMPARE(status.first().first().toString(), QStringLiteral("找不到录音输入 \"no such input\"：不录音，也不检测摘机"));
+    QCOMPARE(status.first().first().toString(),
+             QStringLiteral("找不到录音输入 \"no such input\"：不录音，也不检测摘机"));
     QCOMPARE(rig.device.QNV_RecordFile(0, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat,
                                        QDir(home.path()).filePath(QStringLiteral("x.wav"))),
              0);

@@ -6,9 +6,9 @@
 
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
+#include "core/rules/eventrecord.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
-#include "core/rules/eventrecord.h"
 
 #include <QPointer>
 #include <QSettings>

@@ -1,12 +1,12 @@
 #include "core/callerid/device.h"
 #include "core/system/log.h"
 
-#include "core/system/programfolder.h"
-#include "core/state.h"
 #include "core/callerid/linedevice.h"
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
 #include "core/callerid/simulateddevice.h"
+#include "core/state.h"
+#include "core/system/programfolder.h"
 
 #include <QSettings>
 
@@ -52,19 +52,24 @@ DeviceOption ParseDeviceOption(const QString& text) {
             }
             host = rest.mid(1, close - 1);
             const QString after = rest.mid(close + 1);
-            if (after.startsWith(QLatin1Char(':'))) port = after.mid(1);
-            else if (!after.isEmpty()) o.error = QStringLiteral("ncid: write [ADDRESS]:PORT");
+            if (after.startsWith(QLatin1Char(':')))
+                port = after.mid(1);
+            else if (!after.isEmpty())
+                o.error = QStringLiteral("ncid: write [ADDRESS]:PORT");
         } else if (rest.count(QLatin1Char(':')) == 1) {
             host = rest.section(QLatin1Char(':'), 0, 0);
             port = rest.section(QLatin1Char(':'), 1);
         }
         o.target = host.trimmed();
-        if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty()) o.error = QStringLiteral("ncid: needs a host, as in ncid:192.168.1.5");
+        if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty())
+            o.error = QStringLiteral("ncid: needs a host, as in ncid:192.168.1.5");
         if (!port.isNull()) {
             bool ok = false;
             const int p = port.trimmed().toInt(&ok);
-            if (!ok || p <= 0 || p > 65535) o.error = QStringLiteral("ncid: '%1' is not a port number").arg(port);
-            else o.port = quint16(p);
+            if (!ok || p <= 0 || p > 65535)
+                o.error = QStringLiteral("ncid: '%1' is not a port number").arg(port);
+            else
+                o.port = quint16(p);
         }
         return o;
     }
@@ -98,8 +103,8 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind) {
     const DeviceOption option = ParseDeviceOption(CallerIdBackend);
     const bool fromOption = option.kind == kind && option.error.isEmpty();
     if (kind == QLatin1String("modem"))
-        return std::make_unique<ModemDevice>(fromOption && !option.target.isEmpty() ? option.target : ModemPortSetting(),
-                                             ModemBaudSetting());
+        return std::make_unique<ModemDevice>(
+            fromOption && !option.target.isEmpty() ? option.target : ModemPortSetting(), ModemBaudSetting());
     if (kind == QLatin1String("ncid")) {
         const QStringList lines = NcidLineNames();
         return std::make_unique<NcidDevice>(fromOption && !option.target.isEmpty() ? option.target : NcidHostSetting(),

@@ -4,9 +4,9 @@
 
 QString WithheldNumberText(const QString& value) {
     const QString v = value.trimmed().toUpper();
-    static const QStringList withheld = {QStringLiteral("P"), QStringLiteral("PRIVATE"), QStringLiteral("ANONYMOUS"),
-                                         QStringLiteral("BLOCKED"), QStringLiteral("WITHHELD"),
-                                         QStringLiteral("RESTRICTED")};
+    static const QStringList withheld = {QStringLiteral("P"),         QStringLiteral("PRIVATE"),
+                                         QStringLiteral("ANONYMOUS"), QStringLiteral("BLOCKED"),
+                                         QStringLiteral("WITHHELD"),  QStringLiteral("RESTRICTED")};
     static const QStringList unavailable = {QStringLiteral("O"),           QStringLiteral("OUT-OF-AREA"),
                                             QStringLiteral("OUT OF AREA"), QStringLiteral("OUT_OF_AREA"),
                                             QStringLiteral("UNAVAILABLE"), QStringLiteral("UNKNOWN"),
@@ -84,8 +84,10 @@ QList<ModemLineParser::Output> ModemLineParser::feedBytes(const QByteArray& byte
         if (end < 0) break;
         const QByteArray line = m_partial.left(end);
         qsizetype next = end + 1;
-        if (m_partial.at(end) == '\r' && next < m_partial.size() && m_partial.at(next) == '\n') ++next;
-        else if (m_partial.at(end) == '\r' && next == m_partial.size()) break; // an LF may follow
+        if (m_partial.at(end) == '\r' && next < m_partial.size() && m_partial.at(next) == '\n')
+            ++next;
+        else if (m_partial.at(end) == '\r' && next == m_partial.size())
+            break; // an LF may follow
         m_partial.remove(0, next);
         out << feed(line);
     }

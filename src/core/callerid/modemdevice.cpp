@@ -200,10 +200,11 @@ void ModemDevice::onReply(bool ok) {
         }
         m_step = Step::Ready;
         m_retry->stop();
-        setStatus(m_callerIdAccepted
-                      ? QStringLiteral("调制解调器 %1 已就绪，来电显示已打开").arg(m_portName)
-                      : QStringLiteral("调制解调器 %1 已就绪，但它不接受来电显示命令 (AT+VCID=1, AT#CID=1)：收不到来电号码")
-                            .arg(m_portName));
+        setStatus(
+            m_callerIdAccepted
+                ? QStringLiteral("调制解调器 %1 已就绪，来电显示已打开").arg(m_portName)
+                : QStringLiteral("调制解调器 %1 已就绪，但它不接受来电显示命令 (AT+VCID=1, AT#CID=1)：收不到来电号码")
+                      .arg(m_portName));
         setLineUp(true);
         emit initFinished(true);
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/callerid/lineparsers.h"
 #include "core/callerid/linedevice.h"
+#include "core/callerid/lineparsers.h"
 
 #include <QSerialPort>
 #include <QStringList>

@@ -29,8 +29,8 @@ QStringList NcidLineNames() {
     // QSettings reads "a, b" as a list already; a single name comes as a string.
     const QVariant v = settings().value(QStringLiteral("device/lines"));
     QStringList names;
-    const QStringList raw = v.typeId() == QMetaType::QStringList ? v.toStringList()
-                                                                 : v.toString().split(QLatin1Char(','));
+    const QStringList raw =
+        v.typeId() == QMetaType::QStringList ? v.toStringList() : v.toString().split(QLatin1Char(','));
     for (const QString& n : raw)
         if (!n.trimmed().isEmpty()) names << n.trimmed();
     return names;
@@ -44,8 +44,9 @@ NcidDevice::NcidDevice(QString host, quint16 port, QStringList lineNames, int ch
     connect(m_retry, &QTimer::timeout, this, &NcidDevice::connectNow);
     m_greetingTimer->setSingleShot(true);
     m_greetingTimer->setInterval(kGreetingTimeoutMs);
-    connect(m_greetingTimer, &QTimer::timeout, this,
-            [this] { onGone(QStringLiteral("来电显示服务器 %1:%2 没有问候 (不是 NCID 服务器？)").arg(m_host).arg(m_port)); });
+    connect(m_greetingTimer, &QTimer::timeout, this, [this] {
+        onGone(QStringLiteral("来电显示服务器 %1:%2 没有问候 (不是 NCID 服务器？)").arg(m_host).arg(m_port));
+    });
 }
 
 NcidDevice::~NcidDevice() {
