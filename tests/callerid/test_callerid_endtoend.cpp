@@ -12,6 +12,7 @@
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/simulateddevice.h"
 #include "core/rules/purview.h"
+#include "core/rules/recordings.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "telephony/devicesetup.h"
@@ -19,6 +20,8 @@
 #include "widgets/formregistry.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +47,7 @@ private slots:
     void cleanup();
     void callLandsAsASimulatedRingDoes_data();
     void callLandsAsASimulatedRingDoes();
+    void answeredModemCallIsRecorded();
     void setupWindowTestsAndSwitchesTheSource();
 
 private:
@@ -75,6 +79,7 @@ void TestCallerIdEndToEnd::cleanup() {
     modem.reset();
     home.reset();
     CallerIdBackend.clear();
+    RecordingOn = QStringLiteral("0");
 }
 
 void TestCallerIdEndToEnd::useModem() {
@@ -144,6 +149,47 @@ void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes() {
     QTRY_COMPARE(waiting->waitingCallers(), 1);
     QCOMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text(), QStringLiteral("13800138000"));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 2);
+}
+
+void TestCallerIdEndToEnd::answeredModemCallIsRecorded() {
+    // The line's sound after the ringing: the receiver counts as lifted, the call is recorded under
+    // its stamp in Record/ as the simulated box's calls are, and quiet puts it down.
+    useModem();
+    main = new Form1;
+    RecordingOn = QStringLiteral("1"); // the recording switch, after the start-up read it
+    QSignalSpy shown(main, &Form1::statusShown);
+    main->show();
+    ModemDevice* line = runningModem();
+    QVERIFY(line);
+    line->setTimings(300, 2000);
+    line->setSoundForTests(true); // the samples come from the test instead of a sound input
+    VoiceDetector::Settings quick;
+    quick.silenceMs = 500;
+    line->setDetectorSettings(quick);
+    QTRY_VERIFY(line->ready());
+    modem->print("RING\r\nNMBR = 13800138000\r\n\r\n");
+    QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 接收到来电号码 13800138000")));
+    QTest::qWait(400); // the ringing is over
+
+    QList<qint16> talk(8000);
+    for (qsizetype i = 0; i < talk.size(); ++i)
+        talk[i] = qint16(i % 20 < 10 ? 6000 : -6000);
+    line->feedSamples(talk.constData(), talk.size());
+    const QString path = RecordingPath(QStringLiteral("2024-03-05 090730.wav"));
+    QTRY_VERIFY2(texts(shown).contains(QStringLiteral("通道 1: 开始文件录音: ") + QDir::toNativeSeparators(path)),
+                 qPrintable(texts(shown).join(QLatin1Char('|'))));
+    QVERIFY(texts(shown).contains(QStringLiteral("通道 1: 话机摘机")));
+    QCOMPARE(line->runningRecordings(), 1);
+    line->feedSamples(talk.constData(), talk.size());
+    const QList<qint16> quiet(8000, qint16(0));
+    line->feedSamples(quiet.constData(), quiet.size());
+    QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 话机挂机")));
+    QCOMPARE(line->runningRecordings(), 0);
+    QVERIFY(!ChannelState[0].RecordingActive);
+    // What was heard after the lift, as 8 kHz 16-bit samples after the header.
+    QCOMPARE(QFileInfo(path).size(), 44 + 2 * (8000 + 8000));
+    QTest::qWait(2100); // an answered call is not reported missed afterwards
+    QVERIFY(!texts(shown).contains(QStringLiteral("通道 1: 对方停止呼入，产生一个未接电话")));
 }
 
 void TestCallerIdEndToEnd::setupWindowTestsAndSwitchesTheSource() {
