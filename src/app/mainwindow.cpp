@@ -482,6 +482,17 @@ void Form1::showCallerIdStatus() {
         connect(line, &LineDevice::statusMessage, this, [this](const QString& text) { ShowMsg(text, 3); });
 }
 
+void Form1::pauseCallerId(bool paused) {
+    CallEventRoute* route = CallEventRoute::of(this);
+    if (!route || !route->device()) return;
+    if (paused) {
+        CloseCallerIdDevice();
+        return;
+    }
+    // The same source opens again and registers this window for its channels once more.
+    StartCallerIdDevice(this);
+}
+
 void Form1::restartCallerId() {
     CloseCallerIdDevice();
     // What was just saved applies from now on, whatever --device said at the start.

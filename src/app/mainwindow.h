@@ -95,6 +95,7 @@ public:
     void refreshRecordingSpace() override;
     void relayout() override;
     void restartCallerId() override;
+    void pauseCallerId(bool paused) override;
 
     // Size and place as designed: 15360 × (11520 − taskbar) twips, centred.
     void placeNormal();

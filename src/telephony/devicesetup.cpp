@@ -91,7 +91,10 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
     load(LoadDeviceSettings());
 }
 
-DeviceSetupWindow::~DeviceSetupWindow() = default;
+DeviceSetupWindow::~DeviceSetupWindow() {
+    m_probe.reset();
+    resumeRunning();
+}
 
 void DeviceSetupWindow::refreshPorts() {
     for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
@@ -174,6 +177,11 @@ void DeviceSetupWindow::runTest() {
         return;
     }
     if (s.backend == QLatin1String("modem")) {
+        // The running source may hold the port: it lets go until the test is over.
+        if (MainWindowPort* main = Ports::mainWindow()) {
+            main->pauseCallerId(true);
+            m_pausedRunning = true;
+        }
         auto modem = std::make_unique<ModemDevice>(s.modemPort, s.baud);
         modem->setUseSoundInput(false);
         ModemDevice* m = modem.get();
@@ -216,6 +224,12 @@ void DeviceSetupWindow::finishTest(const QString& text) {
     CallerIdDevice* probe = m_probe.release();
     probe->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     probe->deleteLater();
+    resumeRunning();
+}
+
+void DeviceSetupWindow::resumeRunning() {
+    if (!std::exchange(m_pausedRunning, false)) return;
+    if (MainWindowPort* main = Ports::mainWindow()) main->pauseCallerId(false);
 }
 
 void DeviceSetupWindow::save() {

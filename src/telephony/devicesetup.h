@@ -37,6 +37,7 @@ private:
     void runTest();
     void finishTest(const QString& text);
     void save();
+    void resumeRunning();
 
     QComboBox* cboSource;
     QComboBox* cboPort; // serial ports, editable
@@ -52,4 +53,5 @@ private:
     QLabel* lblResult;
     std::unique_ptr<CallerIdDevice> m_probe;
     QTimer* m_probeTimeout;
+    bool m_pausedRunning = false; // the running source let go of its port for the test
 };

@@ -41,6 +41,9 @@ public:
     virtual void relayout() = 0;
     // Closes the running caller-ID source and starts the one lhdesk.ini names now.
     virtual void restartCallerId() = 0;
+    // Closes the running caller-ID source for a while (a test of the same modem needs its port),
+    // and opens it again.
+    virtual void pauseCallerId(bool paused) = 0;
 };
 
 // What another window hands to the booking workbench, and what it asks of it.

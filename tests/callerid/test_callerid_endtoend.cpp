@@ -231,6 +231,16 @@ void TestCallerIdEndToEnd::setupWindowTestsAndSwitchesTheSource() {
     modem->print("RING\r\nNMBR = 13800138000\r\n\r\n");
     QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 接收到来电号码 13800138000")));
 
+    // 测试 on the modem the running source holds: the source lets go of the port meanwhile and takes
+    // it back afterwards.
+    QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdTest")), Qt::LeftButton);
+    QTRY_VERIFY(!setup->testing());
+    QVERIFY2(result->text().contains(QStringLiteral("来电显示已打开")), qPrintable(result->text()));
+    QTRY_VERIFY(runningModem() && runningModem()->ready());
+    shown.clear();
+    modem->print("RING\r\nNMBR = 13912345678\r\n\r\n");
+    QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 接收到来电号码 13912345678")));
+
     // A port that is not there: the test says so in one line.
     Find<QComboBox>(setup, QStringLiteral("cboPort"))->setEditText(home->file(QStringLiteral("nothing")));
     QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdTest")), Qt::LeftButton);
