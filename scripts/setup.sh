@@ -9,7 +9,8 @@ PACKAGES=(
   python3                            # the layer check run by the tests
   qt6-base-dev                       # Qt Widgets, SQL, Network, Test
   libqt6sql6-sqlite                  # the SQLite driver of Qt SQL (the database)
-  qt6-multimedia-dev                 # playback of call recordings
+  qt6-multimedia-dev                 # playback of call recordings, recording from a sound input
+  qt6-serialport-dev                 # the caller-ID modem
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # Qt Multimedia's WAV playback on Debian
   libsodium-dev                      # Argon2id password hashes
   fonts-noto-cjk                     # Chinese glyphs on a fresh machine

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "core/callerid/device.h"
+
 #include <QCommandLineParser>
 #include <QSet>
 
@@ -60,8 +62,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Fill a newly created database with sample rooms, clients and bookings."));
     const QCommandLineOption device(
         QStringLiteral("device"),
-        QStringLiteral("The caller-ID box for this run: none (no box) or sim (the simulated box lhdesk-phone drives). "
-                       "Default: [device] backend= in lhdesk.ini."),
+        QStringLiteral("The caller-ID source for this run: none (no box), sim (the simulated box lhdesk-phone drives), "
+                       "modem:PORT (a caller-ID modem, e.g. modem:/dev/ttyACM0) or ncid:HOST[:PORT] (a network "
+                       "caller-ID server, port 3333 by default). Default: [device] backend= in lhdesk.ini."),
         QStringLiteral("KIND"));
     parser.addOptions({help, version, home, demo, device});
 
@@ -89,8 +92,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.home = parser.value(home);
     if (parser.isSet(home) && line.home.isEmpty()) return fail(QStringLiteral("--home needs a folder"));
     line.demo = parser.isSet(demo);
-    line.device = parser.value(device).trimmed().toLower();
-    if (parser.isSet(device) && line.device != QLatin1String("none") && line.device != QLatin1String("sim"))
-        return fail(QStringLiteral("--device takes none or sim, not '%1'").arg(parser.value(device)));
+    if (parser.isSet(device)) {
+        const QString text = parser.value(device).trimmed();
+        const DeviceOption option = ParseDeviceOption(text);
+        if (option.kind.isEmpty() || !option.error.isEmpty()) return fail(option.error);
+        // The kind in lower case; a port or host keeps its spelling (/dev/ttyUSB0).
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        line.device = colon < 0 ? option.kind : option.kind + text.mid(colon);
+    }
     return line;
 }

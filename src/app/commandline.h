@@ -10,7 +10,7 @@ struct CommandLine {
     Outcome outcome = Outcome::Run;
     QString home;   // --home DIR (empty: not given)
     bool demo = false;
-    QString device; // --device KIND (empty: the settings file decides)
+    QString device; // --device none, sim, modem:PORT or ncid:HOST[:PORT] (empty: the settings file decides)
     QString text;   // the help or version text, or the one-line error
 };
 

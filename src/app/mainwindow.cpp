@@ -29,7 +29,9 @@
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
 #include "settings/recordingsettings.h"
+#include "telephony/devicesetup.h"
 #include "telephony/waitclient.h"
+#include "core/callerid/linedevice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -273,6 +275,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     (new CallHandler(this))->start();
+    showCallerIdStatus();
     CallLogPending = 2;
     for (ChannelRecord& channel : ChannelState)
         channel.RecordingActive = false;
@@ -504,7 +507,55 @@ void Form1::open(DeskWindow which) {
     case DeskWindow::Operators:
         ShowSettingsWindow(forms().get<frmCenterMa>());
         break;
+    case DeskWindow::DeviceSetup:
+        // The caller-ID source is a basic setting too, asked for by the same right.
+        if (!HasPurview(CurrentOperator, 5)) {
+            FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
+            return;
+        }
+        ShowSettingsWindow(forms().get<DeviceSetupWindow>());
+        break;
     }
+}
+
+void Form1::showCallerIdStatus() {
+    // A real line's source says on the status line what it finds (a missing port, a server back).
+    CallEventRoute* route = CallEventRoute::of(this);
+    if (auto* line = route ? qobject_cast<LineDevice*>(route->device()) : nullptr)
+        connect(line, &LineDevice::statusMessage, this, [this](const QString& text) { ShowMsg(text, 3); });
+}
+
+void Form1::pauseCallerId(bool paused) {
+    CallEventRoute* route = CallEventRoute::of(this);
+    if (!route || !route->device()) return;
+    CallHandler* calls = CallHandler::of(this);
+    if (!calls) return;
+    if (paused) {
+        calls->close();
+        return;
+    }
+    // The same source opens again and registers this window for its channels once more.
+    calls->start();
+}
+
+void Form1::restartCallerId() {
+    CallHandler* calls = CallHandler::of(this);
+    if (!calls) return;
+    calls->close();
+    // What was just saved applies from now on, whatever --device said at the start.
+    CallerIdBackend.clear();
+    ComboChannel->clear();
+    for (ChannelRecord& channel : ChannelState) {
+        channel.RecordingActive = false;
+        channel.RecordHandle = 0;
+        channel.NumberArrived = false;
+    }
+    calls->start(MakeCallerIdDevice(ChosenDeviceKind()));
+    showCallerIdStatus();
+    if (ComboChannel->count() > 0)
+        Timer1->start();
+    else
+        Timer1->stop();
 }
 
 void InstallWorkbenchPort() {

@@ -94,9 +94,13 @@ public:
     void open(DeskWindow which) override;
     void refreshRecordingSpace() override;
     void relayout() override;
+    void restartCallerId() override;
+    void pauseCallerId(bool paused) override;
 
     // Size and place as designed: 15360 × (11520 − taskbar) twips, centred.
     void placeNormal();
+    // Shows the running caller-ID source's own status texts on the status line.
+    void showCallerIdStatus();
 
     // The background picture of the body and banner (composed by the skin), and the overlay picture
     // blended over it and over a highlighted menu button.

@@ -458,8 +458,9 @@ bool Form3::eventFilter(QObject* watched, QEvent* e) {
                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
                LabRecord->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
         emit labRecordClicked();
-        // The recording settings belong to the basic settings: the main window checks that right.
-        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::RecordingSettings);
+        // On Linux there is no driver to install: the link opens the caller-ID device setup, a basic
+        // setting whose right the main window checks.
+        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::DeviceSetup);
         return true;
     }
     return DockedScreen::eventFilter(watched, e);

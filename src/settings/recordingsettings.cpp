@@ -14,11 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
-
-QString DriverInstallerPath() {
-    return ProgramFolder::file(QStringLiteral("录音盒驱动/installdrv"));
-}
 
 frmRecordset::frmRecordset() : QWidget(forms().mainWindow(), Qt::Window) {
     setObjectName(QStringLiteral("frmRecordset"));
@@ -116,8 +111,6 @@ void frmRecordset::Command1_Click() {
 }
 
 void frmRecordset::Command4_Click() {
-    // A missing or unusable installer is not reported: the button simply does nothing.
-    const QFileInfo installer(DriverInstallerPath());
-    if (!installer.isFile() || !installer.isExecutable()) return;
-    QProcess::startDetached(installer.absoluteFilePath(), {}, installer.absolutePath());
+    // On Linux there is no driver to install: the button opens the caller-ID device setup.
+    if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::DeviceSetup);
 }

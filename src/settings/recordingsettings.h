@@ -28,6 +28,3 @@ private:
     QPushButton* Command4;
     QLabel* Label2;
 };
-
-// The driver installer below the program folder, started when it is an executable file.
-QString DriverInstallerPath();

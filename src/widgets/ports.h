@@ -18,6 +18,7 @@ enum class DeskWindow {
     WaitingCallers,    // telephony: the incoming-call window
     RecordingSettings, // settings: recording retention (also the workbench's "录音盒驱动安装" link)
     Operators,         // operators: the operator list
+    DeviceSetup,       // telephony: the caller-ID source and sound input (also "录音盒驱动安装")
 };
 
 class MainWindowPort {
@@ -38,6 +39,11 @@ public:
     virtual QImage overlay() const = 0;
     virtual void repaintBanner() = 0;
     virtual void relayout() = 0;
+    // Closes the running caller-ID source and starts the one lhdesk.ini names now.
+    virtual void restartCallerId() = 0;
+    // Closes the running caller-ID source for a while (a test of the same modem needs its port),
+    // and opens it again.
+    virtual void pauseCallerId(bool paused) = 0;
 };
 
 // What another window hands to the booking workbench, and what it asks of it.

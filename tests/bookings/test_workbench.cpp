@@ -765,7 +765,7 @@ void TestWorkbench::recordingLinkAndWaitingCallers() {
     QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->click();
-    QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::RecordingSettings, DeskWindow::WaitingCallers}));
+    QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::DeviceSetup, DeskWindow::WaitingCallers}));
 }
 
 void TestWorkbench::menuKeepsTheWorkbench() {

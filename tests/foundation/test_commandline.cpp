@@ -31,7 +31,16 @@ void TestCommandLine::throughTheExecutable_data() {
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
     QTest::newRow("missing value") << QStringList{"--home"} << 2 << "" << "Missing value after '--home'";
     QTest::newRow("empty folder") << QStringList{"--home="} << 2 << "" << "--home needs a folder";
-    QTest::newRow("bad device") << QStringList{"--device", "isdn"} << 2 << "" << "--device takes none or sim";
+    QTest::newRow("bad device") << QStringList{"--device", "isdn"} << 2 << ""
+                                << "--device takes none, sim, modem:PORT or ncid:HOST[:PORT], not 'isdn'";
+    QTest::newRow("modem without a port") << QStringList{"--device", "modem:"} << 2 << ""
+                                          << "modem: needs a port";
+    QTest::newRow("ncid bad port") << QStringList{"--device=ncid:cid.lan:0"} << 2 << ""
+                                   << "ncid: '0' is not a port number";
+    QTest::newRow("modem parses") << QStringList{"--device=modem:/dev/ttyUSB0"} << 2 << ""
+                                  << "needs a graphical display";
+    QTest::newRow("ncid parses") << QStringList{"--device", "NCID:[::1]:3334"} << 2 << ""
+                                 << "needs a graphical display";
     QTest::newRow("stray argument") << QStringList{"extra"} << 2 << "" << "unexpected argument 'extra'";
     // Everything parses: the run then stops at the missing display, after the command line.
     QTest::newRow("all options") << QStringList{"--home=/nonexistent/x", "--demo", "--device=sim", "-style", "fusion"}
@@ -71,6 +80,9 @@ void TestCommandLine::parsedValues() {
     QCOMPARE(line.home, QStringLiteral("/srv/desk"));
     QVERIFY(line.demo);
     QCOMPARE(line.device, QStringLiteral("sim"));
+    QCOMPARE(ParseCommandLine({"lhdesk", "--device", "Modem:/dev/ttyUSB0"}).device,
+             QStringLiteral("modem:/dev/ttyUSB0"));
+    QCOMPARE(ParseCommandLine({"lhdesk", "--device=ncid:CID.lan:3334"}).device, QStringLiteral("ncid:CID.lan:3334"));
     const CommandLine plain = ParseCommandLine({"lhdesk"});
     QCOMPARE(plain.outcome, CommandLine::Outcome::Run);
     QVERIFY(plain.home.isEmpty() && plain.device.isEmpty() && !plain.demo);

@@ -14,6 +14,7 @@
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 #include "support/testsupport.h"
+#include "telephony/devicesetup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +55,7 @@ private slots:
     void pageOpensEachWindowOnce();
     void captionsOpenNothing();
     void brokenPictureLeavesThePlaceWorking();
-    void workbenchLabelOpensRecordingSettings();
+    void workbenchLabelOpensDeviceSetup();
     void menuEntryFiveAndGoingToTheTray();
 
 private:
@@ -449,24 +450,24 @@ void TestSettings::brokenPictureLeavesThePlaceWorking() {
     QVERIFY(forms().isLoaded<Form9>());
 }
 
-void TestSettings::workbenchLabelOpensRecordingSettings() {
+void TestSettings::workbenchLabelOpensDeviceSetup() {
     CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
-    Form1 main; // the link asks the main window to open the recording settings
+    Form1 main; // the link asks the main window to open the device setup
     Form3* bench = forms().get<Form3>();
     bench->show();
     QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
-    frmRecordset* rec = forms().peek<frmRecordset>();
+    DeviceSetupWindow* rec = forms().peek<DeviceSetupWindow>();
     QVERIFY(rec && rec->isVisible());
     rec->close();
-    QTRY_VERIFY(!forms().isLoaded<frmRecordset>());
+    QTRY_VERIFY(!forms().isLoaded<DeviceSetupWindow>());
     QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
-    QVERIFY(forms().isLoaded<frmRecordset>());
-    forms().unload<frmRecordset>();
+    QVERIFY(forms().isLoaded<DeviceSetupWindow>());
+    forms().unload<DeviceSetupWindow>();
 
     // The link is no way round the settings right.
     CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11110"));
     QTest::mouseClick(Find<QLabel>(bench, QStringLiteral("LabRecord")), Qt::LeftButton);
-    QVERIFY(!forms().isLoaded<frmRecordset>());
+    QVERIFY(!forms().isLoaded<DeviceSetupWindow>());
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("没有使用权限 ！")});
 }
 

@@ -29,7 +29,7 @@ private slots:
     void readOnlySettingsFileIsSaid();
     void deleteAllLeavesAnEmptyFolder_data();
     void deleteAllLeavesAnEmptyFolder();
-    void driverInstallerStartsWhenExecutable();
+    void driverButtonOpensDeviceSetup();
 
 private:
     static void writeFile(const QString& path, const QByteArray& data);
@@ -157,19 +157,11 @@ void TestRecordingSettings::deleteAllLeavesAnEmptyFolder() {
     QCOMPARE(Find<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("0.00 KB "));
 }
 
-void TestRecordingSettings::driverInstallerStartsWhenExecutable() {
-    const QString marker = m_home->file(QStringLiteral("started"));
-    const QString installer = DriverInstallerPath();
-    writeFile(installer, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+void TestRecordingSettings::driverButtonOpensDeviceSetup() {
+    FakeMainWindow main;
     frmRecordset* w = forms().get<frmRecordset>();
-
-    // Not executable: nothing is started (and nothing is said).
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command4")), Qt::LeftButton);
-    QVERIFY(MessageBox::shown().isEmpty());
-
-    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner);
-    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("Command4")), Qt::LeftButton);
-    QTRY_VERIFY(QFileInfo::exists(marker));
+    QCOMPARE(main.opened, QList<DeskWindow>{DeskWindow::DeviceSetup});
 }
 
 QTEST_MAIN(TestRecordingSettings)

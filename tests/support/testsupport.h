@@ -89,8 +89,12 @@ public:
     QImage overlay() const override;
     void repaintBanner() override {}
     void relayout() override {}
+    void restartCallerId() override { ++callerIdRestarts; }
+    void pauseCallerId(bool paused) override { callerIdPauses << paused; }
 
     QList<DeskWindow> opened;
+    int callerIdRestarts = 0;
+    QList<bool> callerIdPauses;
     QStringList statusTexts;
     int spaceRefreshes = 0;
     bool hiddenToTray = false;

@@ -368,7 +368,7 @@ void TestTelephonyCore::deviceChoice() {
     QCOMPARE(MakeCallerIdDevice(ChosenDeviceKind())->kind(), QStringLiteral("none"));
     CallerIdBackend = QStringLiteral("sim");
     QCOMPARE(MakeCallerIdDevice(ChosenDeviceKind())->kind(), QStringLiteral("sim"));
-    CallerIdBackend = QStringLiteral("modem");
+    CallerIdBackend = QStringLiteral("isdn");
     QCOMPARE(ChosenDeviceKind(), QStringLiteral("none"));
 }
 

@@ -1,9 +1,12 @@
 #include "core/callerid/device.h"
 #include "core/system/log.h"
 
-#include "core/system/programfolder.h"
-#include "core/state.h"
+#include "core/callerid/linedevice.h"
+#include "core/callerid/modemdevice.h"
+#include "core/callerid/nciddevice.h"
 #include "core/callerid/simulateddevice.h"
+#include "core/state.h"
+#include "core/system/programfolder.h"
 
 #include <QSettings>
 
@@ -21,11 +24,66 @@ QSettings deviceSettings() {
 }
 } // namespace
 
+DeviceOption ParseDeviceOption(const QString& text) {
+    DeviceOption o;
+    const QString t = text.trimmed();
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
+    const QString kind = (colon < 0 ? t : t.left(colon)).toLower();
+    const QString rest = colon < 0 ? QString() : t.mid(colon + 1).trimmed();
+    if ((kind == QLatin1String("none") || kind == QLatin1String("sim")) && colon < 0) {
+        o.kind = kind;
+        return o;
+    }
+    if (kind == QLatin1String("modem")) {
+        // The port may be left to the settings file ("modem").
+        o.kind = kind;
+        o.target = rest;
+        if (colon >= 0 && rest.isEmpty()) o.error = QStringLiteral("modem: needs a port, as in modem:/dev/ttyACM0");
+        return o;
+    }
+    if (kind == QLatin1String("ncid")) {
+        o.kind = kind;
+        QString host = rest, port;
+        if (rest.startsWith(QLatin1Char('['))) { // [::1]:3333
+            const qsizetype close = rest.indexOf(QLatin1Char(']'));
+            if (close < 0) {
+                o.error = QStringLiteral("ncid: the address has no closing ]");
+                return o;
+            }
+            host = rest.mid(1, close - 1);
+            const QString after = rest.mid(close + 1);
+            if (after.startsWith(QLatin1Char(':')))
+                port = after.mid(1);
+            else if (!after.isEmpty())
+                o.error = QStringLiteral("ncid: write [ADDRESS]:PORT");
+        } else if (rest.count(QLatin1Char(':')) == 1) {
+            host = rest.section(QLatin1Char(':'), 0, 0);
+            port = rest.section(QLatin1Char(':'), 1);
+        }
+        o.target = host.trimmed();
+        if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty())
+            o.error = QStringLiteral("ncid: needs a host, as in ncid:192.168.1.5");
+        if (!port.isNull()) {
+            bool ok = false;
+            const int p = port.trimmed().toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                o.error = QStringLiteral("ncid: '%1' is not a port number").arg(port);
+            else
+                o.port = quint16(p);
+        }
+        return o;
+    }
+    o.error = QStringLiteral("--device takes none, sim, modem:PORT or ncid:HOST[:PORT], not '%1'").arg(text);
+    return o;
+}
+
 QString ChosenDeviceKind() {
-    QString kind = CallerIdBackend.trimmed().toLower();
-    if (kind.isEmpty()) kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
+    QString kind = ParseDeviceOption(CallerIdBackend).kind;
+    if (CallerIdBackend.trimmed().isEmpty())
+        kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
     if (kind.isEmpty()) return QStringLiteral("none");
-    if (kind != QLatin1String("none") && kind != QLatin1String("sim")) {
+    if (kind != QLatin1String("none") && kind != QLatin1String("sim") && kind != QLatin1String("modem") &&
+        kind != QLatin1String("ncid")) {
         qCWarning(lcDevice, "unknown caller-ID backend \"%s\"; running without a box", qPrintable(kind));
         return QStringLiteral("none");
     }
@@ -41,5 +99,50 @@ int SimulatedChannelCount() {
 std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind) {
     if (kind == QLatin1String("sim"))
         return std::make_unique<SimulatedDevice>(ProgramFolder::path(), SimulatedChannelCount());
+    // What --device names wins over the settings file, for this run only.
+    const DeviceOption option = ParseDeviceOption(CallerIdBackend);
+    const bool fromOption = option.kind == kind && option.error.isEmpty();
+    if (kind == QLatin1String("modem"))
+        return std::make_unique<ModemDevice>(
+            fromOption && !option.target.isEmpty() ? option.target : ModemPortSetting(), ModemBaudSetting());
+    if (kind == QLatin1String("ncid")) {
+        const QStringList lines = NcidLineNames();
+        return std::make_unique<NcidDevice>(fromOption && !option.target.isEmpty() ? option.target : NcidHostSetting(),
+                                            fromOption && option.port ? option.port : NcidPortSetting(), lines,
+                                            lines.isEmpty() ? SimulatedChannelCount() : int(lines.size()));
+    }
     return std::make_unique<NoDevice>();
+}
+
+DeviceSettings LoadDeviceSettings() {
+    DeviceSettings s;
+    QSettings ini = deviceSettings();
+    s.backend = ini.value(QStringLiteral("device/backend")).toString().trimmed().toLower();
+    if (s.backend.isEmpty()) s.backend = QStringLiteral("none");
+    s.baud = ModemBaudSetting();
+    s.host = NcidHostSetting();
+    s.lines = NcidLineNames();
+    if (s.backend == QLatin1String("ncid"))
+        s.ncidPort = NcidPortSetting();
+    else
+        s.modemPort = ModemPortSetting();
+    s.input = RecordingInputSetting();
+    s.silence = RecordingSilenceSeconds();
+    return s;
+}
+
+bool SaveDeviceSettings(const DeviceSettings& s) {
+    QSettings ini = deviceSettings();
+    ini.setValue(QStringLiteral("device/backend"), s.backend);
+    if (s.backend == QLatin1String("ncid"))
+        ini.setValue(QStringLiteral("device/port"), QString::number(s.ncidPort));
+    else if (s.backend == QLatin1String("modem"))
+        ini.setValue(QStringLiteral("device/port"), s.modemPort);
+    ini.setValue(QStringLiteral("device/baud"), QString::number(s.baud));
+    ini.setValue(QStringLiteral("device/host"), s.host);
+    ini.setValue(QStringLiteral("device/lines"), s.lines.join(QLatin1Char(',')));
+    ini.setValue(QStringLiteral("recording/input"), s.input);
+    ini.setValue(QStringLiteral("recording/silence"), QString::number(s.silence));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }

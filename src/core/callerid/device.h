@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,7 +30,7 @@ public:
     // 1 or more when started; (channel, 9, handle, 0, "") stops that recording.
     virtual qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param, const QString& path) = 0;
 
-    // Which backend this is: "none" or "sim".
+    // Which backend this is: "none", "sim", "modem" or "ncid".
     virtual QString kind() const = 0;
 };
 
@@ -66,12 +67,40 @@ public:
     QString kind() const override { return QStringLiteral("none"); }
 };
 
+// A --device value: none, sim, modem:PORT or ncid:HOST[:PORT] (an IPv6 address in brackets).
+struct DeviceOption {
+    QString kind;     // "none", "sim", "modem", "ncid"; empty when the text is none of these
+    QString target;   // the modem's port, or the server's host
+    quint16 port = 0; // the server's port when given
+    QString error;    // why the text is no device, for the command line's message
+};
+DeviceOption ParseDeviceOption(const QString& text);
+
 // The backend for this run: the --device option when given (CallerIdBackend), else the settings
 // file's [device] backend, else "none". Unknown names give "none".
 QString ChosenDeviceKind();
 
-// Channels of the simulated box: the settings file's [device] channels, 1 to 64, 2 by default.
+// Channels of the simulated box (and of a network source without [device] lines=): the settings file's [device]
+// channels, 1 to 64, 2 by default.
 int SimulatedChannelCount();
 
-// A backend of the chosen kind. The simulated box listens in the current program folder.
+// What lhdesk.ini holds about the caller-ID source: [device] backend=, port= (the modem's serial
+// port, or the network server's TCP port), baud=, host=, lines=, and [recording] input=, silence=.
+struct DeviceSettings {
+    QString backend;   // none, sim, modem, ncid
+    QString modemPort; // [device] port= when the backend is the modem
+    int baud = 115200;
+    QString host = QStringLiteral("127.0.0.1");
+    int ncidPort = 3333; // [device] port= when the backend is the network server
+    QStringList lines;   // the network server's line names, channel 1 first
+    QString input;       // the sound input: empty for the system's default, "none" for none
+    int silence = 8;     // seconds of quiet that put the receiver down
+};
+DeviceSettings LoadDeviceSettings();
+// False when the settings file could not be written.
+bool SaveDeviceSettings(const DeviceSettings& s);
+
+// A backend of the chosen kind. The simulated box listens in the current program folder; the
+// modem and the network source take their port or server from --device when it names one, else
+// from the settings file ([device] port=, baud=, host=, lines=).
 std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind);
