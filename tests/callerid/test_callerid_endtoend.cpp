@@ -127,7 +127,7 @@ void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes() {
         QTRY_VERIFY(runningModem()->ready());
         QTRY_VERIFY(texts(shown).contains(QStringLiteral("调制解调器 %1 已就绪，来电显示已打开").arg(modemPath)));
     }
-    QCOMPARE(main->ComboChannel->count(), kind == QLatin1String("sim") ? 2 : 1);
+    QCOMPARE(Find<QComboBox>(main, QStringLiteral("ComboChannel"))->count(), kind == QLatin1String("sim") ? 2 : 1);
     shown.clear();
 
     ring(kind, QStringLiteral("13800138000"));
@@ -226,7 +226,7 @@ void TestCallerIdEndToEnd::setupWindowTestsAndSwitchesTheSource() {
     QCOMPARE(ini.value(QStringLiteral("device/port")).toString(), modemPath);
     QCOMPARE(ini.value(QStringLiteral("recording/input")).toString(), QStringLiteral("none"));
     QVERIFY(runningModem());
-    QCOMPARE(main->ComboChannel->count(), 1);
+    QCOMPARE(Find<QComboBox>(main, QStringLiteral("ComboChannel"))->count(), 1);
     QTRY_VERIFY(runningModem()->ready());
     modem->print("RING\r\nNMBR = 13800138000\r\n\r\n");
     QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 接收到来电号码 13800138000")));

@@ -18,6 +18,7 @@
 #include "settings/roomtypes.h"
 #include "settings/skindialog.h"
 #include "support/testsupport.h"
+#include "telephony/devicesetup.h"
 #include "telephony/waitclient.h"
 #include "widgets/accessibility.h"
 #include "widgets/formregistry.h"
@@ -105,13 +106,15 @@ void TestAccessibility::everyControlIsNamedAndReachable() {
         QCoreApplication::processEvents();
         found << problems();
     }
-    for (DeskWindow which : {DeskWindow::WaitingCallers, DeskWindow::RecordingSettings, DeskWindow::Operators}) {
+    for (DeskWindow which :
+         {DeskWindow::WaitingCallers, DeskWindow::RecordingSettings, DeskWindow::Operators, DeskWindow::DeviceSetup}) {
         main.open(which);
         QCoreApplication::processEvents();
         found << problems();
         forms().unload<frmWaitClient>();
         forms().unload<frmRecordset>();
         forms().unload<frmCenterMa>();
+        forms().unload<DeviceSetupWindow>();
     }
     showWindow<frmNewClient>();
     showWindow<frmClientSearch>();
