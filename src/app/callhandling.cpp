@@ -1,17 +1,17 @@
 #include "app/callhandling.h"
 #include "core/system/log.h"
 
-#include "core/rules/purview.h"
-#include "core/system/clock.h"
-#include "widgets/formregistry.h"
-#include "widgets/ports.h"
 #include "app/mainwindow.h"
-#include "core/system/programfolder.h"
-#include "core/state.h"
 #include "core/rules/callstatus.h"
 #include "core/rules/eventrecord.h"
+#include "core/rules/purview.h"
 #include "core/rules/recordings.h"
+#include "core/state.h"
+#include "core/system/clock.h"
+#include "core/system/programfolder.h"
 #include "telephony/waitclient.h"
+#include "widgets/formregistry.h"
+#include "widgets/ports.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -87,7 +87,9 @@ void CallEventRoute::run(const QByteArray& record) {
 
 // ---------------------------------------------------------------- start-up and shutdown
 
-CallHandler::CallHandler(Form1* main) : QObject(main), m_main(main) { setObjectName(QStringLiteral("CallHandler")); }
+CallHandler::CallHandler(Form1* main) : QObject(main), m_main(main) {
+    setObjectName(QStringLiteral("CallHandler"));
+}
 
 CallHandler* CallHandler::of(const QObject* main) {
     return main ? main->findChild<CallHandler*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -131,7 +133,6 @@ void RefreshRecordingSpace() {
     if (!used) return;
     bench->setRecordingSpaceLine(RecordingSpaceLine(RecordingQuota, *used));
 }
-
 
 // ---------------------------------------------------------------- the events
 
@@ -192,7 +193,7 @@ void CallHandler::handle(const QByteArray& record) {
         const auto [handle, path] = startRecording(dev, e.channel);
         channel->RecordHandle = handle;
         main->ShowMsg(prefix + (handle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
-                QDir::toNativeSeparators(path));
+                      QDir::toNativeSeparators(path));
         return;
     }
     case CallEventType::OnHook: {

@@ -9,11 +9,14 @@ namespace {
 
 // Qt's GUI options that QApplication takes itself, with whether each takes a value.
 const QSet<QString> kQtOptionsWithValue = {
-    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-    QStringLiteral("plugin"),   QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"), QStringLiteral("style"),          QStringLiteral("stylesheet"),
-    QStringLiteral("session"),  QStringLiteral("display"),            QStringLiteral("geometry"),
-    QStringLiteral("title"),    QStringLiteral("name"),               QStringLiteral("qmljsdebugger"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("session"),
+    QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("title"),           QStringLiteral("name"),
+    QStringLiteral("qmljsdebugger"),
 };
 const QSet<QString> kQtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
                                 QStringLiteral("dograb"), QStringLiteral("sync")};
@@ -39,15 +42,15 @@ QStringList ProgramArguments(const QStringList& arguments) {
             out << a;
             continue;
         }
-        if (kQtOptionsWithValue.contains(qt) && !a.contains(QLatin1Char('=')))
-            ++i; // its value
+        if (kQtOptionsWithValue.contains(qt) && !a.contains(QLatin1Char('='))) ++i; // its value
     }
     return out;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("lhdesk: the front desk's room bookings and caller ID (酒店前台预订)"));
+    parser.setApplicationDescription(
+        QStringLiteral("lhdesk: the front desk's room bookings and caller ID (酒店前台预订)"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -58,8 +61,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "else the executable's folder when a file 'portable' or LhData.db is there, else "
                        "$XDG_DATA_HOME/lhdesk with the settings in $XDG_CONFIG_HOME/lhdesk."),
         QStringLiteral("DIR"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Fill a newly created database with sample rooms, clients and bookings."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Fill a newly created database with sample rooms, clients and bookings."));
     const QCommandLineOption device(
         QStringLiteral("device"),
         QStringLiteral("The caller-ID source for this run: none (no box), sim (the simulated box lhdesk-phone drives), "

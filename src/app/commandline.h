@@ -8,7 +8,7 @@
 struct CommandLine {
     enum class Outcome { Run, Help, Version, Error };
     Outcome outcome = Outcome::Run;
-    QString home;   // --home DIR (empty: not given)
+    QString home; // --home DIR (empty: not given)
     bool demo = false;
     QString device; // --device none, sim, modem:PORT or ncid:HOST[:PORT] (empty: the settings file decides)
     QString text;   // the help or version text, or the one-line error

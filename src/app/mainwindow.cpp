@@ -3,46 +3,46 @@
 #include "core/rules/layoutrules.h"
 #include "widgets/accessibility.h"
 
+#include "app/callhandling.h"
+#include "app/shutdown.h"
+#include "app/tray.h"
 #include "bookings/modifybooking.h"
-#include "bookings/workbench.h"
-#include "clients/clientlist.h"
 #include "bookings/queries.h"
 #include "bookings/today.h"
-#include "core/rules/purview.h"
-#include "core/system/delay.h"
-#include "widgets/formregistry.h"
-#include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
+#include "bookings/workbench.h"
+#include "clients/clientlist.h"
+#include "core/callerid/linedevice.h"
 #include "core/rules/callstatus.h"
+#include "core/rules/purview.h"
 #include "core/rules/recordings.h"
-#include "core/system/clock.h"
-#include "core/system/settingsstore.h"
-#include "app/shutdown.h"
-#include "widgets/skin.h"
-#include "settings/skindialog.h"
 #include "core/rules/skinrules.h"
 #include "core/state.h"
-#include "app/tray.h"
-#include "widgets/windowutils.h"
-#include "settings/settingspage.h"
-#include "app/callhandling.h"
+#include "core/system/clock.h"
+#include "core/system/delay.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
 #include "settings/recordingsettings.h"
+#include "settings/settingspage.h"
+#include "settings/skindialog.h"
 #include "telephony/devicesetup.h"
 #include "telephony/waitclient.h"
-#include "core/callerid/linedevice.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "widgets/skin.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QSessionManager>
-#include <QFile>
 #include <QShortcut>
 #include <QUrl>
 
@@ -53,7 +53,9 @@ namespace {
 
 const QString kMakerPage = QStringLiteral("https://www.lanheng-soft.example/");
 
-QImage loadAsset(const QString& relative) { return QImage(ProgramFolder::asset(relative)); }
+QImage loadAsset(const QString& relative) {
+    return QImage(ProgramFolder::asset(relative));
+}
 
 } // namespace
 
@@ -66,11 +68,12 @@ MenuButton::MenuButton(int index, QWidget* parent) : QWidget(parent), m_index(in
     setMouseTracking(true);
 }
 
-QString MenuButton::caption() const { return Form1::menuCaption(m_index); }
+QString MenuButton::caption() const {
+    return Form1::menuCaption(m_index);
+}
 
 void MenuButton::setLook(Look look) {
-    if (m_look == look)
-        return;
+    if (m_look == look) return;
     m_look = look;
     update();
 }
@@ -88,8 +91,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     }
     if (main && m_look != Look::Normal) {
         QImage overlay = main->overlay();
-        if (!overlay.isNull())
-            Blend(overlay, cell, m_look == Look::Selected ? 150 : 80);
+        if (!overlay.isNull()) Blend(overlay, cell, m_look == Look::Selected ? 150 : 80);
     }
     p.drawImage(0, 0, cell);
     DrawImageFile(ProgramFolder::asset(QStringLiteral("image/%1.png").arg(m_index)), p, 10, 8);
@@ -107,15 +109,20 @@ void MenuButton::paintEvent(QPaintEvent*) {
 }
 
 void MenuButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        emit pressed(m_index);
+    if (e->button() == Qt::LeftButton) emit pressed(m_index);
 }
 
-void MenuButton::enterEvent(QEnterEvent*) { emit hovered(m_index); }
+void MenuButton::enterEvent(QEnterEvent*) {
+    emit hovered(m_index);
+}
 
-void MenuButton::focusInEvent(QFocusEvent*) { update(); }
+void MenuButton::focusInEvent(QFocusEvent*) {
+    update();
+}
 
-void MenuButton::focusOutEvent(QFocusEvent*) { update(); }
+void MenuButton::focusOutEvent(QFocusEvent*) {
+    update();
+}
 
 // ---------------------------------------------------------------- Form1
 
@@ -164,8 +171,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         Picture4[size_t(i)] = b;
     }
     // The usual ends of a desktop program: Ctrl+Q closes as 关闭 does, F11 maximises and back.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
-            &Form1::closeProgram);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, &Form1::closeProgram);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this, &Form1::toggleMaximized);
 
     Label16 = new QLabel(QStringLiteral("录音设备"), Picture3);
@@ -282,22 +288,20 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     LayoutHold = QStringLiteral("1");
     Timer1->start();
     Timer2->start();
-    if (ComboChannel->count() == 0)
-        Timer1->stop();
+    if (ComboChannel->count() == 0) Timer1->stop();
     showTitleStrip(0);
 }
 
 Form1::~Form1() {
-    if (m_tray)
-        m_tray->remove();
-    if (forms().mainWindow() == this)
-        forms().setMainWindow(nullptr);
-    if (Ports::mainWindow() == this)
-        Ports::setMainWindow(nullptr);
+    if (m_tray) m_tray->remove();
+    if (forms().mainWindow() == this) forms().setMainWindow(nullptr);
+    if (Ports::mainWindow() == this) Ports::setMainWindow(nullptr);
 }
 
 QString Form1::idleStatusText() const {
-    const QString who = CurrentOperator.UserName.isEmpty() ? QString() : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
+    const QString who = CurrentOperator.UserName.isEmpty()
+                            ? QString()
+                            : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
     return who + QStringLiteral("就绪");
 }
 
@@ -392,14 +396,12 @@ int Form1::pictureAlpha() const {
 void Form1::repaintBanner() {
     update();
     for (int i = 1; i <= 5; ++i)
-        if (Picture4[size_t(i)])
-            Picture4[size_t(i)]->update();
+        if (Picture4[size_t(i)]) Picture4[size_t(i)]->update();
 }
 
 void Form1::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!m_background.isNull())
-        p.drawImage(QPoint(0, 0), m_background);
+    if (!m_background.isNull()) p.drawImage(QPoint(0, 0), m_background);
     // The body carries the overlay blended with the picture alpha; the banner shows the picture.
     PaintBody(p, BodyRect(size()), m_overlay, pictureAlpha());
     p.fillRect(QRect(0, height() - Px(500), width(), Px(500)), QColor(0xDD, 0xE8, 0xF2));
@@ -408,8 +410,7 @@ void Form1::paintEvent(QPaintEvent*) {
 }
 
 void Form1::SetRei(QWidget* w) {
-    if (!w)
-        return;
+    if (!w) return;
     // Rounded corners with a 16 × 16 corner ellipse.
     QPainterPath full;
     full.addRoundedRect(QRectF(0, 0, w->width(), w->height()), 8, 8);
@@ -427,8 +428,7 @@ void Form1::showWord() {
 }
 
 void Form1::Picture4_MouseDown(int index) {
-    if (index < 1 || index > 5)
-        return;
+    if (index < 1 || index > 5) return;
     if (!HasPurview(CurrentOperator, index)) {
         FlashMessage(QStringLiteral("没有使用权限 ！"), 2);
         return;
@@ -444,14 +444,12 @@ void Form1::Picture4_MouseDown(int index) {
         Timer2->start();
     // The workbench stays loaded behind the other screens, out of their way.
     if (index != 1)
-        if (Form3* bench = forms().peek<Form3>())
-            bench->hide();
+        if (Form3* bench = forms().peek<Form3>()) bench->hide();
     unloadScreen(index);
     loadScreen(index);
     if (index == 1) {
         Timer2_Timer();
-        if (Form3* bench = forms().peek<Form3>())
-            bench->Timer1_Timer();
+        if (Form3* bench = forms().peek<Form3>()) bench->Timer1_Timer();
     } else if (index >= 3) {
         Timer2_Timer();
     }
@@ -475,9 +473,13 @@ void Form1::SearchFiles(const QString& folder, const QString& pattern) {
         QFile::remove(List3->item(i)->text());
 }
 
-void Form1::Timer1_Timer() { RefreshRecordingSpace(); }
+void Form1::Timer1_Timer() {
+    RefreshRecordingSpace();
+}
 
-void Form1::refreshRecordingSpace() { RefreshRecordingSpace(); }
+void Form1::refreshRecordingSpace() {
+    RefreshRecordingSpace();
+}
 
 void Form1::relayout() {
     // The resize handler composes the background for the window's size and applies both alphas.
@@ -559,7 +561,8 @@ void Form1::restartCallerId() {
 }
 
 void InstallWorkbenchPort() {
-    Ports::setWorkbench([](bool load) -> WorkbenchPort* { return load ? forms().get<Form3>() : forms().peek<Form3>(); });
+    Ports::setWorkbench(
+        [](bool load) -> WorkbenchPort* { return load ? forms().get<Form3>() : forms().peek<Form3>(); });
 }
 
 void Form1::Timer2_Timer() {
@@ -572,8 +575,7 @@ void Form1::Timer2_Timer() {
 }
 
 void Form1::reopenCurrentScreen() {
-    if (CurrentPage < 1 || CurrentPage > 5)
-        return;
+    if (CurrentPage < 1 || CurrentPage > 5) return;
     unloadScreen(CurrentPage);
     loadScreen(CurrentPage);
 }
@@ -639,8 +641,7 @@ void Form1::closeProgram() {
     }
     emit shutdownRequested();
     RunShutdown(this, [this] {
-        if (m_tray)
-            m_tray->remove();
+        if (m_tray) m_tray->remove();
         m_ended = true;
         QCoreApplication::exit(0);
     });
@@ -655,7 +656,9 @@ void Form1::housekeepingAtQuit() {
     });
 }
 
-void Form1::openMakerPage() { QDesktopServices::openUrl(QUrl(kMakerPage)); }
+void Form1::openMakerPage() {
+    QDesktopServices::openUrl(QUrl(kMakerPage));
+}
 
 bool Form1::event(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_hiddenToTray && isVisible()) {
@@ -670,16 +673,14 @@ bool Form1::event(QEvent* e) {
 bool Form1::eventFilter(QObject* watched, QEvent* e) {
     QLabel* titles[] = {Label1, Label2, Label3, Label4};
     for (int i = 0; i < 4; ++i) {
-        if (watched != titles[i])
-            continue;
+        if (watched != titles[i]) continue;
         if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)
             showTitleStrip(i + 1);
         else if (e->type() == QEvent::Leave)
             showTitleStrip(0);
         else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             // 最小化 acts on mouse-down; the others on the click that follows.
-            if (i == 1)
-                minimiseToTray();
+            if (i == 1) minimiseToTray();
             return true;
         } else if (e->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
@@ -707,8 +708,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
                 showWord();
             }
             showTitleStrip(0);
-        } else if (e->type() == QEvent::MouseButtonPress &&
-                   static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        } else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             DragWindow(this);
             reopenCurrentScreen();
             return true;
@@ -718,8 +718,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        DragWindow(this);
+    if (e->button() == Qt::LeftButton) DragWindow(this);
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
@@ -744,8 +743,7 @@ struct MenuScreen {
     std::function<bool()> loaded;
 };
 
-template <class Screen>
-MenuScreen screenOf() {
+template <class Screen> MenuScreen screenOf() {
     return {[] { forms().get<Screen>()->show(); }, [] { forms().unload<Screen>(); },
             [] { return forms().isLoaded<Screen>(); }};
 }
@@ -772,4 +770,6 @@ void Form1::unloadScreen(int index) {
     if (index >= 1 && index <= 5) menuScreens()[size_t(index)].unload();
 }
 
-bool Form1::isScreenLoaded(int index) { return index >= 1 && index <= 5 && menuScreens()[size_t(index)].loaded(); }
+bool Form1::isScreenLoaded(int index) {
+    return index >= 1 && index <= 5 && menuScreens()[size_t(index)].loaded();
+}

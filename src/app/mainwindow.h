@@ -119,7 +119,6 @@ public:
     bool MenuHover = false;
     int MaximizedState = 0;
 
-
 signals:
     void shutdownRequested();
     void statusShown(const QString& text); // every text ShowMsg puts on the status line

@@ -1,16 +1,16 @@
 #include "app/shutdown.h"
 #include "core/system/log.h"
 
+#include "app/callhandling.h"
+#include "app/mainwindow.h"
 #include "bookings/workbench.h"
+#include "core/rules/housekeeping.h"
+#include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
-#include "widgets/formregistry.h"
-#include "core/rules/housekeeping.h"
-#include "app/mainwindow.h"
 #include "core/system/programfolder.h"
-#include "core/state.h"
+#include "widgets/formregistry.h"
 #include "widgets/windowutils.h"
-#include "app/callhandling.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,20 +2,20 @@
 
 #include "app/commandline.h"
 
+#include "app/mainwindow.h"
+#include "app/shutdown.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "core/state.h"
 #include "core/stores/democontent.h"
-#include "operators/login.h"
-#include "widgets/formregistry.h"
-#include "app/mainwindow.h"
-#include "widgets/messagebox.h"
 #include "core/system/log.h"
 #include "core/system/programfolder.h"
-#include "app/shutdown.h"
 #include "core/system/singleinstance.h"
-#include "core/state.h"
 #include "core/system/translations.h"
+#include "operators/login.h"
 #include "widgets/accessibility.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
 #include <QApplication>
@@ -87,8 +87,8 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
 namespace {
 void useChineseFont() {
     const QStringList families = QFontDatabase::families();
-    for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                             QStringLiteral("WenQuanYi Micro Hei")}) {
+    for (const QString& f :
+         {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei")}) {
         if (families.contains(f)) {
             // The desktop's own size (the platform's default font); only the family is chosen.
             QFont font = QApplication::font();

@@ -3,8 +3,8 @@
 #include "core/stores/bookings.h"
 
 #include <QList>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 class Grid;
 class QLabel;

@@ -1,12 +1,12 @@
 #include "bookings/calltab.h"
 
+#include "core/rules/recordings.h"
+#include "core/state.h"
 #include "core/stores/calls.h"
 #include "core/system/clock.h"
+#include "core/system/settingsstore.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/system/settingsstore.h"
-#include "core/state.h"
-#include "core/rules/recordings.h"
 #include "widgets/playback.h"
 
 #include <QCheckBox>

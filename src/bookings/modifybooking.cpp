@@ -3,14 +3,14 @@
 #include "bookings/bookinggrid.h"
 #include "bookings/roomlist.h"
 #include "bookings/workbench.h"
+#include "core/rules/textrules.h"
+#include "core/state.h"
 #include "core/stores/bookings.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
-#include "core/rules/textrules.h"
 #include "widgets/windowutils.h"
 
 #include <QDateTimeEdit>

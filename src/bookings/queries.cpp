@@ -1,6 +1,7 @@
 #include "bookings/queries.h"
 
 #include "bookings/bookinggrid.h"
+#include "core/state.h"
 #include "core/stores/bookings.h"
 #include "core/stores/rooms.h"
 #include "core/system/clock.h"
@@ -8,7 +9,6 @@
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

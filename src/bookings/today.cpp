@@ -2,6 +2,7 @@
 
 #include "bookings/bookinggrid.h"
 #include "core/rules/bookingstate.h"
+#include "core/state.h"
 #include "core/stores/bookings.h"
 #include "core/stores/thresholds.h"
 #include "core/system/clock.h"
@@ -9,7 +10,6 @@
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
 #include <QLabel>

@@ -1,24 +1,24 @@
 #include "bookings/workbench.h"
 
 #include "bookings/bookinggrid.h"
-#include "core/rules/bookingstate.h"
 #include "bookings/calltab.h"
 #include "bookings/modifybooking.h"
 #include "bookings/roomlist.h"
+#include "core/rules/bookingstate.h"
+#include "core/state.h"
 #include "core/stores/bookings.h"
 #include "core/stores/clients.h"
 #include "core/system/clock.h"
-#include "widgets/controls.h"
 #include "core/system/delay.h"
+#include "widgets/accessibility.h"
+#include "widgets/calllog.h"
+#include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/layout.h"
 #include "widgets/ports.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "widgets/calllog.h"
-#include "widgets/accessibility.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -277,9 +277,13 @@ void Form3::takeClient(const OfferedClient& client) {
     txtClient[6]->setText(client.organisation);
 }
 
-void Form3::showWaitingButton(bool shown) { cmdWait->setVisible(shown); }
+void Form3::showWaitingButton(bool shown) {
+    cmdWait->setVisible(shown);
+}
 
-void Form3::setRecordingSpaceLine(const QString& text) { LabRecord->setText(text); }
+void Form3::setRecordingSpaceLine(const QString& text) {
+    LabRecord->setText(text);
+}
 
 bool Form3::hasCaller() const {
     return !txtClient[1]->text().isEmpty();

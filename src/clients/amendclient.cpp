@@ -22,10 +22,8 @@ namespace {
 // type nothing (arrows, Delete, function keys), which leave the box as it is.
 QChar typedChar(const QKeyEvent* ke) {
     // Delete removes a character as Backspace does; it is let through like it.
-    if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete)
-        return QChar(8);
-    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-        return QChar(13);
+    if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete) return QChar(8);
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) return QChar(13);
     const QString t = ke->text();
     return t.isEmpty() ? QChar() : t.at(0);
 }
@@ -59,8 +57,7 @@ frmClientAmand::frmClientAmand() : QWidget(forms().mainWindow(), Qt::Dialog) {
 
 bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (!box)
-        return QWidget::eventFilter(watched, e);
+    if (!box) return QWidget::eventFilter(watched, e);
     if (e->type() == QEvent::FocusIn) {
         // The whole text is selected, so typing replaces it; after the box's own focus handling,
         // which would otherwise place the caret.
@@ -68,20 +65,17 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
         QMetaObject::invokeMethod(
             this,
             [target] {
-                if (target && target->hasFocus())
-                    target->selectAll();
+                if (target && target->hasFocus()) target->selectAll();
             },
             Qt::QueuedConnection);
         return false;
     }
     const bool phoneBox = box == m_form->box(ClientField::Phone) || box == m_form->box(ClientField::Phone2);
-    if (!phoneBox)
-        return false;
+    if (!phoneBox) return false;
     if (e->type() == QEvent::KeyPress) {
         const QChar ch = typedChar(static_cast<QKeyEvent*>(e));
         // The box keeps the state the last typed character gave it.
-        if (!ch.isNull())
-            box->setReadOnly(!PhoneKeyAllowed(box->text(), ch));
+        if (!ch.isNull()) box->setReadOnly(!PhoneKeyAllowed(box->text(), ch));
     } else if (e->type() == QEvent::InputMethod) {
         // Characters composed by an input method are judged like typed ones.
         const QString commit = static_cast<QInputMethodEvent*>(e)->commitString();
@@ -91,8 +85,7 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
                 return true;
             }
         }
-        if (!commit.isEmpty())
-            box->setReadOnly(false);
+        if (!commit.isEmpty()) box->setReadOnly(false);
     }
     return false;
 }
@@ -105,12 +98,10 @@ void frmClientAmand::showClient(const std::optional<Client>& client) {
 
 void frmClientAmand::cmdOK_Click() {
     const QString numberText = m_form->box(ClientField::Number)->text().trimmed();
-    if (numberText.isEmpty())
-        return;
+    if (numberText.isEmpty()) return;
     bool isNumber = false;
     const qlonglong number = numberText.toLongLong(&isNumber);
-    if (!isNumber)
-        return;
+    if (!isNumber) return;
 
     // The client is found again by its number alone: registration times are shared by clients
     // entered in the same second (or, from the workbench, the same minute).
@@ -124,6 +115,5 @@ void frmClientAmand::cmdOK_Click() {
     QPointer<frmClientAmand> self(this);
     FlashMessage(QStringLiteral("修改成功！"), 0.6);
     ReloadClientList();
-    if (self)
-        close();
+    if (self) close();
 }

@@ -3,12 +3,12 @@
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
+#include "core/state.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
 #include <QPointer>

@@ -70,8 +70,7 @@ frmClientSearch::frmClientSearch() : QWidget(forms().mainWindow(), Qt::Dialog) {
     Option6->setChecked(true);
     for (QRadioButton* o : {Option6, Option2, Option3, Option5, Option4, Option7})
         connect(o, &QRadioButton::toggled, this, [this, o](bool on) {
-            if (on)
-                optionChosen(o);
+            if (on) optionChosen(o);
         });
     txtText->setFocus();
 }

@@ -5,8 +5,7 @@
 #include <QComboBox>
 
 void LoadClientTypes(QComboBox* combo) {
-    if (!combo)
-        return;
+    if (!combo) return;
     combo->clear();
     // A read that fails part way lists the types read before it.
     const Loaded<QStringList> types = ClientTypes::list();

@@ -38,8 +38,7 @@ frmNewClient::frmNewClient() : QWidget(forms().mainWindow(), Qt::Dialog) {
 }
 
 void frmNewClient::cmdOK_Click() {
-    if (m_saving)
-        return;
+    if (m_saving) return;
     QLineEdit* phoneBox = m_form->box(ClientField::Phone);
     if (!phoneBox->text().isEmpty() && !IsNumeric(phoneBox->text())) {
         MessageBox::show(QStringLiteral(" 包含非数值字符，请检查后重新输入！"), QString(), MessageBox::Buttons::Ok,
@@ -68,8 +67,7 @@ void frmNewClient::cmdOK_Click() {
     m_saving = true;
     FlashMessage(QStringLiteral("添加成功！"), 0.6);
     ReloadClientList();
-    if (!self)
-        return;
+    if (!self) return;
     m_saving = false;
     m_form->clear();
     m_form->box(ClientField::Name)->setFocus();

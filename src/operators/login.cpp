@@ -5,10 +5,10 @@
 #include "core/stores/operators.h"
 #include "core/system/password.h"
 #include "core/system/programfolder.h"
+#include "widgets/accessibility.h"
 #include "widgets/controls.h"
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
-#include "widgets/accessibility.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,8 +45,7 @@ frmLogin::frmLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     cboUser->setInsertPolicy(QComboBox::NoInsert);
     cboUser->setGeometry(160, 92, 200, 28);
     cboUser->installEventFilter(this);
-    if (cboUser->lineEdit())
-        cboUser->lineEdit()->installEventFilter(this);
+    if (cboUser->lineEdit()) cboUser->lineEdit()->installEventFilter(this);
 
     Label2 = new QLabel(QStringLiteral("密    码："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -150,8 +149,7 @@ void frmLogin::paintEvent(QPaintEvent*) {
 }
 
 void frmLogin::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        DragWindow(this);
+    if (e->button() == Qt::LeftButton) DragWindow(this);
 }
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* e) {

@@ -1,15 +1,15 @@
 #include "settings/recordingsettings.h"
 
-#include "widgets/controls.h"
+#include "core/rules/recordings.h"
+#include "core/state.h"
 #include "core/system/delay.h"
-#include "widgets/formregistry.h"
-#include "widgets/messagebox.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
-#include "core/state.h"
-#include "widgets/windowutils.h"
+#include "widgets/controls.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
 #include "widgets/ports.h"
-#include "core/rules/recordings.h"
+#include "widgets/windowutils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "settings/settingspage.h"
 
 #include "core/rules/purview.h"
+#include "core/system/programfolder.h"
 #include "settings/clienttypes.h"
 #include "settings/maintenance.h"
 #include "settings/recordingsettings.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
+#include "widgets/accessibility.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/ports.h"
-#include "core/system/programfolder.h"
 #include "widgets/windowutils.h"
-#include "widgets/accessibility.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,15 +1,15 @@
 #include "settings/skindialog.h"
 
-#include "widgets/formregistry.h"
-#include "widgets/layout.h"
-#include "widgets/ports.h"
-#include "widgets/messagebox.h"
-#include "core/system/settingsstore.h"
-#include "widgets/skin.h"
 #include "core/rules/skinrules.h"
 #include "core/state.h"
-#include "widgets/windowutils.h"
+#include "core/system/settingsstore.h"
 #include "widgets/accessibility.h"
+#include "widgets/formregistry.h"
+#include "widgets/layout.h"
+#include "widgets/messagebox.h"
+#include "widgets/ports.h"
+#include "widgets/skin.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -181,7 +181,8 @@ void Form2::Form_Load() {
 
 void Form2::showPreview() {
     QImage image = forms().get<frmBack>()->composed();
-    if (image.isNull()) image = forms().get<frmBack>()->compose(mainWindow() ? mainWindow()->widget()->size() : QSize(1024, 736));
+    if (image.isNull())
+        image = forms().get<frmBack>()->compose(mainWindow() ? mainWindow()->widget()->size() : QSize(1024, 736));
     image = image.copy();
     if (MainWindowPort* main = mainWindow()) {
         QPainter p(&image);

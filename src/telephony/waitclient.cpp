@@ -1,16 +1,16 @@
 #include "telephony/waitclient.h"
 
-#include "widgets/ports.h"
-#include "core/stores/clients.h"
 #include "core/rules/purview.h"
+#include "core/state.h"
+#include "core/stores/clients.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
+#include "widgets/accessibility.h"
+#include "widgets/calllog.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
-#include "core/state.h"
+#include "widgets/ports.h"
 #include "widgets/windowutils.h"
-#include "widgets/calllog.h"
-#include "widgets/accessibility.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -221,8 +221,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
             CurrentCallDate = callTime.left(10);
             CurrentCallTime = callTime.mid(11);
         }
-        if (bench)
-            bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
+        if (bench) bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
         const int now = marker ? g->row(marker) + 1 : 0;
         if (now >= 1) {
             if (g->Rows() == 2)

@@ -57,8 +57,7 @@ protected:
         if (e->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             // A window, or a screen docked into one.
-            if (w->isWindow() || (w->parentWidget() && w->parentWidget()->isWindow()))
-                NameControls(w);
+            if (w->isWindow() || (w->parentWidget() && w->parentWidget()->isWindow())) NameControls(w);
         }
         return false;
     }
@@ -67,7 +66,8 @@ protected:
 bool isBox(const QWidget* w) {
     if (qobject_cast<const QLineEdit*>(w))
         // The line edit inside a combo or spin box is named through its owner.
-        return !qobject_cast<const QComboBox*>(w->parentWidget()) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
+        return !qobject_cast<const QComboBox*>(w->parentWidget()) &&
+               !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
     return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
@@ -171,8 +171,8 @@ bool CloseByEscape(QWidget* window) {
             const QPointF local = QRectF(l->rect()).center();
             QMouseEvent press(QEvent::MouseButtonPress, local, l->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
                               Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, local, l->mapToGlobal(local), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, l->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
             QPointer<QLabel> alive(l);
             QCoreApplication::sendEvent(l, &press);
             if (alive) QCoreApplication::sendEvent(l, &release);

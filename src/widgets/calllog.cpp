@@ -14,8 +14,7 @@ bool AppendCallRecord(const QString& callTime, const QString& number, const QStr
     if (!stored) {
         qWarning("lhdesk: the call record of %s could not be stored: %s", qPrintable(callTime), qPrintable(error));
         // Held longer than an event's text: the operator has to see it.
-        if (MainWindowPort* main = Ports::mainWindow())
-            main->showStatus(CallRecordFailedText(callTime, number), 5);
+        if (MainWindowPort* main = Ports::mainWindow()) main->showStatus(CallRecordFailedText(callTime, number), 5);
     }
     return stored;
 }

@@ -69,8 +69,7 @@ QComboBox* MakeValueCombo(QWidget* parent, const QString& objectName, const QRec
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
-    if (geometry.isValid())
-        c->setGeometry(geometry);
+    if (geometry.isValid()) c->setGeometry(geometry);
     return c;
 }
 

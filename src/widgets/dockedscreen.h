@@ -11,7 +11,6 @@ class DockedScreen : public QWidget {
 public:
     explicit DockedScreen(QWidget* parent = nullptr); // null: the main window, when there is one
 
-
     // True when the screen was loaded while LayoutHold was not "1" (the load did its work).
     bool loadedLive() const { return m_live; }
 

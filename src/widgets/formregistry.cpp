@@ -9,6 +9,5 @@ void FormRegistry::unloadAll() {
     const auto all = m_forms;
     m_forms.clear();
     for (const QPointer<QWidget>& w : all)
-        if (w && w != m_main)
-            delete w.data();
+        if (w && w != m_main) delete w.data();
 }

@@ -13,8 +13,7 @@ class FormRegistry {
 public:
     template <class T> T* get() {
         QPointer<QWidget>& slot = m_forms[std::type_index(typeid(T))];
-        if (!slot)
-            slot = new T();
+        if (!slot) slot = new T();
         return static_cast<T*>(slot.data());
     }
     template <class T> T* peek() const {
@@ -24,8 +23,7 @@ public:
     template <class T> bool isLoaded() const { return peek<T>() != nullptr; }
     template <class T> void unload() {
         auto it = m_forms.find(std::type_index(typeid(T)));
-        if (it == m_forms.end())
-            return;
+        if (it == m_forms.end()) return;
         QPointer<QWidget> w = *it;
         m_forms.erase(it);
         if (w) {

@@ -1,15 +1,13 @@
 #include "widgets/headersort.h"
 
-#include "widgets/grid.h"
 #include "core/rules/textrules.h"
+#include "widgets/grid.h"
 
 void HeaderSort(Grid* grid) {
-    if (!grid)
-        return;
+    if (!grid) return;
     const int col = grid->MouseCol();
     grid->setCol(col);
-    if (grid->MouseRow() != 0 || col < 0 || col >= grid->Cols())
-        return;
+    if (grid->MouseRow() != 0 || col < 0 || col >= grid->Cols()) return;
     static const QChar up(0x25B2);
     static const QChar down(0x25BC);
     QString h = grid->TextMatrix(0, col);

@@ -33,19 +33,22 @@ MessageBox::Answer fromStandard(int b) {
     }
 }
 
-QWidget* defaultParent(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+QWidget* defaultParent(QWidget* parent) {
+    return parent ? parent : QApplication::activeWindow();
+}
 } // namespace
 
 namespace MessageBox {
 
-QString appTitle() { return QStringLiteral("岚衡酒店宾馆客房预订管理软件"); }
+QString appTitle() {
+    return QStringLiteral("岚衡酒店宾馆客房预订管理软件");
+}
 
 Answer show(const QString& text, const QString& title, Buttons buttons, QWidget* parent) {
     const QString t = title.isEmpty() ? appTitle() : title;
     g_shown.append({text, t, buttons});
     if (g_testMode) {
-        if (!g_answers.isEmpty())
-            return g_answers.dequeue();
+        if (!g_answers.isEmpty()) return g_answers.dequeue();
         return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
     }
     QMessageBox box(defaultParent(parent));
@@ -69,8 +72,7 @@ Answer show(const QString& text, const QString& title, Buttons buttons, QWidget*
 
 QString input(const QString& prompt, const QString& title, const QString& defaultText, QWidget* parent) {
     g_shown.append({prompt, title, Buttons::Ok});
-    if (g_testMode)
-        return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
+    if (g_testMode) return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
     bool ok = false;
     WaitScope waiting;
     const QString answer =
@@ -80,8 +82,7 @@ QString input(const QString& prompt, const QString& title, const QString& defaul
 
 QString openFile(const QString& title, const QString& filterName, const QString& patterns, QWidget* parent) {
     g_shown.append({title, title, Buttons::Ok});
-    if (g_testMode)
-        return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
+    if (g_testMode) return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
     QString spaced = patterns;
     spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
     WaitScope waiting;
@@ -89,12 +90,24 @@ QString openFile(const QString& title, const QString& filterName, const QString&
                                         QStringLiteral("%1 (%2)").arg(filterName, spaced));
 }
 
-void setTestMode(bool on) { g_testMode = on; }
-bool testMode() { return g_testMode; }
-void setNextAnswer(Answer a) { g_answers.enqueue(a); }
-void setNextInput(const QString& s) { g_inputs.enqueue(s); }
-const QList<Shown>& shown() { return g_shown; }
-QString lastText() { return g_shown.isEmpty() ? QString() : g_shown.last().text; }
+void setTestMode(bool on) {
+    g_testMode = on;
+}
+bool testMode() {
+    return g_testMode;
+}
+void setNextAnswer(Answer a) {
+    g_answers.enqueue(a);
+}
+void setNextInput(const QString& s) {
+    g_inputs.enqueue(s);
+}
+const QList<Shown>& shown() {
+    return g_shown;
+}
+QString lastText() {
+    return g_shown.isEmpty() ? QString() : g_shown.last().text;
+}
 void clearShown() {
     g_shown.clear();
     g_answers.clear();

@@ -1,10 +1,10 @@
 #include "widgets/skin.h"
 
-#include "widgets/formregistry.h"
-#include "widgets/ports.h"
-#include "core/system/programfolder.h"
 #include "core/rules/skinrules.h"
 #include "core/state.h"
+#include "core/system/programfolder.h"
+#include "widgets/formregistry.h"
+#include "widgets/ports.h"
 #include "widgets/windowutils.h"
 
 #include <QImageReader>

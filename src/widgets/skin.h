@@ -15,7 +15,6 @@ class frmBack : public QWidget {
 public:
     frmBack();
 
-
     // Reads the four skin settings into their process-wide copies and composes the background for a
     // window of `size`. A missing or unreadable picture file gives the default picture; the setting
     // itself is left as it is.

@@ -1,8 +1,8 @@
 #include "widgets/windowutils.h"
 
+#include "core/state.h"
 #include "core/system/delay.h"
 #include "widgets/formregistry.h"
-#include "core/state.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,13 +42,21 @@ namespace {
 QStringList g_flashed;
 }
 
-void frmExit::setText(const QString& text) { Label1->setText(text); }
+void frmExit::setText(const QString& text) {
+    Label1->setText(text);
+}
 
-QString frmExit::text() const { return Label1->text(); }
+QString frmExit::text() const {
+    return Label1->text();
+}
 
-const QStringList& FlashedTexts() { return g_flashed; }
+const QStringList& FlashedTexts() {
+    return g_flashed;
+}
 
-void ClearFlashedTexts() { g_flashed.clear(); }
+void ClearFlashedTexts() {
+    g_flashed.clear();
+}
 
 void FlashMessage(const QString& text, double seconds) {
     g_flashed.append(text);
@@ -58,32 +66,26 @@ void FlashMessage(const QString& text, double seconds) {
     w->setText(text);
     w->show();
     Delay(seconds);
-    if (w)
-        w->close();
+    if (w) w->close();
 }
 
 void RoundWindow(QWidget* w, int cornerPx) {
-    if (!w)
-        return;
+    if (!w) return;
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, w->width(), w->height()), cornerPx / 2.0, cornerPx / 2.0);
     w->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void DragWindow(QWidget* w) {
-    if (!w)
-        return;
+    if (!w) return;
     QWidget* top = w->window();
-    if (QWindow* h = top->windowHandle())
-        h->startSystemMove();
+    if (QWindow* h = top->windowHandle()) h->startSystemMove();
 }
 
 void CentreWindow(QWidget* w) {
-    if (!w)
-        return;
+    if (!w) return;
     QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
+    if (!s) return;
     const QRect g = s->geometry();
     w->move(g.x() + (g.width() - w->frameGeometry().width()) / 2,
             g.y() + (g.height() - w->frameGeometry().height()) / 2);
@@ -104,8 +106,7 @@ protected:
                 if (auto* w = qobject_cast<QWidget*>(watched)) {
                     QWidget* target = w;
                     // An editable combo box's line edit hands the focus on for the combo box.
-                    if (w->parentWidget() && w->focusProxy() == nullptr &&
-                        w->parentWidget()->focusProxy() == w)
+                    if (w->parentWidget() && w->focusProxy() == nullptr && w->parentWidget()->focusProxy() == w)
                         target = w->parentWidget();
                     QWidget* next = target->nextInFocusChain();
                     // The inner parts of the control (an editable combo box's line edit) are not
@@ -114,8 +115,7 @@ protected:
                            (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible() ||
                             target->isAncestorOf(next)))
                         next = next->nextInFocusChain();
-                    if (next && next != target)
-                        next->setFocus(Qt::TabFocusReason);
+                    if (next && next != target) next->setFocus(Qt::TabFocusReason);
                 }
                 return m_discard;
             }
@@ -129,61 +129,52 @@ private:
 } // namespace
 
 void InstallEnterAsTab(QWidget* editor, bool discardEnter) {
-    if (!editor)
-        return;
+    if (!editor) return;
     editor->installEventFilter(new EnterAsTabFilter(editor, discardEnter));
 }
 
 bool DrawImageFile(const QString& path, QPainter& painter, int x, int y) {
     QImageReader reader(path);
     const QImage img = reader.read();
-    if (img.isNull())
-        return false;
+    if (img.isNull()) return false;
     painter.drawImage(QPoint(x, y), img);
     return true;
 }
 
 void Blend(const QImage& source, QImage& dest, int alpha) {
-    if (source.isNull() || dest.isNull())
-        return;
+    if (source.isNull() || dest.isNull()) return;
     QPainter p(&dest);
     p.setOpacity(qBound(0, alpha, 255) / 255.0);
     p.drawImage(dest.rect(), source);
 }
 
 void SetWindowAlpha(QWidget* w, int alpha) {
-    if (!w || alpha < 0 || alpha > 255)
-        return;
+    if (!w || alpha < 0 || alpha > 255) return;
     w->window()->setWindowOpacity(alpha / 255.0);
 }
 
 int TaskbarHeight() {
     QScreen* s = QGuiApplication::primaryScreen();
-    if (!s)
-        return 0;
+    if (!s) return 0;
     const QRect g = s->geometry();
     const QRect a = s->availableGeometry();
     return Twips(qMax(0, (g.y() + g.height()) - (a.y() + a.height())));
 }
 
 void DockToMain(QWidget* screen, bool force) {
-    if (!screen || (!force && LayoutHold == QLatin1String("1")))
-        return;
+    if (!screen || (!force && LayoutHold == QLatin1String("1"))) return;
     QWidget* main = forms().mainWindow();
-    if (!main)
-        return;
+    if (!main) return;
     // The screens are children of the main window, so its body is at banner height in its own
     // coordinates; the rule's numbers stay in twips as designed.
     const int top = Px(1815);
     const int height = qMax(0, main->height() - Px(2330));
     const QRect target(0, top, main->width(), height);
     if (screen->parentWidget() == main) {
-        if (screen->geometry() != target)
-            screen->setGeometry(target);
+        if (screen->geometry() != target) screen->setGeometry(target);
     } else {
         const QRect g(main->geometry().topLeft() + target.topLeft(), target.size());
-        if (screen->geometry() != g)
-            screen->setGeometry(g);
+        if (screen->geometry() != g) screen->setGeometry(g);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -11,8 +11,12 @@ class QPaintDevice;
 
 // 15 twips are one pixel on the desk's screens; the designed sizes are kept in twips.
 inline constexpr int TwipsPerPixel = 15;
-inline int Px(double twips) { return int(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5)); }
-inline int Twips(int px) { return px * TwipsPerPixel; }
+inline int Px(double twips) {
+    return int(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5));
+}
+inline int Twips(int px) {
+    return px * TwipsPerPixel;
+}
 
 // The small caption-less notice window that FlashMessage and the shutdown use.
 class frmExit : public QWidget {
@@ -33,8 +37,8 @@ const QStringList& FlashedTexts();
 void ClearFlashedTexts();
 
 void RoundWindow(QWidget* w, int cornerPx = 24); // rounded corners (corner ellipse of cornerPx)
-void DragWindow(QWidget* w);                      // starts moving a caption-less window with the mouse
-void CentreWindow(QWidget* w);                    // centred on its screen
+void DragWindow(QWidget* w);                     // starts moving a caption-less window with the mouse
+void CentreWindow(QWidget* w);                   // centred on its screen
 // The square application icon: the desktop theme's "lhdesk" when installed, else the compiled-in
 // sizes. The windows and the tray use it.
 QIcon ApplicationIcon();

@@ -2,9 +2,9 @@
 
 #include "bookings/bookinggrid.h"
 #include "core/rules/bookingstate.h"
+#include "support/testsupport.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
-#include "support/testsupport.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The proportional layout of the working screens and the wheel paging.
 
-#include "widgets/layout.h"
 #include "core/state.h"
-#include "widgets/windowutils.h"
 #include "support/testsupport.h"
+#include "widgets/layout.h"
+#include "widgets/windowutils.h"
 
 #include <QComboBox>
 #include <QLineEdit>

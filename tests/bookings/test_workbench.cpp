@@ -1,20 +1,20 @@
 // The booking workbench and the modify window, driven through their widgets.
 
-#include "core/rules/bookingstate.h"
+#include "app/mainwindow.h"
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
+#include "core/rules/bookingstate.h"
 #include "core/rules/purview.h"
-#include "core/system/clock.h"
-#include "widgets/formregistry.h"
-#include "widgets/grid.h"
-#include "app/mainwindow.h"
-#include "widgets/messagebox.h"
 #include "core/state.h"
-#include "widgets/windowutils.h"
+#include "core/system/clock.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
 #include "support/workbenchboxes.h"
 #include "telephony/waitclient.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

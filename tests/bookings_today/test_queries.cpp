@@ -1,13 +1,13 @@
 // Booking queries: each of the four modes against a small set of bookings, on a fixed clock.
 
 #include "bookings/bookinggrid.h"
-#include "core/rules/bookingstate.h"
 #include "bookings/queries.h"
+#include "core/rules/bookingstate.h"
+#include "support/bookingrows.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "support/bookingrows.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,20 +1,20 @@
 // Today's bookings: the day's list, the thresholds line, the state buttons, refresh, and the main
 // window's minute refresh that keeps the reminders going behind other screens.
 
+#include "app/mainwindow.h"
 #include "bookings/bookinggrid.h"
-#include "core/rules/bookingstate.h"
 #include "bookings/queries.h"
 #include "bookings/today.h"
+#include "core/rules/bookingstate.h"
 #include "core/rules/purview.h"
-#include "core/system/clock.h"
-#include "widgets/formregistry.h"
-#include "widgets/grid.h"
-#include "app/mainwindow.h"
-#include "widgets/messagebox.h"
 #include "core/state.h"
-#include "widgets/windowutils.h"
+#include "core/system/clock.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,13 +3,13 @@
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
 #include "core/db/database.h"
+#include "core/state.h"
+#include "support/bookingrows.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "support/bookingrows.h"
-#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -26,7 +26,6 @@
 #include <QAbstractItemView>
 #include <QPointer>
 
-#include <functional>
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
@@ -34,6 +33,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 

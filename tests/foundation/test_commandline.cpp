@@ -25,12 +25,17 @@ void TestCommandLine::throughTheExecutable_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // expected in stdout
     QTest::addColumn<QString>("err"); // expected in stderr (the whole of it is one line when set)
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--device <KIND>" << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: lhdesk [options]" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--device <KIND>"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: lhdesk [options]"
+                        << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "lhdesk " LHDESK_VERSION << "";
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
-    QTest::newRow("missing value") << QStringList{"--home"} << 2 << "" << "Missing value after '--home'";
-    QTest::newRow("empty folder") << QStringList{"--home="} << 2 << "" << "--home needs a folder";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                    << "Unknown option 'frobnicate'";
+    QTest::newRow("missing value") << QStringList{"--home"} << 2 << ""
+                                   << "Missing value after '--home'";
+    QTest::newRow("empty folder") << QStringList{"--home="} << 2 << ""
+                                  << "--home needs a folder";
     QTest::newRow("bad device") << QStringList{"--device", "isdn"} << 2 << ""
                                 << "--device takes none, sim, modem:PORT or ncid:HOST[:PORT], not 'isdn'";
     QTest::newRow("modem without a port") << QStringList{"--device", "modem:"} << 2 << ""
@@ -41,10 +46,12 @@ void TestCommandLine::throughTheExecutable_data() {
                                   << "needs a graphical display";
     QTest::newRow("ncid parses") << QStringList{"--device", "NCID:[::1]:3334"} << 2 << ""
                                  << "needs a graphical display";
-    QTest::newRow("stray argument") << QStringList{"extra"} << 2 << "" << "unexpected argument 'extra'";
+    QTest::newRow("stray argument") << QStringList{"extra"} << 2 << ""
+                                    << "unexpected argument 'extra'";
     // Everything parses: the run then stops at the missing display, after the command line.
     QTest::newRow("all options") << QStringList{"--home=/nonexistent/x", "--demo", "--device=sim", "-style", "fusion"}
-                                 << 2 << "" << "needs a graphical display";
+                                 << 2 << ""
+                                 << "needs a graphical display";
 }
 
 void TestCommandLine::throughTheExecutable() {
@@ -89,22 +96,36 @@ void TestCommandLine::parsedValues() {
 }
 
 void TestCommandLine::folderChoice_data() {
-    QTest::addColumn<QString>("home");       // --home
-    QTest::addColumn<QString>("env");        // LHDESK_HOME
-    QTest::addColumn<QString>("besideExe");  // a file beside the executable
+    QTest::addColumn<QString>("home");      // --home
+    QTest::addColumn<QString>("env");       // LHDESK_HOME
+    QTest::addColumn<QString>("besideExe"); // a file beside the executable
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("data");       // relative to the test's root; "XDG" for the standard places
+    QTest::addColumn<QString>("data"); // relative to the test's root; "XDG" for the standard places
     QTest::addColumn<QString>("config");
     using K = ProgramFolder::Choice::Kind;
-    QTest::newRow("installed: XDG folders") << "" << "" << "" << int(K::Installed) << "xdg-data/lhdesk"
+    QTest::newRow("installed: XDG folders") << ""
+                                            << ""
+                                            << "" << int(K::Installed) << "xdg-data/lhdesk"
                                             << "xdg-config/lhdesk";
-    QTest::newRow("portable marker") << "" << "" << "portable" << int(K::Portable) << "exe" << "exe";
-    QTest::newRow("database beside the executable") << "" << "" << "LhData.db" << int(K::Portable) << "exe" << "exe";
-    QTest::newRow("LHDESK_HOME over portable") << "" << "env-home" << "portable" << int(K::Home) << "env-home"
+    QTest::newRow("portable marker") << ""
+                                     << ""
+                                     << "portable" << int(K::Portable) << "exe"
+                                     << "exe";
+    QTest::newRow("database beside the executable") << ""
+                                                    << ""
+                                                    << "LhData.db" << int(K::Portable) << "exe"
+                                                    << "exe";
+    QTest::newRow("LHDESK_HOME over portable") << ""
+                                               << "env-home"
+                                               << "portable" << int(K::Home) << "env-home"
                                                << "env-home";
-    QTest::newRow("--home over all") << "opt-home" << "env-home" << "portable" << int(K::Home) << "opt-home"
+    QTest::newRow("--home over all") << "opt-home"
+                                     << "env-home"
+                                     << "portable" << int(K::Home) << "opt-home"
                                      << "opt-home";
-    QTest::newRow("another file is no marker") << "" << "" << "README" << int(K::Installed) << "xdg-data/lhdesk"
+    QTest::newRow("another file is no marker") << ""
+                                               << ""
+                                               << "README" << int(K::Installed) << "xdg-data/lhdesk"
                                                << "xdg-config/lhdesk";
 }
 
@@ -124,10 +145,14 @@ void TestCommandLine::folderChoice() {
     }
     const QByteArray oldHome = qgetenv("LHDESK_HOME"), oldData = qgetenv("XDG_DATA_HOME"),
                      oldConfig = qgetenv("XDG_CONFIG_HOME");
-    if (env.isEmpty()) qunsetenv("LHDESK_HOME"); else qputenv("LHDESK_HOME", (r + env).toUtf8());
+    if (env.isEmpty())
+        qunsetenv("LHDESK_HOME");
+    else
+        qputenv("LHDESK_HOME", (r + env).toUtf8());
     qputenv("XDG_DATA_HOME", (r + QStringLiteral("xdg-data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (r + QStringLiteral("xdg-config")).toUtf8());
-    const ProgramFolder::Choice c = ProgramFolder::choose(home.isEmpty() ? QString() : r + home, r + QStringLiteral("exe"));
+    const ProgramFolder::Choice c =
+        ProgramFolder::choose(home.isEmpty() ? QString() : r + home, r + QStringLiteral("exe"));
     qputenv("LHDESK_HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("XDG_CONFIG_HOME", oldConfig);

@@ -1,7 +1,7 @@
+#include "app/startup.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/system/programfolder.h"
-#include "app/startup.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
 

@@ -4,18 +4,18 @@
 
 #include "bookings/bookinggrid.h"
 #include "bookings/today.h"
+#include "core/state.h"
+#include "core/system/password.h"
 #include "operators/login.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
-#include "core/system/password.h"
 #include "settings/rooms.h"
+#include "support/bookingrows.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "support/bookingrows.h"
-#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QLabel>

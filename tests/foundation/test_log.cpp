@@ -26,8 +26,11 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} W lhdesk\\.data: "))
-                     .match(lines[0]).hasMatch(), qPrintable(lines[0]));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} W lhdesk\\.data: "))
+                .match(lines[0])
+                .hasMatch(),
+            qPrintable(lines[0]));
         QVERIFY(lines[1].contains(QStringLiteral(" I lhdesk.calls: ")));
         QVERIFY(!lines[1].contains(QStringLiteral("argon2")));
         QVERIFY(lines[1].contains(QStringLiteral("[hash] and more")));

@@ -1,12 +1,12 @@
-#include "core/db/database.h"
-#include "operators/login.h"
-#include "core/system/password.h"
-#include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
 #include "app/startup.h"
+#include "core/db/database.h"
 #include "core/state.h"
+#include "core/system/password.h"
+#include "core/system/programfolder.h"
 #include "core/system/translations.h"
+#include "operators/login.h"
 #include "support/testsupport.h"
+#include "widgets/messagebox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -58,15 +58,40 @@ void TestLogin::signIn_data() {
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("purview");
     const QString wrong = QStringLiteral("输入密码不正确，请重新输入！");
-    QTest::newRow("empty name") << "" << "" << "请选择用户名！" << "" << false << "";
-    QTest::newRow("unknown name") << "老李" << "" << "无此用户!" << "" << false << "";
-    QTest::newRow("quote in name") << "O'Brien" << "" << "无此用户!" << "" << false << "";
-    QTest::newRow("injection text") << "x' or '1'='1" << "" << "无此用户!" << "" << false << "";
-    QTest::newRow("wrong password") << "小王" << "abc" << wrong << "警告" << false << "";
-    QTest::newRow("blanks around password") << "小王" << "  Abc " << "" << "" << true << "10100";
-    QTest::newRow("administrator, empty password") << "管理员" << "" << "" << "" << true << "11111";
-    QTest::newRow("name not trimmed") << " 管理员" << "" << "无此用户!" << "" << false << "";
-    QTest::newRow("short rights") << "短" << "" << "" << "" << true << "11";
+    QTest::newRow("empty name") << ""
+                                << ""
+                                << "请选择用户名！"
+                                << "" << false << "";
+    QTest::newRow("unknown name") << "老李"
+                                  << ""
+                                  << "无此用户!"
+                                  << "" << false << "";
+    QTest::newRow("quote in name") << "O'Brien"
+                                   << ""
+                                   << "无此用户!"
+                                   << "" << false << "";
+    QTest::newRow("injection text") << "x' or '1'='1"
+                                    << ""
+                                    << "无此用户!"
+                                    << "" << false << "";
+    QTest::newRow("wrong password") << "小王"
+                                    << "abc" << wrong << "警告" << false << "";
+    QTest::newRow("blanks around password") << "小王"
+                                            << "  Abc "
+                                            << ""
+                                            << "" << true << "10100";
+    QTest::newRow("administrator, empty password") << "管理员"
+                                                   << ""
+                                                   << ""
+                                                   << "" << true << "11111";
+    QTest::newRow("name not trimmed") << " 管理员"
+                                      << ""
+                                      << "无此用户!"
+                                      << "" << false << "";
+    QTest::newRow("short rights") << "短"
+                                  << ""
+                                  << ""
+                                  << "" << true << "11";
 }
 
 void TestLogin::signIn() {
@@ -83,8 +108,7 @@ void TestLogin::signIn() {
     QTest::mouseClick(Find<QPushButton>(&w, "cmdOK"), Qt::LeftButton);
     QCOMPARE(spy.count(), signedIn ? 1 : 0);
     QCOMPARE(MessageBox::lastText(), message);
-    if (!title.isEmpty())
-        QCOMPARE(MessageBox::shown().last().title, title);
+    if (!title.isEmpty()) QCOMPARE(MessageBox::shown().last().title, title);
     if (signedIn) {
         QCOMPARE(CurrentOperator.UserName, name.trimmed());
         QCOMPARE(CurrentOperator.Purview, purview);

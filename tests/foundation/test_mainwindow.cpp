@@ -1,19 +1,19 @@
-#include "core/rules/purview.h"
-#include "widgets/formregistry.h"
 #include "app/mainwindow.h"
+#include "core/rules/purview.h"
+#include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
-#include "core/state.h"
-#include "widgets/windowutils.h"
 #include "support/testsupport.h"
+#include "widgets/formregistry.h"
+#include "widgets/windowutils.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
-#include <QComboBox>
-#include <QLabel>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -43,13 +43,20 @@ private:
 void TestMainWindow::hasPurview_data() {
     QTest::addColumn<QString>("purview");
     QTest::addColumn<QString>("allowed"); // one character per menu entry 1..5
-    QTest::newRow("all") << "11111" << "11111";
-    QTest::newRow("none") << "00000" << "00000";
-    QTest::newRow("each position") << "10101" << "10101";
-    QTest::newRow("short string") << "01" << "01000";
-    QTest::newRow("empty") << "" << "00000";
-    QTest::newRow("other digits allow") << "29000" << "11000";
-    QTest::newRow("letters refuse") << "a1b1c" << "01010";
+    QTest::newRow("all") << "11111"
+                         << "11111";
+    QTest::newRow("none") << "00000"
+                          << "00000";
+    QTest::newRow("each position") << "10101"
+                                   << "10101";
+    QTest::newRow("short string") << "01"
+                                  << "01000";
+    QTest::newRow("empty") << ""
+                           << "00000";
+    QTest::newRow("other digits allow") << "29000"
+                                        << "11000";
+    QTest::newRow("letters refuse") << "a1b1c"
+                                    << "01010";
 }
 
 void TestMainWindow::hasPurview() {

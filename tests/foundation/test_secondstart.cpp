@@ -4,11 +4,11 @@
 #include "core/system/singleinstance.h"
 #include "widgets/windowutils.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFile>
 
 #include <thread>
 

@@ -1,7 +1,7 @@
-#include "core/system/programfolder.h"
 #include "core/rules/recordings.h"
-#include "core/system/settingsstore.h"
 #include "core/state.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "support/testsupport.h"
 
 #include <QSettings>
@@ -39,16 +39,26 @@ void TestSettingsStore::readRules_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("withDefault");
-    QTest::newRow("plain") << "7" << "7" << "7";
-    QTest::newRow("blanks only are empty") << "   " << "   " << "30";
-    QTest::newRow("kept untrimmed") << " 7 " << " 7 " << " 7 ";
-    QTest::newRow("chinese") << "岚衡" << "岚衡" << "岚衡";
+    QTest::newRow("plain") << "7"
+                           << "7"
+                           << "7";
+    QTest::newRow("blanks only are empty") << "   "
+                                           << "   "
+                                           << "30";
+    QTest::newRow("kept untrimmed") << " 7 "
+                                    << " 7 "
+                                    << " 7 ";
+    QTest::newRow("chinese") << "岚衡"
+                             << "岚衡"
+                             << "岚衡";
     // 1022 bytes + terminator fit the 1024-byte buffer; 1023 do not.
     QTest::newRow("1022 bytes") << QString(1022, QLatin1Char('a')) << QString(1022, QLatin1Char('a'))
                                 << QString(1022, QLatin1Char('a'));
-    QTest::newRow("1023 bytes") << QString(1023, QLatin1Char('a')) << "" << "30";
+    QTest::newRow("1023 bytes") << QString(1023, QLatin1Char('a')) << ""
+                                << "30";
     // Two bytes a character in code page 936.
-    QTest::newRow("512 chinese characters") << QString(512, QChar(0x5C9A)) << "" << "30";
+    QTest::newRow("512 chinese characters") << QString(512, QChar(0x5C9A)) << ""
+                                            << "30";
 }
 
 void TestSettingsStore::readRules() {

@@ -1,12 +1,12 @@
 // Start-up before the login window: a program folder or database that cannot be used is told in one
 // message box naming the path, the run ends, and the database file is left exactly as it was.
 
+#include "app/startup.h"
 #include "core/db/database.h"
-#include "widgets/messagebox.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
-#include "app/startup.h"
 #include "support/testsupport.h"
+#include "widgets/messagebox.h"
 
 #include <QDir>
 #include <QFile>

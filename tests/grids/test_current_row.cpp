@@ -2,24 +2,24 @@
 // when no row is highlighted; a booking is changed by its own key, never by phone, room and
 // registration time.
 
-#include "core/rules/bookingstate.h"
 #include "bookings/modifybooking.h"
 #include "bookings/today.h"
 #include "bookings/workbench.h"
 #include "clients/clientlist.h"
+#include "core/rules/bookingstate.h"
+#include "core/state.h"
+#include "core/system/clock.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
 #include "settings/clienttypes.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
-#include "core/system/clock.h"
+#include "support/bookingrows.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "support/bookingrows.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "core/system/password.h"
 #include "settings/maintenance.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
-#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
+#include "core/rules/purview.h"
+#include "core/state.h"
+#include "core/system/password.h"
 #include "operators/operatoreditor.h"
 #include "operators/operators.h"
-#include "core/system/password.h"
-#include "core/rules/purview.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/state.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -401,7 +401,7 @@ void TestOperators::openEditorOnlyComesForward() {
     QTest::mouseClick(userButton(forms().peek<frmCenterMa>(), 0), Qt::LeftButton);
     QCOMPARE(forms().peek<frmUser>(), e);
     QCOMPARE(editorBox(e, 3)->text(), QStringLiteral("typed")); // not reloaded
-    QCOMPARE(EditorMode, qint16(1));                        // the mode of the last button governs
+    QCOMPARE(EditorMode, qint16(1));                            // the mode of the last button governs
     // The name box still holds an existing name, so adding is refused as a duplicate.
     QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("用户已经存在，请重新输入用户名！"));

@@ -1,12 +1,12 @@
+#include "core/rules/recordings.h"
+#include "core/state.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "settings/recordingsettings.h"
+#include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
-#include "core/rules/recordings.h"
-#include "core/system/settingsstore.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>

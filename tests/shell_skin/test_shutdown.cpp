@@ -1,25 +1,25 @@
-#include "core/db/database.h"
-#include "core/rules/purview.h"
-#include "core/system/delay.h"
-#include "widgets/formregistry.h"
-#include "core/rules/housekeeping.h"
 #include "app/mainwindow.h"
+#include "app/shutdown.h"
+#include "core/callerid/device.h"
+#include "core/db/database.h"
+#include "core/rules/eventrecord.h"
+#include "core/rules/housekeeping.h"
+#include "core/rules/purview.h"
+#include "core/state.h"
+#include "core/system/delay.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
-#include "app/shutdown.h"
-#include "core/state.h"
-#include "widgets/windowutils.h"
 #include "support/testsupport.h"
-#include "core/callerid/device.h"
-#include "core/rules/eventrecord.h"
+#include "widgets/formregistry.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -330,7 +330,8 @@ void TestShutdown::closingDuringACallBacksUpTheCall() {
     // "关闭" is clicked while the caller's number holds the status line.
     connect(main, &Form1::statusShown, this, [main](const QString& text) {
         if (text.contains(QStringLiteral("接收到来电号码")))
-            QTimer::singleShot(0, main, [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
+            QTimer::singleShot(
+                0, main, [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
     });
     const int code = runProgram([main] {
         for (const CallEvent& e : {CallEvent{0, 3, 0, QString()}, CallEvent{0, 4, 0, QStringLiteral("13800138000")}})
@@ -350,7 +351,8 @@ void TestShutdown::closingInsideAHandlersWaitWaitsForIt() {
     const int code = runProgram([&] {
         // A handler that waits (as a save waits for its notice) and writes afterwards; "关闭" is
         // clicked during its wait.
-        QTimer::singleShot(0, main, [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
+        QTimer::singleShot(0, main,
+                           [main] { QTest::mouseClick(Find<QLabel>(main, QStringLiteral("Label4")), Qt::LeftButton); });
         Delay(0.5);
         startedInsideTheWait = ShutdownSequence::of(main) != nullptr;
         addCall(QStringLiteral("2024-06-30 18:30:00"), QStringLiteral("after the wait"));

@@ -1,13 +1,13 @@
-#include "widgets/formregistry.h"
 #include "app/mainwindow.h"
-#include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
-#include "core/system/settingsstore.h"
-#include "widgets/skin.h"
-#include "settings/skindialog.h"
 #include "core/rules/skinrules.h"
 #include "core/state.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
+#include "settings/skindialog.h"
 #include "support/testsupport.h"
+#include "widgets/formregistry.h"
+#include "widgets/messagebox.h"
+#include "widgets/skin.h"
 
 #include <QApplication>
 #include <QDir>

@@ -29,7 +29,8 @@ private slots:
 
     void clientByEitherPhone() {
         TestHome home;
-        Exec(QStringLiteral("insert into Client (姓名,电话1,电话2,职务) values ('王','111','222','散客'), ('李','333','','')"));
+        Exec(QStringLiteral(
+            "insert into Client (姓名,电话1,电话2,职务) values ('王','111','222','散客'), ('李','333','','')"));
         for (const QString& phone : {QStringLiteral("111"), QStringLiteral("222")}) {
             const auto found = Clients::findByPhone(phone);
             QVERIFY(found.ok);

@@ -1,14 +1,14 @@
 #include "support/testsupport.h"
 
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "core/db/database.h"
+#include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
+#include "core/system/programfolder.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
-#include "app/startup.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
 
 #include <QDebug>
@@ -175,10 +175,14 @@ int Count(const QString& sql, const QVariantList& values) {
     return Scalar(sql, values).toInt();
 }
 
-FakeMainWindow::FakeMainWindow() { Ports::setMainWindow(this); }
+FakeMainWindow::FakeMainWindow() {
+    Ports::setMainWindow(this);
+}
 
 FakeMainWindow::~FakeMainWindow() {
     if (Ports::mainWindow() == this) Ports::setMainWindow(nullptr);
 }
 
-QImage FakeMainWindow::overlay() const { return {}; }
+QImage FakeMainWindow::overlay() const {
+    return {};
+}

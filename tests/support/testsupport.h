@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
-#include <QStringList>
-#include <QWidget>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -105,8 +105,7 @@ private:
 
 // A window's control by its object name (windows keep their controls private; tests find them as a
 // user would find them by their place on screen). Fails the running test when there is none.
-template <class T = QWidget>
-T* Find(const QObject* window, const QString& objectName) {
+template <class T = QWidget> T* Find(const QObject* window, const QString& objectName) {
     T* w = window ? window->findChild<T*>(objectName) : nullptr;
     if (!w)
         qFatal("no control %s of type %s in %s", qPrintable(objectName), T::staticMetaObject.className(),

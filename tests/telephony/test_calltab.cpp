@@ -5,14 +5,14 @@
 
 #include "bookings/calltab.h"
 #include "bookings/workbench.h"
+#include "core/rules/recordings.h"
+#include "core/state.h"
+#include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
-#include "core/system/programfolder.h"
-#include "core/system/settingsstore.h"
-#include "core/state.h"
 #include "widgets/playback.h"
-#include "core/rules/recordings.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

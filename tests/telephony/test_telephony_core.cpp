@@ -3,16 +3,16 @@
 
 #include "support/testsupport.h"
 
+#include "core/callerid/device.h"
+#include "core/callerid/phonecommand.h"
+#include "core/callerid/simulateddevice.h"
+#include "core/rules/callstatus.h"
+#include "core/rules/eventrecord.h"
+#include "core/rules/recordings.h"
+#include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
-#include "core/state.h"
-#include "core/rules/callstatus.h"
-#include "core/callerid/device.h"
-#include "core/rules/eventrecord.h"
-#include "core/callerid/phonecommand.h"
-#include "core/rules/recordings.h"
-#include "core/callerid/simulateddevice.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,34 +5,34 @@
 #include "support/testsupport.h"
 #include "support/workbenchboxes.h"
 
+#include "app/callhandling.h"
+#include "app/mainwindow.h"
+#include "app/shutdown.h"
 #include "bookings/workbench.h"
+#include "core/callerid/simulateddevice.h"
+#include "core/rules/eventrecord.h"
 #include "core/rules/purview.h"
+#include "core/rules/recordings.h"
+#include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
+#include "core/system/programfolder.h"
+#include "telephony/waitclient.h"
+#include "widgets/calllog.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
-#include "app/mainwindow.h"
-#include "core/system/programfolder.h"
-#include "app/shutdown.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "app/callhandling.h"
-#include "widgets/calllog.h"
-#include "core/rules/eventrecord.h"
-#include "core/rules/recordings.h"
-#include "core/callerid/simulateddevice.h"
-#include "telephony/waitclient.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QListWidget>
-#include <QComboBox>
-#include <QLabel>
 #include <QTest>
 #include <QTimer>
 

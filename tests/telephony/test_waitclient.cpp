@@ -6,12 +6,12 @@
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
+#include "core/state.h"
 #include "core/system/clock.h"
+#include "telephony/waitclient.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
-#include "core/state.h"
 #include "widgets/windowutils.h"
-#include "telephony/waitclient.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -48,9 +48,9 @@ void save(const QImage& img, const QString& path, int quality = -1) {
 }
 
 QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 QColor withAlpha(QColor c, double a) {
@@ -121,8 +121,7 @@ void blur(QImage& img, int passes) {
                     int sum[4] = {0, 0, 0, 0}, n = 0;
                     for (int k = -1; k <= 1; ++k) {
                         const int sx = dir == 0 ? x + k : x, sy = dir == 0 ? y : y + k;
-                        if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                            continue;
+                        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
                         const QRgb v = reinterpret_cast<const QRgb*>(src.constScanLine(sy))[sx];
                         sum[0] += qRed(v), sum[1] += qGreen(v), sum[2] += qBlue(v), sum[3] += qAlpha(v);
                         ++n;
@@ -474,8 +473,7 @@ void drawPattern(QImage& layer, Pattern kind, const QColor& c, quint32 seed) {
 // Puts a pattern over `target` inside `area`, with an opacity running from `alphaTop` to `alphaBottom`.
 void overlayPattern(QImage& target, const QRect& area, Pattern kind, const QColor& c, double alphaTop,
                     double alphaBottom, quint32 seed) {
-    if (kind == Pattern::Plain)
-        return;
+    if (kind == Pattern::Plain) return;
     QImage layer = transparentCanvas(area.width(), area.height());
     drawPattern(layer, kind, c, seed);
     {
@@ -504,8 +502,7 @@ QImage background(const Theme& t, quint32 seed) {
     banner.setColorAt(1, t.bannerBottom);
     p.fillRect(QRect(0, 0, kWidth, kBanner), banner);
     p.end();
-    overlayPattern(img, QRect(0, 0, kWidth, kBanner), t.pattern, Qt::white, 0.12 * t.strength, 0.05 * t.strength,
-                   seed);
+    overlayPattern(img, QRect(0, 0, kWidth, kBanner), t.pattern, Qt::white, 0.12 * t.strength, 0.05 * t.strength, seed);
     p.begin(&img);
     p.setRenderHint(QPainter::Antialiasing);
     // A broad soft sheen on the right keeps the band from looking flat.
@@ -524,8 +521,8 @@ QImage background(const Theme& t, quint32 seed) {
     p.end();
     // Behind grids the pattern is only a hint; shapes that fill areas show more than lines and are
     // kept fainter still.
-    const bool filled = t.pattern == Pattern::Clouds || t.pattern == Pattern::Checks ||
-                        t.pattern == Pattern::Bamboo || t.pattern == Pattern::Leaves;
+    const bool filled = t.pattern == Pattern::Clouds || t.pattern == Pattern::Checks || t.pattern == Pattern::Bamboo ||
+                        t.pattern == Pattern::Leaves;
     const double bodyAlpha = filled ? 0.018 : 0.035;
     overlayPattern(img, QRect(0, kBanner, kWidth, kHeight - kBanner), t.pattern, t.bannerTop, bodyAlpha, bodyAlpha,
                    seed + 1);
@@ -550,7 +547,7 @@ QImage thumbnail(const QImage& frame, const QColor& border) {
 void makeBackgrounds() {
     // The default look: lake blue with soft wave lines.
     const Theme standard{QColor(0x24, 0x63, 0x9C), QColor(0x8F, 0xBC, 0xE3), QColor(0xF1, 0xF6, 0xFB),
-                         QColor(0xDD, 0xE8, 0xF2), Pattern::SoftWaves, 1.0};
+                         QColor(0xDD, 0xE8, 0xF2), Pattern::SoftWaves,       1.0};
     save(background(standard, 100), g_assets + "/image/back.jpg", 90);
 
     const Theme skins[18] = {
@@ -681,8 +678,7 @@ void drawBooking(QPainter& p) {
     p.setBrush(kLine);
     for (int r = 0; r < 2; ++r)
         for (int col = 0; col < 4; ++col)
-            if (!(r == 1 && col == 3))
-                p.drawRoundedRect(QRectF(10 + col * 6.2, 22 + r * 6.5, 4, 4), 1, 1);
+            if (!(r == 1 && col == 3)) p.drawRoundedRect(QRectF(10 + col * 6.2, 22 + r * 6.5, 4, 4), 1, 1);
     shape(p, circle(QPointF(35, 35), 9.5), kGreen, 2.0);
     p.setPen(outline(2.8, Qt::white));
     p.setBrush(Qt::NoBrush);
@@ -1109,11 +1105,11 @@ void makePagePictures() {
 void makePointer() {
     // Index finger up with its tip at the hotspot (11, 1); the thumb rests to the left.
     QPainterPath hand = rounded(QRectF(8.5, 1, 5.5, 18), 2.75);
-    hand = hand.united(rounded(QRectF(13.5, 9, 5, 11), 2.5));    // middle
-    hand = hand.united(rounded(QRectF(18, 10, 5, 10.5), 2.5));   // ring
+    hand = hand.united(rounded(QRectF(13.5, 9, 5, 11), 2.5));       // middle
+    hand = hand.united(rounded(QRectF(18, 10, 5, 10.5), 2.5));      // ring
     hand = hand.united(rounded(QRectF(22.5, 11.5, 4.5, 9.5), 2.2)); // little
-    hand = hand.united(rounded(QRectF(8.5, 15, 18.5, 11), 4));     // palm
-    hand = hand.united(rounded(QRectF(11, 22, 14, 8), 2));         // wrist
+    hand = hand.united(rounded(QRectF(8.5, 15, 18.5, 11), 4));      // palm
+    hand = hand.united(rounded(QRectF(11, 22, 14, 8), 2));          // wrist
     QTransform thumb;
     thumb.translate(9.5, 21);
     thumb.rotate(-50);

@@ -1,8 +1,8 @@
 // lhdesk-phone [--home DIR] COMMAND: makes the running lhdesk of a program folder receive calls
 // through its simulated caller-ID box.
 
-#include "core/system/programfolder.h"
 #include "core/callerid/phonecommand.h"
+#include "core/system/programfolder.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>

@@ -37,7 +37,7 @@ bool SimulatedDevice::listen(QLocalServer* server) {
     const QString path = socketPath();
     if (path.isEmpty()) {
         qCWarning(lcDevice, "no private folder for the simulated caller-ID box's socket (the program folder's "
-                 "path is too long for one and there is no usable XDG_RUNTIME_DIR)");
+                            "path is too long for one and there is no usable XDG_RUNTIME_DIR)");
         return false;
     }
     // A socket left behind by a run that ended abruptly; the folder is ours alone while we run (one
@@ -45,7 +45,7 @@ bool SimulatedDevice::listen(QLocalServer* server) {
     QLocalServer::removeServer(path);
     if (server->listen(path)) return true;
     qCWarning(lcDevice, "the simulated caller-ID box cannot listen on %s: %s", qPrintable(path),
-             qPrintable(server->errorString()));
+              qPrintable(server->errorString()));
     return false;
 }
 

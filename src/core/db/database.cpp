@@ -21,18 +21,15 @@ QString connectionName() {
 // Qt binds a null QString as SQL NULL; the program always writes empty text instead.
 QVariant bindable(const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
-        if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong)
-            return v;
+        if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong) return v;
         return QString(QLatin1String(""));
     }
-    if (v.metaType().id() == QMetaType::QString && v.toString().isNull())
-        return QString(QLatin1String(""));
+    if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) return QString(QLatin1String(""));
     return v;
 }
 
 bool bindAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    if (!q.prepare(sql))
-        return false;
+    if (!q.prepare(sql)) return false;
     for (const QVariant& v : values)
         q.addBindValue(bindable(v));
     return q.exec();
@@ -105,7 +102,9 @@ QString SqlMessage::text() const {
     return m_text;
 }
 
-bool SqlMessage::failed() const { return text().startsWith(kQueryError); }
+bool SqlMessage::failed() const {
+    return text().startsWith(kQueryError);
+}
 
 SqlMessage SqlMessage::pending(std::function<QString()> produce) {
     SqlMessage m;
@@ -120,21 +119,17 @@ Recordset::Recordset(QSqlDatabase db, QString sql, QVariantList values)
     static const QRegularExpression plainSelect(QStringLiteral("^select\\s+\\*\\s+from\\s+(\\w+)\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const auto m = plainSelect.match(m_sql);
-    if (m.hasMatch())
-        m_table = m.captured(1);
+    if (m.hasMatch()) m_table = m.captured(1);
 }
 
 QString Recordset::variantText(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return QString(QLatin1String(""));
+    if (!v.isValid() || v.isNull()) return QString(QLatin1String(""));
     return v.toString();
 }
 
 bool Recordset::ensureExecuted() {
-    if (m_closed)
-        return false;
-    if (m_executed)
-        return m_query.has_value();
+    if (m_closed) return false;
+    if (m_executed) return m_query.has_value();
     m_executed = true;
     m_query.emplace(m_db);
     m_query->setForwardOnly(true);
@@ -182,8 +177,7 @@ int Recordset::RecordCount() {
 }
 
 bool Recordset::isEOF() {
-    if (!ensureExecuted())
-        return true;
+    if (!ensureExecuted()) return true;
     return !m_onRow;
 }
 
@@ -193,37 +187,30 @@ void Recordset::MoveNext() {
 }
 
 QVariant Recordset::field(int position) {
-    if (isEOF())
-        return {};
+    if (isEOF()) return {};
     return m_query->value(position);
 }
 
 QVariant Recordset::field(const QString& name) {
-    if (isEOF())
-        return {};
+    if (isEOF()) return {};
     return m_query->value(name);
 }
 
 int Recordset::fieldCount() {
-    if (ensureExecuted())
-        return m_query->record().count();
-    if (ensureTableRecord())
-        return m_tableRecord.count();
+    if (ensureExecuted()) return m_query->record().count();
+    if (ensureTableRecord()) return m_tableRecord.count();
     return 0;
 }
 
 QString Recordset::fieldName(int position) {
-    if (ensureExecuted())
-        return m_query->record().fieldName(position);
+    if (ensureExecuted()) return m_query->record().fieldName(position);
     return {};
 }
 
 bool Recordset::ensureTableRecord() {
-    if (m_tableRecordLoaded)
-        return !m_tableRecord.isEmpty();
+    if (m_tableRecordLoaded) return !m_tableRecord.isEmpty();
     m_tableRecordLoaded = true;
-    if (m_table.isEmpty())
-        return false;
+    if (m_table.isEmpty()) return false;
     // Reads the table's column list only (its declaration), never its rows.
     m_tableRecord = m_db.record(m_table);
     return !m_tableRecord.isEmpty();
@@ -258,16 +245,14 @@ void Recordset::setField(const QString& name, const QVariant& value) {
 
 bool Recordset::Update() {
     if (!m_newRow) {
-        if (m_lastError.isEmpty())
-            m_lastError = QStringLiteral("AddNew was not called");
+        if (m_lastError.isEmpty()) m_lastError = QStringLiteral("AddNew was not called");
         return false;
     }
     QStringList columns;
     QStringList marks;
     QVariantList values;
     for (int i = 0; i < m_newRow->count(); ++i) {
-        if (!m_newRowSet[i])
-            continue;
+        if (!m_newRowSet[i]) continue;
         columns << m_db.driver()->escapeIdentifier(m_newRow->fieldName(i), QSqlDriver::FieldName);
         marks << QStringLiteral("?");
         values << m_newRow->value(i);
@@ -300,17 +285,14 @@ namespace Db {
 
 bool isActionStatement(const QString& sql, QString* firstWord) {
     const QString word = sql.section(QLatin1Char(' '), 0, 0);
-    if (firstWord)
-        *firstWord = word;
+    if (firstWord) *firstWord = word;
     return QStringLiteral("INSERT,DELETE,UPDATE").contains(word.toUpper(), Qt::CaseSensitive);
 }
 
 QSqlDatabase connection() {
     const QString name = connectionName();
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name, false);
-    if (g_path.isEmpty())
-        return {};
+    if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name, false);
+    if (g_path.isEmpty()) return {};
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(g_path);
     // Waits for a short lock by another desk instead of failing at once.
@@ -353,7 +335,9 @@ void close() {
     g_path.clear();
 }
 
-QString path() { return g_path; }
+QString path() {
+    return g_path;
+}
 
 void setBusyTimeout(int milliseconds) {
     g_busyTimeout = qMax(0, milliseconds);
@@ -371,16 +355,16 @@ bool isOpen() {
     return connection().isOpen();
 }
 
-Transaction::Transaction() { m_active = connection().transaction(); }
+Transaction::Transaction() {
+    m_active = connection().transaction();
+}
 
 Transaction::~Transaction() {
-    if (m_active)
-        connection().rollback();
+    if (m_active) connection().rollback();
 }
 
 bool Transaction::commit() {
-    if (!m_active)
-        return false;
+    if (!m_active) return false;
     m_active = false;
     return connection().commit();
 }
@@ -402,11 +386,9 @@ bool ExecSql(const QString& sql, const QVariantList& values, SqlMessage* message
     if (!db.isOpen() || !bindAndExec(q, sql, values)) {
         const QString error = db.isOpen() ? errorText(q.lastError()) : QStringLiteral("数据库没有打开");
         logFailure(sql, error);
-        if (message)
-            *message = SqlMessage(kQueryError + error);
+        if (message) *message = SqlMessage(kQueryError + error);
         return false;
     }
-    if (message)
-        *message = SqlMessage(QString::number(q.numRowsAffected()));
+    if (message) *message = SqlMessage(QString::number(q.numRowsAffected()));
     return true;
 }

@@ -5,7 +5,6 @@ bool PhoneKeyAllowed(const QString& text, QChar ch) {
         const QString t = text.trimmed();
         return !t.isEmpty() && !t.contains(QLatin1Char('.'));
     }
-    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-        return true;
+    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) return true;
     return ch == QChar(8) || ch == QLatin1Char('-');
 }

@@ -3,8 +3,8 @@
 #include "core/state.h"
 #include "core/system/settingsstore.h"
 
-#include "core/system/programfolder.h"
 #include "core/rules/textrules.h"
+#include "core/system/programfolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -179,7 +179,8 @@ QStringList RecordingsToPrune(const QString& folder, const QString& keepDaysText
 }
 
 void LoadRecordingSettings() {
-    RecordingQuota = ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), QStringLiteral("3"));
+    RecordingQuota =
+        ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), QStringLiteral("3"));
     RecordingKeepDays =
         ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数"), QStringLiteral("30"));
     RecordingOn = ReadRegValueOr(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), QStringLiteral("0"));

@@ -1,7 +1,7 @@
 #include "core/rules/reminders.h"
 
-#include "core/rules/bookingstate.h"
 #include "core/db/database.h"
+#include "core/rules/bookingstate.h"
 #include "core/rules/textrules.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "core/rules/skinrules.h"
 
+#include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
-#include "core/state.h"
 
 #include <QDir>
 #include <QFileInfo>

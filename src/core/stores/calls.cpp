@@ -67,7 +67,8 @@ bool prune(const QString& limit) {
     // column order and its indexes stay as they are.
     if (total >= kPruneByCopyRows && old * 2 > total) {
         if (!ExecSql(QStringLiteral("drop table if exists temp.hisTel_kept")) ||
-            !ExecSql(QStringLiteral("create temp table hisTel_kept as select * from hisTel where 来电时间>=?"), {limit}) ||
+            !ExecSql(QStringLiteral("create temp table hisTel_kept as select * from hisTel where 来电时间>=?"),
+                     {limit}) ||
             !ExecSql(QStringLiteral("delete from hisTel")) ||
             !ExecSql(QStringLiteral("insert into hisTel select * from temp.hisTel_kept")) ||
             !ExecSql(QStringLiteral("drop table temp.hisTel_kept")))

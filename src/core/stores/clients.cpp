@@ -25,7 +25,7 @@ namespace Clients {
 
 Loaded<QList<Client>> findByPhone(const QString& phone) {
     return ReadRows<QList<Client>>(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), {phone, phone},
-                                  [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
+                                   [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
 }
 
 Loaded<QList<Client>> findByName(const QString& pattern) {
@@ -95,7 +95,7 @@ namespace ClientTypes {
 
 Loaded<QStringList> list() {
     return ReadRows<QStringList>(QStringLiteral("select * from ClientType order by 职务"), {},
-                                [](QStringList& all, Recordset& rs) { all.append(rs.text(0)); });
+                                 [](QStringList& all, Recordset& rs) { all.append(rs.text(0)); });
 }
 
 UniqueAdd add(const QString& type) {

@@ -6,8 +6,7 @@
 // locked or unreadable database, a lost connection) is never the same as "no rows": `ok` is false
 // and `error` holds the engine's text, and whoever decides or writes something from the read checks
 // `ok` first.
-template <class T>
-struct Loaded {
+template <class T> struct Loaded {
     bool ok = false;
     T value{};
     QString error;

@@ -8,8 +8,7 @@
 
 #include <optional>
 
-template <class T, class Take>
-Loaded<T> ReadRows(const QString& sql, const QVariantList& values, Take take) {
+template <class T, class Take> Loaded<T> ReadRows(const QString& sql, const QVariantList& values, Take take) {
     Loaded<T> out;
     SqlMessage msg;
     RecordsetPtr rs = RunSqlRead(sql, msg, values);

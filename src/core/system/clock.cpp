@@ -4,15 +4,22 @@ namespace {
 QDateTime g_fixed;
 }
 
-QDateTime Clock::now() { return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime(); }
-
-void Clock::set(const QDateTime& fixed) { g_fixed = fixed; }
-
-void Clock::advance(qint64 seconds) {
-    if (g_fixed.isValid())
-        g_fixed = g_fixed.addSecs(seconds);
+QDateTime Clock::now() {
+    return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
 }
 
-void Clock::reset() { g_fixed = QDateTime(); }
+void Clock::set(const QDateTime& fixed) {
+    g_fixed = fixed;
+}
 
-bool Clock::isFixed() { return g_fixed.isValid(); }
+void Clock::advance(qint64 seconds) {
+    if (g_fixed.isValid()) g_fixed = g_fixed.addSecs(seconds);
+}
+
+void Clock::reset() {
+    g_fixed = QDateTime();
+}
+
+bool Clock::isFixed() {
+    return g_fixed.isValid();
+}

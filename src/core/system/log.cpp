@@ -69,11 +69,21 @@ QString formatLine(QtMsgType type, const char* category, const QString& message)
     static const QRegularExpression hash(QStringLiteral("\\$argon2[a-z]*\\$\\S*"));
     char level = 'I';
     switch (type) {
-    case QtDebugMsg: level = 'D'; break;
-    case QtInfoMsg: level = 'I'; break;
-    case QtWarningMsg: level = 'W'; break;
-    case QtCriticalMsg: level = 'C'; break;
-    case QtFatalMsg: level = 'F'; break;
+    case QtDebugMsg:
+        level = 'D';
+        break;
+    case QtInfoMsg:
+        level = 'I';
+        break;
+    case QtWarningMsg:
+        level = 'W';
+        break;
+    case QtCriticalMsg:
+        level = 'C';
+        break;
+    case QtFatalMsg:
+        level = 'F';
+        break;
     }
     QString text = message;
     text.replace(hash, QStringLiteral("[hash]"));

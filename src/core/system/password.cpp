@@ -13,8 +13,7 @@ bool ready() {
 namespace Password {
 
 QString hash(const QString& plain) {
-    if (!ready())
-        return QString();
+    if (!ready()) return QString();
     const QByteArray pw = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -24,11 +23,9 @@ QString hash(const QString& plain) {
 }
 
 bool verify(const QString& plain, const QString& stored) {
-    if (!ready() || stored.isEmpty())
-        return false;
+    if (!ready() || stored.isEmpty()) return false;
     const QByteArray h = stored.toLatin1();
-    if (h.size() >= crypto_pwhash_STRBYTES)
-        return false;
+    if (h.size() >= crypto_pwhash_STRBYTES) return false;
     const QByteArray pw = plain.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
 }

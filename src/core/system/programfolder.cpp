@@ -33,8 +33,7 @@ Choice choose(const QString& home, const QString& executableDir) {
                                      QFileInfo::exists(executableDir + QStringLiteral("/LhData.db"))))
         return one(Choice::Kind::Portable, executableDir);
     const QString suffix = QStringLiteral("/lhdesk");
-    return {Choice::Kind::Installed,
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + suffix,
+    return {Choice::Kind::Installed, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + suffix,
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + suffix};
 }
 
@@ -97,23 +96,34 @@ QString reasonText(int error) {
     }
 }
 
-QString path() { return g_folder; }
+QString path() {
+    return g_folder;
+}
 
-QString file(const QString& relative) { return g_folder + QLatin1Char('/') + relative; }
+QString file(const QString& relative) {
+    return g_folder + QLatin1Char('/') + relative;
+}
 
-QString databasePath() { return file(QStringLiteral("LhData.db")); }
+QString databasePath() {
+    return file(QStringLiteral("LhData.db"));
+}
 
-QString settingsPath() { return g_config + QStringLiteral("/lhdesk.ini"); }
+QString settingsPath() {
+    return g_config + QStringLiteral("/lhdesk.ini");
+}
 
-QString recordFolder() { return file(QStringLiteral("Record")); }
+QString recordFolder() {
+    return file(QStringLiteral("Record"));
+}
 
-QString backupFolder() { return file(QStringLiteral("DataBak")); }
+QString backupFolder() {
+    return file(QStringLiteral("DataBak"));
+}
 
 QString asset(const QString& relative) {
     if (!g_folder.isEmpty()) {
         const QString local = file(relative);
-        if (QFileInfo::exists(local))
-            return local;
+        if (QFileInfo::exists(local)) return local;
     }
     return QStringLiteral(":/assets/") + relative;
 }

@@ -34,12 +34,12 @@ bool checkWritable(QString* problem = nullptr);
 // Why a file operation failed, in the operator's words, from an errno value.
 QString reasonText(int error);
 
-QString path();                          // without a trailing separator
-QString file(const QString& relative);   // path() + "/" + relative
-QString databasePath();                  // LhData.db
-QString settingsPath();                  // lhdesk.ini, in the settings folder
-QString recordFolder();                  // Record
-QString backupFolder();                  // DataBak
+QString path();                        // without a trailing separator
+QString file(const QString& relative); // path() + "/" + relative
+QString databasePath();                // LhData.db
+QString settingsPath();                // lhdesk.ini, in the settings folder
+QString recordFolder();                // Record
+QString backupFolder();                // DataBak
 
 // A shipped picture: the program folder's copy when present (so a desk can replace a picture),
 // else the one compiled into the program. `relative` is like "image/1.png" or "Skin/3/skin.jpg".

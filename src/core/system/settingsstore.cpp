@@ -18,12 +18,13 @@ QString groupOf(RegRoot root, const QString& keyPath) {
     return QStringLiteral("HKEY_LOCAL_MACHINE/") + g;
 }
 
-QSettings store() { return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat); }
+QSettings store() {
+    return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat);
+}
 
 qsizetype ansiLength(const QString& text) {
     QStringEncoder gbk("GBK");
-    if (!gbk.isValid())
-        return text.toUtf8().size();
+    if (!gbk.isValid()) return text.toUtf8().size();
     return QByteArray(gbk(text)).size();
 }
 
@@ -52,15 +53,12 @@ QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueN
     s.beginGroup(groupOf(root, keyPath));
     const QVariant v = s.value(valueName);
     s.endGroup();
-    if (!v.isValid())
-        return QString();
+    if (!v.isValid()) return QString();
     QString text = v.toString();
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
+    if (nul >= 0) text.truncate(nul);
     // The stored value had to fit a 1024-byte buffer, terminator included.
-    if (ansiLength(v.toString()) + 1 >= 1024)
-        return QString();
+    if (ansiLength(v.toString()) + 1 >= 1024) return QString();
     return text;
 }
 
@@ -68,4 +66,3 @@ QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valu
     const QString v = ReadRegValue(root, keyPath, valueName);
     return v.trimmed().isEmpty() ? fallback : v;
 }
-

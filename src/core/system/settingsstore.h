@@ -29,5 +29,3 @@ QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueN
 // A value whose text, trimmed, is empty counts as empty and gives `fallback`; otherwise the text as
 // read (untrimmed).
 QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback);
-
-

@@ -11,8 +11,7 @@ const QByteArray kKnock = "raise\n";
 const QByteArray kAnswer = "ok\n";
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder)
-    : m_lock(new QLockFile(folder + QStringLiteral("/lhdesk.lock"))) {
+SingleInstance::SingleInstance(const QString& folder) : m_lock(new QLockFile(folder + QStringLiteral("/lhdesk.lock"))) {
     // 0: never judge a lock stale by age alone; a lock whose process is gone is stale at once.
     m_lock->setStaleLockTime(0);
     m_acquired = m_lock->tryLock(0);
@@ -28,8 +27,7 @@ QString SingleInstance::lockPath() const {
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_acquired)
-        m_lock->unlock();
+    if (m_acquired) m_lock->unlock();
     delete m_lock;
 }
 
@@ -60,7 +58,9 @@ InstanceDoor::InstanceDoor(const QString& folder, QObject* parent) : QObject(par
     });
 }
 
-bool InstanceDoor::listening() const { return m_server->isListening(); }
+bool InstanceDoor::listening() const {
+    return m_server->isListening();
+}
 
 bool InstanceDoor::knock(const QString& folder, int timeoutMs) {
     const QString path = LocalSocketPath(folder, QStringLiteral("lhdesk"));
