@@ -4,8 +4,8 @@
 # compiler can build with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The package check's tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack.
-export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev ${LHDESK_EXTRA_PACKAGES:-}"
+# The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, clang-format.
+export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format ${LHDESK_EXTRA_PACKAGES:-}"
 scripts/setup.sh build -DBUILD_TESTING=ON -DLHDESK_WERROR=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
