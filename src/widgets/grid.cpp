@@ -211,7 +211,8 @@ void Grid::setCellAlignment(int row, int col, Qt::Alignment a) {
 
 void Grid::setCellBackColor(int row, int col, const QColor& c) {
     if (row == 0) return; // the header keeps the fixed colour
-    if (QTableWidgetItem* it = itemAt(row, col, true)) it->setBackground(c);
+    // Unchanged colours are left alone: each change repaints and notifies the view.
+    if (QTableWidgetItem* it = itemAt(row, col, true); it && it->background() != QBrush(c)) it->setBackground(c);
 }
 
 QColor Grid::cellBackColor(int row, int col) const {
@@ -223,14 +224,17 @@ QColor Grid::cellBackColor(int row, int col) const {
 }
 
 void Grid::setCellForeColor(int row, int col, const QColor& c) {
-    if (QTableWidgetItem* it = itemAt(row, col, true)) it->setForeground(c);
+    if (QTableWidgetItem* it = itemAt(row, col, true); it && it->foreground() != QBrush(c)) it->setForeground(c);
 }
 
 void Grid::setFixedColor(const QColor& c) {
-    m_fixed = c;
-    applyFixedStyle();
+    // Re-applying the header's style sheet re-polishes the whole header: only when it changes.
+    if (c != m_fixed) {
+        m_fixed = c;
+        applyFixedStyle();
+    }
     for (int r = 0; r < rowCount(); ++r)
-        if (QTableWidgetItem* it = item(r, 0)) it->setBackground(c);
+        if (QTableWidgetItem* it = item(r, 0); it && it->background() != QBrush(c)) it->setBackground(c);
 }
 
 void Grid::setBackColorBkg(const QColor& c) {
