@@ -1,5 +1,7 @@
 #include "telephony/devicesetup.h"
 
+#include "widgets/windowutils.h"
+
 #include "core/callerid/linedevice.h"
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
@@ -76,7 +78,9 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
     all->addLayout(form);
     all->addWidget(lblResult);
     all->addLayout(buttons);
-    resize(520, 420);
+    // As tall as its rows and the line that tells a test's result need, no taller.
+    resize(520, sizeHint().height() + 24);
+    CentreWindow(this);
 
     m_probeTimeout->setSingleShot(true);
     m_probeTimeout->setInterval(kProbeTimeoutMs);
