@@ -14,8 +14,9 @@ trap 'rm -rf "$probe"' EXIT
 if echo 'int main() { return 0; }' |
     "${CXX:-c++}" -x c++ -fsanitize=address,undefined -fno-omit-frame-pointer -o "$probe/a" - 2>/dev/null &&
     "$probe/a"; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON -DBUILD_TESTING=ON -DLHDESK_WERROR=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHDESK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
   cmake --build build-asan -j"$(nproc)"
+  # Warnings are held to in the normal build: with the sanitizers g++ warns of bounds it cannot see.
   # The sanitizer options are part of each test's environment (tests/CMakeLists.txt).
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 else
