@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "bookings/bookinggrid.h"
+#include "bookings/calltab.h"
 #include "bookings/queries.h"
 #include "bookings/today.h"
 #include "bookings/workbench.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -227,16 +229,17 @@ struct Result {
 };
 
 // The median of `runs` timings of `run`, each after `prepare` (untimed); the rows it returns must be
-// the same every time.
+// the same every time. `count`, when given, tells the rows after the timing instead.
 double timed(int runs, const QString& what, const std::function<void()>& prepare, const std::function<int()>& run,
-             int* rows) {
+             int* rows, const std::function<int()>& count = nullptr) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         if (prepare) prepare();
         QElapsedTimer t;
         t.start();
-        const int n = run();
+        int n = run();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (count) n = count();
         if (i > 0 && n != *rows) die(QStringLiteral("%1: %2 rows, then %3").arg(what).arg(*rows).arg(n));
         *rows = n;
     }
@@ -323,6 +326,45 @@ Result workbenchOpen(const QString& dbPath, int runs, const QDateTime& now) {
             db.rows(QStringLiteral("select * from Desk"), {});
             return db.rows(QStringLiteral("select * from DinnerList where  时间 >? and 时间 <=? order by 房间"),
                            {d + QStringLiteral(" 00:00"), d + QStringLiteral(" 23:59")});
+        },
+        &raw);
+    check(r, raw);
+    return r;
+}
+
+// The workbench's call-record tab over the last month (its two date boxes and its 全部 button).
+Result callTab(const QString& dbPath, int runs, const QDateTime& now) {
+    Result r;
+    r.operation = QStringLiteral("call-record tab, one month");
+    Form3* bench = forms().get<Form3>();
+    bench->show();
+    control<QTabWidget>(bench, "sstData")->setCurrentIndex(1);
+    CallRecordTab* tab = bench->findChild<CallRecordTab*>();
+    if (!tab) die(QStringLiteral("no call-record tab"));
+    const QDate from = now.date().addDays(-30);
+    r.program = timed(
+        runs, r.operation,
+        [&] {
+            control<QDateTimeEdit>(tab, "dtpStart")->setDate(from);
+            control<QDateTimeEdit>(tab, "dtpEnd")->setDate(now.date());
+        },
+        [&] {
+            control<QPushButton>(tab, "cmdAll")->click();
+            QApplication::processEvents();
+            return gridRows(tab, "msgTel");
+        },
+        &r.rows);
+    r.rss = rssMb();
+    forms().unloadAll();
+    Sqlite db(dbPath);
+    int raw = 0;
+    r.raw = timed(
+        runs, r.operation, nullptr,
+        [&] {
+            return db.rows(
+                QStringLiteral("select * from hisTel where 来电时间>=? and 来电时间<=? order by 来电时间 desc"),
+                {from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                 now.date().toString(QStringLiteral("yyyy-MM-dd 23:59:59"))});
         },
         &raw);
     check(r, raw);
@@ -485,10 +527,13 @@ Result callPruning(const QString& dbPath, int runs, const Sizes& n, const QDateT
         },
         [&] {
             if (!Calls::prune(limit)) die(QStringLiteral("Calls::prune failed"));
+            return 0;
+        },
+        &r.rows,
+        [&] {
             Db::close();
             return n.calls - remaining();
-        },
-        &r.rows);
+        });
     r.rss = rssMb();
     if (!Db::open(kept)) die(QStringLiteral("cannot open the database again"));
     int raw = 0;
@@ -577,6 +622,7 @@ int main(int argc, char** argv) {
     QList<Result> results;
     results << arrivalQuery(QStringLiteral("query by arrival time, one year"), path, runs, now.addDays(-365), now);
     results << arrivalQuery(QStringLiteral("query by arrival time, one month"), path, runs, now.addDays(-30), now);
+    results << callTab(path, runs, now);
     results << workbenchOpen(path, runs, now);
     results << reminderPass(path, runs, now);
     results << roomMarks(runs);
