@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-noto-cjk                     # Chinese glyphs on a fresh machine
   qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libgl-dev                          # Qt's Gui headers expect the OpenGL headers
+  libsqlite3-dev                     # the benchmark (tools/bench) runs its statements straight through SQLite
 )
 
 # scripts/test.sh adds the tools its checks use (LHDESK_EXTRA_PACKAGES).
