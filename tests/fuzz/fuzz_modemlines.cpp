@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     // Each line on its own, as the line-at-a-time entry gets them.
     ModemLineParser lines;
-    for (const QByteArray& line : bytes.split('\n'))
+    for (const QByteArray& line : QByteArray(bytes).replace('\r', '\n').split('\n'))
         for (const Output& o : lines.feed(line))
             checkOutput(o);
     for (const Output& o : lines.flush())

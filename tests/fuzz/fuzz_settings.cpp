@@ -10,6 +10,7 @@
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,8 +59,13 @@ void checkReaders() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-    static QTemporaryDir folder;
+    // The folder in memory where there is one: every input writes the file.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/lhdesk-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/lhdesk-fuzz-XXXXXX"));
     static const bool ready = folder.isValid() && ProgramFolder::use(folder.path());
+    // The readers' warnings about odd values are expected here by the thousand.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     FUZZ_CHECK(ready);
     const QByteArray bytes = FuzzBytes(data, size);
     checkNumbers(QString::fromUtf8(bytes));
