@@ -46,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         const qsizetype end = field.indexOf('\0');
         FUZZ_CHECK(event->data.size() <= (end < 0 ? kEventDataSize : end));
         FUZZ_CHECK(!event->data.contains(QChar(0)));
+        FUZZ_CHECK(event->data == FromAnsi(end < 0 ? field : field.left(end)));
+        // No byte outside the field, nor after the zero that ends the text, changes the text.
+        QByteArray other(bytes.constData(), bytes.size());
+        for (qsizetype i = 0; i < other.size(); ++i)
+            if (i < kEventDataOffset || i >= kEventDataOffset + kEventDataSize ||
+                (end >= 0 && i > kEventDataOffset + end))
+                other[i] = char(other.at(i) ^ 0x5a);
+        FUZZ_CHECK(DecodeEventRecord(other)->data == event->data);
         checkEncode(*event);
         // Twice the text is usually too long for the field, so the cut is exercised.
         checkEncode(CallEvent{event->channel, event->type, event->result, event->data + event->data});
