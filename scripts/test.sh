@@ -1,11 +1,50 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite headless; then builds it again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) and runs it there too, when the
-# compiler can build with them.
+# compiler can build with them; then, when clang can build libFuzzer targets, builds the parsers'
+# fuzz targets (build-fuzz) and runs each over a bounded number of inputs.
+# A longer fuzz run of one target: scripts/test.sh fuzz TARGET [RUNS]   (default 1000000 inputs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, clang-format.
-export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format ${LHDESK_EXTRA_PACKAGES:-}"
+# The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, clang-format;
+# clang for the fuzz targets, and libFuzzer with clang-14's sanitizer runtimes (not a dependency of clang).
+export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev ${LHDESK_EXTRA_PACKAGES:-}"
+
+FUZZ_RUNS=20000
+# Builds the fuzz targets in build-fuzz; runs TARGET (or every one) over RUNS inputs, starting from
+# a copy of its seed corpus so the tree is not written. Inputs that break a target are kept in
+# build-fuzz/findings/.
+fuzz() {
+  local only="${1:-}" runs="${2:-$FUZZ_RUNS}"
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLHDESK_FUZZ=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-fuzz -j"$(nproc)" --target "${only:-fuzzers}"
+  mkdir -p build-fuzz/findings
+  local dir name corpus
+  for dir in tests/fuzz/corpus/*/; do
+    name="$(basename "$dir")"
+    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+    corpus="$(mktemp -d)"
+    cp "$dir"* "$corpus"/
+    echo "fuzz: $name, $runs inputs"
+    if ! QT_QPA_PLATFORM=offscreen "build-fuzz/tests/fuzz/$name" -runs="$runs" -artifact_prefix=build-fuzz/findings/ \
+        -print_final_stats=0 "$corpus" >"build-fuzz/findings/$name.log" 2>&1; then
+      tail -n 40 "build-fuzz/findings/$name.log"
+      rm -rf "$corpus"
+      echo "test.sh: fuzz target $name failed (log and input in build-fuzz/findings/)"
+      return 1
+    fi
+    tail -n 1 "build-fuzz/findings/$name.log"
+    rm -rf "$corpus"
+  done
+}
+
+if [ "${1:-}" = "fuzz" ]; then
+  shift
+  fuzz "${1:-}" "${2:-1000000}"
+  exit
+fi
+
 scripts/setup.sh build -DBUILD_TESTING=ON -DLHDESK_WERROR=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
@@ -21,4 +60,13 @@ if echo 'int main() { return 0; }' |
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 else
   echo "test.sh: ${CXX:-c++} cannot build with -fsanitize=address,undefined; the sanitizer run is skipped"
+fi
+
+# The parsers' fuzz targets, when clang can link libFuzzer.
+if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o "$probe/f" - 2>/dev/null &&
+    "$probe/f" -runs=1 >/dev/null 2>&1; then
+  fuzz
+else
+  echo "test.sh: clang++ cannot build libFuzzer targets (-fsanitize=fuzzer); the fuzz run is skipped"
 fi

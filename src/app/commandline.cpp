@@ -73,8 +73,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOptions({help, version, home, demo, device});
 
     CommandLine line;
-    auto fail = [&line](const QString& text) {
+    auto fail = [&line](QString text) {
         line.outcome = CommandLine::Outcome::Error;
+        // The message quotes what was typed; a line break in an argument is shown, not printed.
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        for (QChar& c : text)
+            if (c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QChar(0x85) || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
         line.text = QStringLiteral("lhdesk: %1 (see lhdesk --help)\n").arg(text);
         return line;
     };

@@ -152,6 +152,9 @@ void TestLineParsers::ncidLines_data() {
                                                << "";
     QTest::newRow("cid odd pairs") << QByteArray("CID: *NMBR*555*LINE*") << int(NcidLine::Ignored) << ""
                                    << "";
+    // A label left empty spoils the whole line, the pairs before it included.
+    QTest::newRow("cid empty label") << QByteArray("CID: *NMBR*555*LINE*POTS**x*") << int(NcidLine::Ignored) << ""
+                                     << "";
     QTest::newRow("cid not starred") << QByteArray("CID: 5551234") << int(NcidLine::Ignored) << ""
                                      << "";
     QTest::newRow("empty") << QByteArray("\r\n") << int(NcidLine::Ignored) << ""

@@ -16,6 +16,7 @@ private slots:
     void throughTheExecutable_data();
     void throughTheExecutable();
     void parsedValues();
+    void errorsAreOneLine();
     void folderChoice_data();
     void folderChoice();
 };
@@ -93,6 +94,25 @@ void TestCommandLine::parsedValues() {
     const CommandLine plain = ParseCommandLine({"lhdesk"});
     QCOMPARE(plain.outcome, CommandLine::Outcome::Run);
     QVERIFY(plain.home.isEmpty() && plain.device.isEmpty() && !plain.demo);
+}
+
+void TestCommandLine::errorsAreOneLine() {
+    // An argument holding a line break is quoted with the break shown, so the message stays one line.
+    const QList<std::pair<QStringList, QString>> table = {
+        {{"--ho\nme"}, "Unknown option 'ho\\nme'"},
+        {{"extra\r\nline"}, "unexpected argument 'extra\\r\\nline'"},
+        {{"--device=is\ndn"}, "not 'is\\ndn'"},
+        {{"-\r"}, "'\\r'"},
+        {{QStringLiteral("--x\u2028y")}, "Unknown option 'x y'"},
+    };
+    for (const auto& [arguments, message] : table) {
+        const CommandLine line = ParseCommandLine(QStringList{"lhdesk"} + arguments);
+        QCOMPARE(line.outcome, CommandLine::Outcome::Error);
+        QVERIFY2(line.text.contains(message), qPrintable(line.text));
+        QCOMPARE(line.text.count(QLatin1Char('\n')), 1);
+        QVERIFY(line.text.endsWith(QLatin1Char('\n')) && !line.text.contains(QLatin1Char('\r')) &&
+                !line.text.contains(QChar::LineSeparator));
+    }
 }
 
 void TestCommandLine::folderChoice_data() {

@@ -1,3 +1,4 @@
+#include "core/callerid/device.h"
 #include "core/rules/recordings.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
@@ -22,6 +23,7 @@ private slots:
     void onlyTextValuesAreWritten();
     void savingUpdatesTheCopyTrimmed();
     void valuesSurviveARestart();
+    void savedPastAnUnreadableLine();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -95,6 +97,27 @@ void TestSettingsStore::valuesSurviveARestart() {
     QCOMPARE(RecordingOn, QStringLiteral("1"));
     // The file is a plain INI in the program folder.
     QVERIFY(QFile::exists(ProgramFolder::settingsPath()));
+}
+
+void TestSettingsStore::savedPastAnUnreadableLine() {
+    // A hand-edited file with a line that is no "name=value": saving still writes the file, and
+    // says so.
+    QFile ini(ProgramFolder::settingsPath());
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("0x1F\n[device]\nchannels=4\n");
+    ini.close();
+    QVERIFY(
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, QStringLiteral("7")));
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间")), QStringLiteral("7"));
+    QCOMPARE(SimulatedChannelCount(), 4);
+
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("0x1F\n");
+    ini.close();
+    DeviceSettings s = LoadDeviceSettings();
+    s.backend = QStringLiteral("sim");
+    QVERIFY(SaveDeviceSettings(s));
+    QCOMPARE(LoadDeviceSettings().backend, QStringLiteral("sim"));
 }
 
 QTEST_MAIN(TestSettingsStore)

@@ -144,5 +144,6 @@ bool SaveDeviceSettings(const DeviceSettings& s) {
     ini.setValue(QStringLiteral("recording/input"), s.input);
     ini.setValue(QStringLiteral("recording/silence"), QString::number(s.silence));
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    // A format error (an unreadable line of the old file) still writes the file.
+    return ini.status() != QSettings::AccessError;
 }

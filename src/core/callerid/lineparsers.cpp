@@ -157,11 +157,13 @@ NcidLine ParseNcidLine(const QByteArray& raw) {
     const QStringList parts = body.mid(1).split(QLatin1Char('*'));
     // "*A*1*B*2*" splits into A,1,B,2,"" — an odd count with an empty last part.
     if (parts.size() < 3 || parts.size() % 2 == 0 || !parts.last().isEmpty()) return out;
+    QHash<QString, QString> fields;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString label = parts.at(i).trimmed().toUpper();
-        if (label.isEmpty()) return out;
-        out.fields.insert(label, parts.at(i + 1).trimmed());
+        if (label.isEmpty()) return out; // no field of a line that does not parse is kept
+        fields.insert(label, parts.at(i + 1).trimmed());
     }
+    out.fields = fields;
     out.kind = kind;
     return out;
 }

@@ -37,7 +37,9 @@ bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueNam
     s.setValue(valueName, data);
     s.endGroup();
     s.sync();
-    if (s.status() != QSettings::NoError) {
+    // A format error is a line of the old file that could not be read; the file is written
+    // without it, so only an access error means the value was not saved.
+    if (s.status() == QSettings::AccessError) {
         qCWarning(lcData).noquote() << "settings not saved to" << ProgramFolder::settingsPath();
         return false;
     }
