@@ -432,7 +432,11 @@ void TestTelephonyEvents::burstOfRingsReachesTheListAtOnce() {
     qint64 worst = 0;
     for (int i = 0; i < kRings; ++i)
         worst = qMax(worst, stored.value(QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))) - posted.at(i));
-    QVERIFY2(worst <= 100, qPrintable(QStringLiteral("a call record came %1 ms after its ring").arg(worst)));
+    // Callers that waited behind the texts would come ever later: the hundredth after the ninety-nine
+    // holds before it, tens of seconds. The bound is far from that and far above a busy
+    // machine's scheduling, so it tells the fault and not the machine's speed (the benchmark
+    // measures speed).
+    QVERIFY2(worst <= 1500, qPrintable(QStringLiteral("a call record came %1 ms after its ring").arg(worst)));
     // The texts still show one after another, each for its time.
     QVERIFY(main->statusLineBusy());
 }
