@@ -2,6 +2,7 @@
 // modems' caller-ID output as event records, a modem that never answers, and a USB modem pulled out
 // and plugged back in.
 
+#include "support/eventsink.h"
 #include "support/testsupport.h"
 
 #include "fakemodem.h"
@@ -17,23 +18,6 @@
 #include <QTest>
 
 namespace {
-
-class EventSink : public QObject {
-public:
-    QList<CallEvent> received;
-    bool event(QEvent* e) override {
-        if (e->type() != DeviceEvent::eventType()) return QObject::event(e);
-        if (auto ev = DecodeEventRecord(static_cast<DeviceEvent*>(e)->record())) received << *ev;
-        return true;
-    }
-    // "3", "4:5551234", … in order.
-    QStringList words() const {
-        QStringList w;
-        for (const CallEvent& e : received)
-            w << (e.data.isEmpty() ? QString::number(e.type) : QString::number(e.type) + QLatin1Char(':') + e.data);
-        return w;
-    }
-};
 
 constexpr int kGapMs = 400;
 

@@ -2,6 +2,7 @@
 // CID lines in any field order, CIDINFO ring and end lines, two lines on two channels, garbage and
 // partial lines, and a server that goes away and comes back.
 
+#include "support/eventsink.h"
 #include "support/testsupport.h"
 
 #include "core/callerid/modemdevice.h"
@@ -18,26 +19,6 @@
 #include <QTest>
 
 namespace {
-
-class EventSink : public QObject {
-public:
-    QList<CallEvent> received;
-    bool event(QEvent* e) override {
-        if (e->type() != DeviceEvent::eventType()) return QObject::event(e);
-        if (auto ev = DecodeEventRecord(static_cast<DeviceEvent*>(e)->record())) received << *ev;
-        return true;
-    }
-    // "1:3", "2:4:5551234", … : channel (from 1), type, data.
-    QStringList words() const {
-        QStringList w;
-        for (const CallEvent& e : received) {
-            QString s = QString::number(e.channel + 1) + QLatin1Char(':') + QString::number(e.type);
-            if (!e.data.isEmpty()) s += QLatin1Char(':') + e.data;
-            w << s;
-        }
-        return w;
-    }
-};
 
 // A fake NCID server: greets every client and sends it what the test says.
 class FakeServer : public QObject {
@@ -114,16 +95,16 @@ void TestNcidDevice::greetingAndCall() {
                     "CIDINFO: *LINE*POTS*RING*2*TIME*14:05:07*\n"
                     "CIDINFO: *LINE*POTS*RING*0*TIME*14:05:12*\n");
     // The end of the ringing with no sound input: a missed call.
-    QTRY_COMPARE(rig.sink.words(), (QStringList{"1:3", "1:4:5551234", "1:3", "1:5"}));
+    QTRY_COMPARE(rig.sink.words(true), (QStringList{"1:3", "1:4:5551234", "1:3", "1:5"}));
     // A withheld number on the next call, and its cancel.
     rig.server.send("CIDINFO: *LINE*POTS*RING*1*\nCID: *DATE*x*TIME*y*LINE*POTS*NMBR*PRIVATE*MESG*NONE*NAME*-*\n"
                     "CIDINFO: *LINE*POTS*RING*-2*\n");
     QTRY_COMPARE(rig.sink.received.size(), 7);
-    QCOMPARE(rig.sink.words().mid(4), (QStringList{"1:3", "1:3:来电号码已隐藏", "1:5"}));
+    QCOMPARE(rig.sink.words(true).mid(4), (QStringList{"1:3", "1:3:来电号码已隐藏", "1:5"}));
     // BYE: the answered call was put down.
     rig.server.send("CIDINFO: *LINE*POTS*RING*1*\nCIDINFO: *LINE*POTS*RING*-3*\n");
     QTRY_COMPARE(rig.sink.received.size(), 9);
-    QCOMPARE(rig.sink.words().mid(7), (QStringList{"1:3", "1:2"}));
+    QCOMPARE(rig.sink.words(true).mid(7), (QStringList{"1:3", "1:2"}));
 }
 
 void TestNcidDevice::twoLinesTwoChannels() {
@@ -134,7 +115,7 @@ void TestNcidDevice::twoLinesTwoChannels() {
                     "CIDINFO: *LINE*FRONT*RING*1*\n"
                     "CID: *LINE*FRONT*NMBR*222*\n"
                     "CID: *NMBR*111*LINE*SIP1*\n");
-    QTRY_COMPARE(rig.sink.words(), (QStringList{"1:3", "2:3", "2:4:222", "1:4:111"}));
+    QTRY_COMPARE(rig.sink.words(true), (QStringList{"1:3", "2:3", "2:4:222", "1:4:111"}));
     QCOMPARE(rig.device->lineNames(), (QStringList{"SIP1", "FRONT"}));
 
     // lines= names the channels in order, whatever rings first.
@@ -142,7 +123,7 @@ void TestNcidDevice::twoLinesTwoChannels() {
     QVERIFY(named.start({"FRONT", "SIP1"}, 0));
     QTRY_VERIFY(named.device->connected());
     named.server.send("CID: *LINE*SIP1*NMBR*111*\nCID: *LINE*FRONT*NMBR*222*\n");
-    QTRY_COMPARE(named.sink.words(), (QStringList{"2:4:111", "1:4:222"}));
+    QTRY_COMPARE(named.sink.words(true), (QStringList{"2:4:111", "1:4:222"}));
 }
 
 void TestNcidDevice::garbageAndPartialLines() {
@@ -158,7 +139,7 @@ void TestNcidDevice::garbageAndPartialLines() {
     QTest::qWait(100);
     QVERIFY(rig.sink.received.isEmpty());
     rig.server.send("BR*5551234*\n");
-    QTRY_COMPARE(rig.sink.words(), QStringList{"1:4:5551234"});
+    QTRY_COMPARE(rig.sink.words(true), QStringList{"1:4:5551234"});
     // A line without an end, longer than any real one, is dropped without ending the connection.
     rig.server.send(QByteArray(20000, 'x'));
     QTest::qWait(100);
@@ -173,12 +154,12 @@ void TestNcidDevice::serverRestart() {
     QTRY_VERIFY(rig.device->connected());
     const quint16 port = rig.server.server.serverPort();
     rig.server.stop();
-    QTRY_COMPARE(rig.sink.words(), (QStringList{"1:18", "2:18"}));
+    QTRY_COMPARE(rig.sink.words(true), (QStringList{"1:18", "2:18"}));
     QVERIFY(rig.device->status().contains(QStringLiteral("连接不上")));
     QTest::qWait(600); // a few attempts against nothing
     QCOMPARE(rig.sink.received.size(), 2);
     QVERIFY(rig.server.listen(port));
-    QTRY_COMPARE(rig.sink.words(), (QStringList{"1:18", "2:18", "1:27", "2:27"}));
+    QTRY_COMPARE(rig.sink.words(true), (QStringList{"1:18", "2:18", "1:27", "2:27"}));
     rig.server.send("CID: *LINE*POTS*NMBR*5551234*\n");
     QTRY_COMPARE(rig.sink.received.size(), 5);
     QCOMPARE(rig.sink.received.last().data, QStringLiteral("5551234"));

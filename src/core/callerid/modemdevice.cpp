@@ -73,14 +73,7 @@ qint32 ModemDevice::QNV_CloseDevice(qint32, qint32) {
     m_retry->stop();
     m_command->stop();
     m_blockQuiet->stop();
-    if (m_port) {
-        m_port->disconnect(this);
-        m_port->close();
-        m_port->deleteLater();
-        m_port = nullptr;
-    }
-    m_step = Step::Closed;
-    m_parser.reset();
+    releasePort();
     setOpenForEvents(false);
     return 1;
 }
@@ -222,9 +215,7 @@ void ModemDevice::onError(QSerialPort::SerialPortError error) {
     fail(QStringLiteral("调制解调器 %1 断开了 (%2)：插好后会自动重新连接").arg(m_portName, m_port->errorString()));
 }
 
-void ModemDevice::fail(const QString& status) {
-    m_command->stop();
-    m_blockQuiet->stop();
+void ModemDevice::releasePort() {
     if (m_port) {
         m_port->disconnect(this);
         m_port->close();
@@ -233,6 +224,12 @@ void ModemDevice::fail(const QString& status) {
     }
     m_step = Step::Closed;
     m_parser.reset();
+}
+
+void ModemDevice::fail(const QString& status) {
+    m_command->stop();
+    m_blockQuiet->stop();
+    releasePort();
     setStatus(status);
     setLineUp(false);
     emit initFinished(false);

@@ -54,6 +54,7 @@ private:
     void onReply(bool ok);
     void onError(QSerialPort::SerialPortError error);
     void fail(const QString& status);
+    void releasePort(); // the port closed and let go, the parser reset
 
     QString m_portName;
     int m_baud;
