@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "core/db/databaseurl.h"
+
 #include "core/callerid/device.h"
 
 #include <QCommandLineParser>
@@ -70,7 +72,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "modem:PORT (a caller-ID modem, e.g. modem:/dev/ttyACM0) or ncid:HOST[:PORT] (a network "
                        "caller-ID server, port 3333 by default). Default: [device] backend= in lhdesk.ini."),
         QStringLiteral("KIND"));
-    parser.addOptions({help, version, home, demo, device});
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("The database for this run: sqlite:PATH (a file; relative to the program folder) or "
+                       "postgresql://USER@HOST[:PORT]/DBNAME (a server several desks share; the password comes from "
+                       "~/.pgpass, PGPASSFILE or PGSERVICE, never from here). Default: [database] url= in "
+                       "lhdesk.ini, else LhData.db in the program folder."),
+        QStringLiteral("URL"));
+    const QCommandLineOption copyDatabase(
+        QStringLiteral("copy-database"),
+        QStringLiteral("Copy every table from FROM_URL to TO_URL (given after the option) in one transaction on the "
+                       "target, then end. A target that already holds data is refused unless --replace is given."));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("With --copy-database: replace what the target holds."));
+    parser.addOptions({help, version, home, demo, device, database, copyDatabase, replace});
 
     CommandLine line;
     auto fail = [&line](QString text) {
@@ -86,8 +101,24 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     };
     const QStringList own = QStringList{arguments.value(0, QStringLiteral("lhdesk"))} + ProgramArguments(arguments);
     if (!parser.parse(own)) return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(copyDatabase)) {
+        if (positional.size() != 2) return fail(QStringLiteral("--copy-database needs FROM_URL and TO_URL"));
+        // The addresses are not quoted back: one holding a password must not be printed.
+        const QStringList names = {QStringLiteral("FROM_URL"), QStringLiteral("TO_URL")};
+        for (int i = 0; i < 2; ++i) {
+            QString why;
+            if (!DatabaseUrl::parse(positional.at(i), &why)) return fail(QStringLiteral("%1: %2").arg(names.at(i), why));
+        }
+        line.outcome = CommandLine::Outcome::CopyDatabase;
+        line.copyFrom = positional.at(0);
+        line.copyTo = positional.at(1);
+        line.replace = parser.isSet(replace);
+        line.home = parser.value(home);
+        return line;
+    }
+    if (parser.isSet(replace)) return fail(QStringLiteral("--replace belongs to --copy-database"));
+    if (!positional.isEmpty()) return fail(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
     if (parser.isSet(help)) {
         line.outcome = CommandLine::Outcome::Help;
         // Without an application object the parser cannot know the program's name.
@@ -102,6 +133,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.home = parser.value(home);
     if (parser.isSet(home) && line.home.isEmpty()) return fail(QStringLiteral("--home needs a folder"));
     line.demo = parser.isSet(demo);
+    if (parser.isSet(database)) {
+        line.database = parser.value(database).trimmed();
+        QString why;
+        if (!DatabaseUrl::parse(line.database, &why)) return fail(QStringLiteral("--database: %1").arg(why));
+    }
     if (parser.isSet(device)) {
         const QString text = parser.value(device).trimmed();
         const DeviceOption option = ParseDeviceOption(text);

@@ -6,12 +6,16 @@
 // The command line of lhdesk, every option declared in one place and parsed once, before any Qt
 // GUI object exists (so --help and --version work without a display).
 struct CommandLine {
-    enum class Outcome { Run, Help, Version, Error };
+    enum class Outcome { Run, Help, Version, Error, CopyDatabase };
     Outcome outcome = Outcome::Run;
     QString home; // --home DIR (empty: not given)
     bool demo = false;
     QString device; // --device none, sim, modem:PORT or ncid:HOST[:PORT] (empty: the settings file decides)
-    QString text;   // the help or version text, or the one-line error
+    QString database; // --database URL (empty: [database] url= in lhdesk.ini, else LhData.db)
+    QString copyFrom; // --copy-database FROM_URL TO_URL
+    QString copyTo;
+    bool replace = false; // --replace: the copy may replace what the target holds
+    QString text;         // the help or version text, or the one-line error
 };
 
 // `arguments` as the process got them, program name first. Qt's own GUI options (-platform NAME,

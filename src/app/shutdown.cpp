@@ -1,4 +1,6 @@
 #include "app/shutdown.h"
+
+#include "core/db/database.h"
 #include "core/system/log.h"
 
 #include "app/callhandling.h"
@@ -93,13 +95,18 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
     Delay(1);
     QCoreApplication::processEvents();
 
-    const BackupResult backup = BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder());
+    // The embedded database is copied; a server's database is dumped with pg_dump when it is there.
+    const BackupResult backup = Db::isServer()
+                                    ? BackupServerDatabase(Db::url(), ProgramFolder::backupFolder())
+                                    : BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder());
     // A missing backup folder is made; a copy that could not be made is said so.
     if (backup == BackupResult::Failed)
         qCWarning(lcShutdown).noquote() << "backup into" << ProgramFolder::backupFolder() << "failed";
+    else if (backup == BackupResult::NotAvailable)
+        qCInfo(lcShutdown).noquote() << "no backup: the database is on a server and pg_dump is not installed";
     else
         qCInfo(lcShutdown).noquote() << "backup into" << ProgramFolder::backupFolder() << "done";
-    say(backup == BackupResult::Failed ? QStringLiteral("数据备份失败 ！") : QStringLiteral("数据备份完成 ！"));
+    say(BackupResultText(backup));
     Delay(3);
     QCoreApplication::processEvents();
 

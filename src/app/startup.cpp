@@ -4,6 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "app/shutdown.h"
+#include "core/db/copydatabase.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/state.h"
@@ -22,12 +23,73 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QSettings>
 #include <QTextStream>
 
 #include <memory>
 
+namespace {
+QString g_databaseOption;
+} // namespace
+
+void SetDatabaseOption(const QString& url) {
+    g_databaseOption = url;
+}
+
+std::optional<DatabaseUrl> ProgramDatabaseUrl(QString* problem) {
+    QString text = g_databaseOption.trimmed();
+    if (text.isEmpty())
+        text = QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat)
+                   .value(QStringLiteral("database/url"))
+                   .toString()
+                   .trimmed();
+    if (text.isEmpty()) return DatabaseUrl::sqliteFile(ProgramFolder::databasePath());
+    QString why;
+    std::optional<DatabaseUrl> url = DatabaseUrl::parse(text, &why);
+    if (!url) {
+        // Not quoted back: an address with a password in it must not be shown.
+        if (problem) *problem = QStringLiteral("数据库地址不正确：") + why;
+        return std::nullopt;
+    }
+    if (!url->isServer() && QFileInfo(url->path).isRelative())
+        url->path = QDir(ProgramFolder::path()).filePath(url->path);
+    return url;
+}
+
+namespace {
+// A database on a server: reached, then its tables checked or (when there are none) made.
+bool openServerDatabase(const DatabaseUrl& url, bool demo, QString* problem) {
+    auto fail = [problem](const QString& why) {
+        Db::close();
+        if (problem) *problem = why;
+        return false;
+    };
+    QString error;
+    if (!Db::open(url, &error))
+        return fail(QStringLiteral("无法连接数据库服务器 %1，数据库 %2：\n%3").arg(url.hostText(), url.database, error));
+    if (!Db::connection().tables().contains(QStringLiteral("dinnerlist"), Qt::CaseInsensitive)) {
+        bool created = false;
+        if (!Schema::createAll(&created)) return fail(QStringLiteral("无法在服务器上建立数据表"));
+        if (created && demo) DemoContent::add();
+        return true;
+    }
+    QString missing;
+    if (!Schema::upgrade()) return fail(QStringLiteral("无法升级数据库"));
+    if (!Schema::check(&missing)) return fail(missing);
+    return true;
+}
+} // namespace
+
 bool OpenProgramDatabase(bool demo, QString* problem) {
-    const QString path = ProgramFolder::databasePath();
+    QString wrongAddress;
+    const std::optional<DatabaseUrl> url = ProgramDatabaseUrl(&wrongAddress);
+    if (!url) {
+        Db::close();
+        if (problem) *problem = wrongAddress;
+        return false;
+    }
+    if (url->isServer()) return openServerDatabase(*url, demo, problem);
+    const QString path = url->path;
     const QFileInfo file(path);
     auto fail = [problem](const QString& why) {
         Db::close();
@@ -39,7 +101,7 @@ bool OpenProgramDatabase(bool demo, QString* problem) {
     if (existed && !file.isReadable()) return fail(QStringLiteral("文件不能读取：没有读取权限"));
     if (existed && !file.isWritable()) return fail(QStringLiteral("文件不能写入：没有写入权限"));
     QString error;
-    if (!Db::open(path, &error)) return fail(QStringLiteral("不是可用的数据库文件（%1）").arg(error));
+    if (!Db::open(*url, &error)) return fail(QStringLiteral("不是可用的数据库文件（%1）").arg(error));
     // An empty file is a database yet to be set up; anything else must already be ours.
     if (existed && file.size() > 0) {
         // A database of an earlier version is brought up to date first (bookings get their key).
@@ -79,7 +141,12 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
     }
     if (!OpenProgramDatabase(demo, &why)) {
         instance.reset();
-        return refuse(QStringLiteral("无法打开数据库文件："), ProgramFolder::databasePath(), why);
+        const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
+        if (url && url->isServer()) {
+            MessageBox::show(QStringLiteral("无法打开数据库：") + why);
+            return false;
+        }
+        return refuse(QStringLiteral("无法打开数据库文件："), url ? url->path : ProgramFolder::databasePath(), why);
     }
     return true;
 }
@@ -100,12 +167,41 @@ void useChineseFont() {
 }
 } // namespace
 
+namespace {
+// lhdesk --copy-database FROM TO [--replace]: no display, one line per table, the exit code tells.
+int copyDatabase(const CommandLine& line) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const auto resolve = [&line](const QString& text) {
+        DatabaseUrl url = *DatabaseUrl::parse(text);
+        if (!url.isServer() && QFileInfo(url.path).isRelative() && !line.home.isEmpty())
+            url.path = QDir(line.home).filePath(url.path);
+        return url;
+    };
+    const DatabaseUrl from = resolve(line.copyFrom);
+    const DatabaseUrl to = resolve(line.copyTo);
+    out << "lhdesk: copying " << from.toString() << " -> " << to.toString() << Qt::endl;
+    QString error;
+    const bool ok = CopyDatabase(from, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; }, &error);
+    if (!ok) {
+        err << "lhdesk: the copy failed, the target is unchanged: " << error << Qt::endl;
+        return 1;
+    }
+    out << "lhdesk: copy complete, row counts checked" << Qt::endl;
+    return 0;
+}
+} // namespace
+
 int RunLhdesk(int argc, char** argv) {
     // The command line first: --help and --version need no display and no application object.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = ParseCommandLine(arguments);
+    if (line.outcome == CommandLine::Outcome::CopyDatabase) {
+        QCoreApplication app(argc, argv);
+        return copyDatabase(line);
+    }
     if (line.outcome != CommandLine::Outcome::Run) {
         const bool error = line.outcome == CommandLine::Outcome::Error;
         QTextStream(error ? stderr : stdout) << line.text;
@@ -127,6 +223,7 @@ int RunLhdesk(int argc, char** argv) {
     useChineseFont();
     InstallControlNaming();
     InstallChineseQtTexts();
+    SetDatabaseOption(line.database);
     std::unique_ptr<SingleInstance> instance;
     if (!PrepareRun(ProgramFolder::choose(line.home, QApplication::applicationDirPath()), line.demo, instance))
         return 1;

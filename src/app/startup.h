@@ -4,17 +4,30 @@
 
 #include <QString>
 
+#include "core/db/databaseurl.h"
+
 #include <memory>
+#include <optional>
 
 class SingleInstance;
 
 // Start-up of one run: the program folder, the single-instance check, the database, the login and
 // then the main window.
 
+// The database address given for this run (--database); empty: the settings file decides.
+void SetDatabaseOption(const QString& url);
+
+// The database of this run: --database, else [database] url= in lhdesk.ini, else LhData.db in the
+// program folder. A relative sqlite: path is taken in the program folder. nullopt, with the reason
+// in `problem`, when the address given is not one.
+std::optional<DatabaseUrl> ProgramDatabaseUrl(QString* problem = nullptr);
+
 // Opens the database file of the program folder, creating it with its first content (and the
 // sample content when `demo`) when it is missing. An existing file is never replaced nor written
 // to when it cannot be used (a folder, unreadable or read-only, no database, tables or columns
-// missing): the result is false, the database stays closed and `problem` says why.
+// missing): the result is false, the database stays closed and `problem` says why. On a server the
+// tables are made in one transaction when missing (one desk makes them while another waits);
+// a server that cannot be reached gives false and its own error in `problem`.
 bool OpenProgramDatabase(bool demo, QString* problem = nullptr);
 
 // Everything a run needs before the login window: the program folder (created when new and

@@ -389,7 +389,7 @@ void TestWorkbench::saveThreeRooms() {
     Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
 
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
-    QSqlQuery q(QStringLiteral("select * from DinnerList order by rowid"), Db::connection());
+    QSqlQuery q(QStringLiteral("select * from DinnerList order by 预订编号"), Db::connection());
     const QStringList rooms = {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("A'1")};
     for (const QString& room : rooms) {
         QVERIFY(q.next());
@@ -457,8 +457,7 @@ void TestWorkbench::emptyRoomsNotice() {
 
 void TestWorkbench::failedSaveStoresNothing() {
     // The engine refuses the second room: neither the client nor the first room may stay.
-    Exec(QStringLiteral("create trigger refuse before insert on DinnerList when new.房间 = '102' "
-                        "begin select raise(abort, 'disk full'); end"));
+    RefuseWrites(QStringLiteral("insert"), QStringLiteral("DinnerList"), QStringLiteral("new.房间 = '102'"));
     box(1)->setText(QStringLiteral("12345"));
     addRoom(QStringLiteral("102"));
     addRoom(QStringLiteral("101"));
@@ -668,7 +667,7 @@ void TestWorkbench::modifyBooking() {
 
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功 ！")});
     QVERIFY(!forms().isLoaded<Form10>());
-    QSqlQuery q(QStringLiteral("select 房间, 人数, 时间, 预订备注, 状态备注, 状态 from DinnerList order by rowid"),
+    QSqlQuery q(QStringLiteral("select 房间, 人数, 时间, 预订备注, 状态备注, 状态 from DinnerList order by 预订编号"),
                 Db::connection());
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("A'1"));

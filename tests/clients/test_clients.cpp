@@ -265,8 +265,7 @@ void TestClients::failedStatementIsReported() {
                               {},
                               QStringLiteral("2024-05-01 10:00:00")});
     // The engine refuses the statement (as a locked or full database would).
-    Exec(QStringLiteral("create trigger refuse before %1 on Client begin select raise(abort, 'refused'); end")
-             .arg(action));
+    RefuseWrites(action, QStringLiteral("Client"));
     Form5* list = openList();
     if (action == QLatin1String("delete")) {
         clickCell(grid(list), 1, ClientColumn::Name);

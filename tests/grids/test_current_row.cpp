@@ -94,7 +94,7 @@ QHash<QString, ListKind> kinds() {
         QStringLiteral("Command1"),
         7,
         [](const QString& room) {
-            return Scalar(QStringLiteral("select group_concat(房间) from DinnerList where 状态='入住'")) == room;
+            return Column(QStringLiteral("select 房间 from DinnerList where 状态='入住'")).join(u',') == room;
         },
         [] { return count("select count(*) from DinnerList where 状态='入住'") == 0; }};
     k[QStringLiteral("client list")] = {

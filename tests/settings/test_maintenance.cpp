@@ -142,7 +142,7 @@ void TestMaintenance::failureMidwayChangesNothing_data() {
 void TestMaintenance::failureMidwayChangesNothing() {
     QFETCH(QString, choice);
     // Deleting the call records fails, after the clients and bookings were already deleted.
-    Exec(QStringLiteral("create trigger keep_calls before delete on hisTel begin select raise(abort, 'locked'); end"));
+    RefuseWrites(QStringLiteral("delete"), QStringLiteral("hisTel"));
     const auto before = counts();
     run(choice);
     QCOMPARE(MessageBox::shown().size(), 1);

@@ -171,7 +171,7 @@ void TestSettings::deleteRoom() {
     grid(f, "msgTitle")->setRow(2); // 101 (the list is newest name first)
     QTest::mouseClick(button(f, "Command1"), Qt::LeftButton);
     QCOMPARE(FlashedTexts().value(0), QStringLiteral("删除成功！"));
-    QCOMPARE(Scalar(QStringLiteral("select group_concat(名称) from Desk")), QStringLiteral("202"));
+    QCOMPARE(Column(QStringLiteral("select 名称 from Desk")).join(u','), QStringLiteral("202"));
     QCOMPARE(grid(f, "msgTitle")->Rows(), 2);
 
     // After the reload no row is highlighted: the button does nothing until one is picked.
@@ -277,8 +277,7 @@ void TestSettings::clientTypes() {
     f->show();
     Grid* g = grid(f, "msgClientType");
     QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("职务"));
-    const QString sorted = Scalar(QStringLiteral("select group_concat(职务, ',') from (select 职务 from ClientType "
-                                                 "order by 职务)"));
+    const QString sorted = Column(QStringLiteral("select 职务 from ClientType order by 职务")).join(u',');
     QStringList shown;
     for (int r = 1; r < g->Rows(); ++r)
         shown << g->TextMatrix(r, 1);
@@ -374,8 +373,7 @@ void TestSettings::refusedWriteIsSaid() {
     QFETCH(Step, act);
     QFETCH(Check, unchanged);
     const QStringList words = refused.split(u' ');
-    Exec(QStringLiteral("create trigger refuse before %1 on %2 begin select raise(abort, 'refused'); end")
-             .arg(words.at(0), words.at(2)));
+    RefuseWrites(words.at(0), words.at(2));
     act();
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
     QVERIFY(!FlashedTexts().contains(QStringLiteral("删除成功！")));

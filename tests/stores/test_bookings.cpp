@@ -18,9 +18,7 @@ QStringList rooms(const Loaded<QList<Booking>>& read) {
 
 // Makes the engine refuse any booking of room `room`, as a full disk or a constraint would.
 void refuseRoom(const QString& room) {
-    Exec(QStringLiteral("create trigger refuse before insert on DinnerList when new.房间 = '%1' "
-                        "begin select raise(abort, 'refused'); end")
-             .arg(room));
+    RefuseWrites(QStringLiteral("insert"), QStringLiteral("DinnerList"), QStringLiteral("new.房间 = '%1'").arg(room));
 }
 
 } // namespace

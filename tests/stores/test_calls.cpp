@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 来电时间<'2024-01-01 00:00:00'")), 0);
         QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 电话号码 like 'k%' and 姓名='王'")), kept);
         QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
-        QCOMPARE(Count(QStringLiteral("select count(*) from sqlite_master where name='ix_call_time'")), 1);
+        QVERIFY(IndexExists(QStringLiteral("ix_call_time")));
         QCOMPARE(Count(QStringLiteral("select count(*) from sqlite_temp_master")), 0);
     }
 

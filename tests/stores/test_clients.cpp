@@ -2,6 +2,7 @@
 // deleting one client without touching another; a failed read never passes for "no rows".
 
 #include "core/stores/clients.h"
+#include "core/db/database.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -40,9 +41,15 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     void newestThousandNewestFirst() {
-        Exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
-                            "insert into Client (姓名, 登记时间) "
-                            "select 'c' || i, printf('2024-01-01 %02d:%02d:00', i / 60, i % 60) from n"));
+        {
+            Db::Transaction tx;
+            for (int i = 1; i <= 1001; ++i)
+                Exec(QStringLiteral("insert into Client (姓名, 登记时间) values (?, ?)"),
+                     {QStringLiteral("c%1").arg(i), QStringLiteral("2024-01-01 %1:%2:00")
+                                                         .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                                         .arg(i % 60, 2, 10, QLatin1Char('0'))});
+            QVERIFY(tx.commit());
+        }
         const auto list = Clients::newest();
         QVERIFY(list.ok);
         QCOMPARE(list->size(), 1000);

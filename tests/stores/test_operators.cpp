@@ -131,7 +131,7 @@ private slots:
             QVERIFY(otherDesk.held());
             QVERIFY(!Operators::replace(name, QString(), QStringLiteral("11111"), QStringLiteral("改")));
         } else {
-            Exec(QStringLiteral("create trigger refuse before insert on sysUser begin select raise(abort, 'no'); end"));
+            RefuseWrites(QStringLiteral("insert"), QStringLiteral("sysUser"));
             QVERIFY(!Operators::replace(name, QString(), QStringLiteral("11111"), QStringLiteral("改")));
         }
         QCOMPARE(Count(QStringLiteral("select count(*) from sysUser where 用户名=?"), {name}), 1);

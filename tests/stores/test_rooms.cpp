@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(Rooms::findByName(QStringLiteral("O'Hara"))->size(), 1);
 
         QVERIFY(Rooms::removeByName(QStringLiteral("101")));
-        QCOMPARE(Scalar(QStringLiteral("select group_concat(名称) from (select 名称 from Desk order by 名称)")),
+        QCOMPARE(Column(QStringLiteral("select 名称 from Desk order by 名称")).join(u','),
                  QStringLiteral("1010,O'Hara"));
         QVERIFY(Rooms::removeByName(QStringLiteral("none"))); // nothing to delete is no failure
     }

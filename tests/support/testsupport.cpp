@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
@@ -16,6 +17,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QTest>
 
 #include <condition_variable>
@@ -25,8 +30,93 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool TestOnServer() {
+    return qEnvironmentVariable("LHDESK_TEST_ENGINE") == QLatin1String("postgresql");
+}
+
+QString AppendOrder() {
+    return Db::isServer() ? QStringLiteral("ctid") : QStringLiteral("rowid");
+}
+
+bool IndexExists(const QString& name) {
+    if (Db::isServer()) return Count(QStringLiteral("select count(*) from pg_indexes where indexname=?"), {name}) == 1;
+    return Count(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"), {name}) == 1;
+}
+
+namespace {
+// The test process's own database on the server, made at the first TestHome and dropped at exit.
+class ServerDatabase {
+public:
+    static ServerDatabase& get() {
+        static ServerDatabase db;
+        return db;
+    }
+    // Empties the database (its tables, indexes and sequences) and names it as this run's database.
+    void prepareFresh() {
+        if (m_url.database.isEmpty()) create();
+        Db::close();
+        QString error;
+        {
+            QSqlDatabase db = Db::openOther(m_url, QStringLiteral("lhdesk-test-reset"), &error);
+            QSqlQuery q(db);
+            if (!db.isOpen() || !q.exec(QStringLiteral("set client_min_messages = warning")) ||
+                !q.exec(QStringLiteral("drop schema public cascade")) ||
+                !q.exec(QStringLiteral("create schema public")))
+                qFatal("the test database %s could not be emptied: %s", qPrintable(m_url.database),
+                       qPrintable(error + q.lastError().text()));
+        }
+        Db::closeOther(QStringLiteral("lhdesk-test-reset"));
+        SetDatabaseOption(m_url.toString());
+    }
+    // Run as the application object ends, while Qt SQL is still there.
+    static void dropAtExit() {
+        ServerDatabase& self = get();
+        if (self.m_url.database.isEmpty()) return;
+        Db::close();
+        self.runOnMaintenance(QStringLiteral("drop database if exists %1 with (force)").arg(self.m_url.database));
+        self.m_url.database.clear();
+    }
+
+private:
+    void create() {
+        const QString address = qEnvironmentVariable("LHDESK_TEST_PG");
+        if (address.isEmpty()) {
+            fprintf(stderr, "SKIP: no PostgreSQL server for the server run of this test (LHDESK_TEST_PG is not set; "
+                            "scripts/test.sh starts one with scripts/pg-cluster.sh)\n");
+            std::exit(77);
+        }
+        QString why;
+        const std::optional<DatabaseUrl> maintenance = DatabaseUrl::parse(address, &why);
+        if (!maintenance || !maintenance->isServer()) qFatal("LHDESK_TEST_PG is not a server address: %s", qPrintable(why));
+        m_maintenance = *maintenance;
+        m_url = m_maintenance;
+        m_url.database = QStringLiteral("lhdesk_test_%1").arg(QCoreApplication::applicationPid());
+        runOnMaintenance(QStringLiteral("drop database if exists %1 with (force)").arg(m_url.database));
+        if (!runOnMaintenance(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(m_url.database)))
+            qFatal("the test database could not be made on %s", qPrintable(address));
+        qAddPostRoutine(&ServerDatabase::dropAtExit);
+    }
+    bool runOnMaintenance(const QString& sql) {
+        const QString name = QStringLiteral("lhdesk-test-maintenance");
+        bool ok = false;
+        QString error;
+        {
+            QSqlDatabase db = Db::openOther(m_maintenance, name, &error);
+            QSqlQuery q(db);
+            ok = db.isOpen() && q.exec(sql);
+            if (!ok) qWarning().noquote() << "maintenance statement failed:" << sql << error << q.lastError().text();
+        }
+        Db::closeOther(name);
+        return ok;
+    }
+    DatabaseUrl m_maintenance;
+    DatabaseUrl m_url;
+};
+} // namespace
+
 TestHome::TestHome(bool demo) : m_dir(std::make_unique<QTemporaryDir>()) {
     ProgramFolder::use(m_dir->path());
+    if (TestOnServer()) ServerDatabase::get().prepareFresh();
     if (!OpenProgramDatabase(demo)) qFatal("test database could not be created in %s", qPrintable(m_dir->path()));
 }
 
@@ -89,16 +179,25 @@ DatabaseLock::DatabaseLock(Until until, int busyMs) : m_holder(std::make_unique<
     m_previousTimeout = Db::busyTimeout();
     Db::setBusyTimeout(busyMs);
     Holder* h = m_holder.get();
-    const QString path = Db::path();
-    h->thread = std::thread([h, path] {
+    const DatabaseUrl url = Db::url();
+    h->thread = std::thread([h, url] {
         const QString name = QStringLiteral("lhdesk-test-lock");
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            other.setDatabaseName(path);
+            QSqlDatabase other = Db::openOther(url, name);
             bool held = false;
-            if (other.open()) {
+            if (other.isOpen()) {
                 QSqlQuery q(other);
-                held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                if (url.isServer()) {
+                    // Another desk's transaction holding every table: reads and writes wait for
+                    // the lock timeout, then fail.
+                    QStringList tables;
+                    for (const Schema::Table& t : Schema::tables())
+                        tables << t.name;
+                    held = q.exec(QStringLiteral("begin")) &&
+                           q.exec(QStringLiteral("lock table %1 in access exclusive mode").arg(tables.join(u',')));
+                } else {
+                    held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                }
                 if (!held) qWarning().noquote() << "the test lock was not taken:" << q.lastError().text();
             }
             std::unique_lock<std::mutex> lock(h->mutex);
@@ -173,6 +272,36 @@ QString Scalar(const QString& sql, const QVariantList& values) {
 
 int Count(const QString& sql, const QVariantList& values) {
     return Scalar(sql, values).toInt();
+}
+
+QStringList Column(const QString& sql, const QVariantList& values) {
+    QSqlQuery q(Db::connection());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    QStringList out;
+    if (!q.exec()) {
+        qWarning().noquote() << "Column():" << sql << q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void RefuseWrites(const QString& event, const QString& table, const QString& condition) {
+    static int serial = 0;
+    const QString name = QStringLiteral("refuse_%1").arg(++serial);
+    if (Db::isServer()) {
+        Exec(QStringLiteral("create or replace function lhdesk_refuse() returns trigger language plpgsql as "
+                            "$$ begin raise exception 'refused'; end $$"));
+        Exec(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function lhdesk_refuse()")
+                 .arg(name, event, table,
+                      condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
+    } else {
+        Exec(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, 'refused'); end")
+                 .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when %1").arg(condition)));
+    }
 }
 
 FakeMainWindow::FakeMainWindow() {

@@ -15,6 +15,17 @@
 
 #include <memory>
 
+// The engine the database tests run on: the embedded file, or (LHDESK_TEST_ENGINE=postgresql) the
+// PostgreSQL server whose maintenance database LHDESK_TEST_PG names (scripts/pg-cluster.sh prints
+// it; scripts/test.sh starts one). On a server every TestHome gets a fresh, empty database of the
+// test process's own. Without a server such a run ends at the first TestHome as skipped (77), with
+// a line that says so.
+bool TestOnServer();
+// "rowid" on SQLite, "ctid" on PostgreSQL: the order rows were appended in, for tables without a key.
+QString AppendOrder();
+// Whether the open database has an index of that name.
+bool IndexExists(const QString& name);
+
 class TestHome {
 public:
     // Creates the folder and a new database with its first content; `demo` adds the samples.
@@ -118,3 +129,9 @@ void Exec(const QString& sql, const QVariantList& values = {});
 // The first column of the first row of a query, or empty.
 QString Scalar(const QString& sql, const QVariantList& values = {});
 int Count(const QString& sql, const QVariantList& values = {});
+// The first column of every row of a query, in the query's order.
+QStringList Column(const QString& sql, const QVariantList& values = {});
+// Another program's rule on the database refusing a statement: `event` ("insert", "update" or
+// "delete") on `table` fails from now on, when `condition` (in terms of new.COLUMN or old.COLUMN;
+// empty: always) holds. Works on both engines.
+void RefuseWrites(const QString& event, const QString& table, const QString& condition = QString());

@@ -446,7 +446,7 @@ void TestTelephonyEvents::typedNumberIsOneCallRecord() {
     auto calls = [] {
         QStringList out;
         QSqlQuery q(Db::connection());
-        q.exec(QStringLiteral("select 电话号码 from hisTel order by rowid"));
+        q.exec(QStringLiteral("select 电话号码 from hisTel order by ") + AppendOrder());
         while (q.next())
             out << q.value(0).toString();
         return out;

@@ -81,7 +81,7 @@ QString TestWaitClient::row(int r) const {
 QStringList TestWaitClient::calls() const {
     QStringList out;
     QSqlQuery q(Db::connection());
-    q.exec(QStringLiteral("select * from hisTel order by rowid"));
+    q.exec(QStringLiteral("select * from hisTel order by ") + AppendOrder());
     while (q.next())
         out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                            q.value(4).toString()}

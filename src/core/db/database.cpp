@@ -11,11 +11,47 @@
 
 namespace {
 
-QString g_path;
+DatabaseUrl g_url;
+bool g_configured = false;
 int g_busyTimeout = 3000;
 
-QString connectionName() {
-    return QStringLiteral("lhdesk-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+// The tables written inside this thread's open transaction, told to the other desks at its commit.
+thread_local int t_transactionDepth = 0;
+thread_local QStringList t_changedInTransaction;
+
+void tellOtherDesks(QSqlDatabase& db, const QStringList& tables) {
+    if (!g_url.isServer() || tables.isEmpty()) return;
+    for (const QString& table : tables) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select pg_notify(?, ?)"));
+        q.addBindValue(Db::kChangeChannel);
+        q.addBindValue(table);
+        if (!q.exec()) qCWarning(lcData).noquote() << "could not tell the other desks of" << table << q.lastError().text();
+    }
+}
+
+// After a write the engine accepted: told at once, or at the commit of the open transaction.
+void noteWritten(QSqlDatabase& db, const QString& sql) {
+    if (!g_url.isServer()) return;
+    const QString table = Db::writtenTable(sql);
+    if (table.isEmpty()) return;
+    if (t_transactionDepth > 0) {
+        if (!t_changedInTransaction.contains(table)) t_changedInTransaction << table;
+    } else {
+        tellOtherDesks(db, {table});
+    }
+}
+
+void applySessionSettings(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (g_url.isServer()) {
+        // A lock held by another desk is waited for as long as on the embedded database, then the
+        // statement fails (and is reported) instead of hanging the desk.
+        q.exec(QStringLiteral("set lock_timeout = %1").arg(g_busyTimeout));
+        q.exec(QStringLiteral("set client_min_messages = warning"));
+    } else {
+        q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    }
 }
 
 // Qt binds a null QString as SQL NULL; the program always writes empty text instead.
@@ -29,6 +65,9 @@ QVariant bindable(const QVariant& v) {
 }
 
 bool bindAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    // Without values the statement runs as it is: a server prepares only queries and row writes,
+    // never the statements that make tables or set options.
+    if (values.isEmpty()) return q.exec(sql);
     if (!q.prepare(sql)) return false;
     for (const QVariant& v : values)
         q.addBindValue(bindable(v));
@@ -67,6 +106,7 @@ RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& va
             logFailure(sql, message.text());
             return nullptr;
         }
+        noteWritten(db, sql);
         message = SqlMessage(firstWord + QStringLiteral(" query successful"));
         return nullptr;
     }
@@ -212,7 +252,8 @@ bool Recordset::ensureTableRecord() {
     m_tableRecordLoaded = true;
     if (m_table.isEmpty()) return false;
     // Reads the table's column list only (its declaration), never its rows.
-    m_tableRecord = m_db.record(m_table);
+    // A server folds the unquoted names the statements use to lower case.
+    m_tableRecord = m_db.record(m_db.driverName() == QLatin1String("QPSQL") ? m_table.toLower() : m_table);
     return !m_tableRecord.isEmpty();
 }
 
@@ -268,6 +309,7 @@ bool Recordset::Update() {
         logFailure(sql, m_lastError);
         return false;
     }
+    noteWritten(m_db, sql);
     if (m_counted && m_count >= 0) ++m_count;
     return true;
 }
@@ -289,34 +331,109 @@ bool isActionStatement(const QString& sql, QString* firstWord) {
     return QStringLiteral("INSERT,DELETE,UPDATE").contains(word.toUpper(), Qt::CaseSensitive);
 }
 
-QSqlDatabase connection() {
-    const QString name = connectionName();
-    if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name, false);
-    if (g_path.isEmpty()) return {};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(g_path);
-    // Waits for a short lock by another desk instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
-    if (db.open()) {
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+QString connectionName() {
+    return QStringLiteral("lhdesk-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+QString writtenTable(const QString& sql) {
+    static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+(?:temp\\.|pg_temp\\.)?(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = write.match(sql);
+    if (!m.hasMatch()) return {};
+    const QString written = m.captured(1);
+    static const QStringList known = {QStringLiteral("Client"),   QStringLiteral("ClientType"), QStringLiteral("DinnerList"),
+                                      QStringLiteral("Desk"),     QStringLiteral("Room"),       QStringLiteral("hisTel"),
+                                      QStringLiteral("SetTime"),  QStringLiteral("sysUser"),    QStringLiteral("Area"),
+                                      QStringLiteral("DeliverGroupPnt")};
+    for (const QString& k : known)
+        if (k.compare(written, Qt::CaseInsensitive) == 0) return k;
+    return {};
+}
+
+// A connection of the engine `url` names, configured, not yet opened.
+QSqlDatabase addConnection(const DatabaseUrl& url, const QString& name) {
+    QSqlDatabase db;
+    if (url.isServer()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) return db;
+        db.setHostName(url.host);
+        if (url.port > 0) db.setPort(url.port);
+        db.setUserName(url.user);
+        db.setDatabaseName(url.database);
+        // No password is ever set here: libpq reads ~/.pgpass, PGPASSFILE or PGSERVICE itself.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=lhdesk"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(url.path);
+        // Waits for a short lock by another desk instead of failing at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
     }
     return db;
 }
 
-bool open(const QString& path, QString* error) {
-    close();
-    g_path = path;
+QSqlDatabase connection() {
+    const QString name = connectionName();
+    if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name, false);
+    if (!g_configured || (!g_url.isServer() && g_url.path.isEmpty())) return {};
+    QSqlDatabase db = addConnection(g_url, name);
+    if (db.isValid() && db.open()) applySessionSettings(db);
+    return db;
+}
+
+QSqlDatabase openOther(const DatabaseUrl& url, const QString& name, QString* error) {
+    QSqlDatabase db = addConnection(url, name);
+    if (!db.isValid()) {
+        if (error) *error = QStringLiteral("no database driver for %1").arg(url.isServer() ? "QPSQL" : "QSQLITE");
+        return db;
+    }
+    if (!db.open() && error) *error = errorText(db.lastError());
+    return db;
+}
+
+void closeOther(const QString& name) {
+    if (!QSqlDatabase::contains(name)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool reconnect(QString* error) {
     QSqlDatabase db = connection();
+    if (!db.isValid()) return false;
+    db.close();
+    if (!db.open()) {
+        if (error) *error = errorText(db.lastError());
+        return false;
+    }
+    applySessionSettings(db);
+    return true;
+}
+
+bool open(const QString& path, QString* error) {
+    return open(DatabaseUrl::sqliteFile(path), error);
+}
+
+bool open(const DatabaseUrl& url, QString* error) {
+    close();
+    g_url = url;
+    g_configured = true;
+    QSqlDatabase db = connection();
+    if (!db.isValid()) {
+        if (error) *error = QStringLiteral("没有 %1 数据库驱动").arg(url.isServer() ? QStringLiteral("PostgreSQL (QPSQL)")
+                                                                               : QStringLiteral("SQLite (QSQLITE)"));
+        return false;
+    }
     if (!db.isOpen()) {
-        qCWarning(lcData).noquote() << "cannot open database" << path << db.lastError().text();
+        qCWarning(lcData).noquote() << "cannot open database" << url.toString() << db.lastError().text();
         if (error) *error = errorText(db.lastError());
         return false;
     }
     // SQLite opens any file lazily; reading the schema tells a database from something else.
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        qCWarning(lcData).noquote() << "not a usable database:" << path << q.lastError().text();
+    if (!q.exec(url.isServer() ? QStringLiteral("select 1") : QStringLiteral("select count(*) from sqlite_master"))) {
+        qCWarning(lcData).noquote() << "not a usable database:" << url.toString() << q.lastError().text();
         if (error) *error = errorText(q.lastError());
         return false;
     }
@@ -332,11 +449,24 @@ void close() {
         }
         QSqlDatabase::removeDatabase(name);
     }
-    g_path.clear();
+    g_url = DatabaseUrl();
+    g_configured = false;
 }
 
 QString path() {
-    return g_path;
+    return g_configured && !g_url.isServer() ? g_url.path : QString();
+}
+
+const DatabaseUrl& url() {
+    return g_url;
+}
+
+bool isServer() {
+    return g_configured && g_url.isServer();
+}
+
+QString tempTable(const QString& name) {
+    return (isServer() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + name;
 }
 
 void setBusyTimeout(int milliseconds) {
@@ -344,7 +474,11 @@ void setBusyTimeout(int milliseconds) {
     const QString name = connectionName();
     if (!QSqlDatabase::contains(name)) return;
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeout));
+    if (!db.isOpen()) return;
+    if (g_url.isServer())
+        QSqlQuery(db).exec(QStringLiteral("set lock_timeout = %1").arg(g_busyTimeout));
+    else
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeout));
 }
 
 int busyTimeout() {
@@ -357,16 +491,29 @@ bool isOpen() {
 
 Transaction::Transaction() {
     m_active = connection().transaction();
+    if (m_active && t_transactionDepth++ == 0) t_changedInTransaction.clear();
 }
 
 Transaction::~Transaction() {
-    if (m_active) connection().rollback();
+    if (!m_active) return;
+    connection().rollback();
+    if (--t_transactionDepth == 0) t_changedInTransaction.clear();
 }
 
 bool Transaction::commit() {
     if (!m_active) return false;
     m_active = false;
-    return connection().commit();
+    QSqlDatabase db = connection();
+    if (--t_transactionDepth == 0) {
+        // Told inside the transaction: the other desks hear of it exactly when it commits.
+        tellOtherDesks(db, t_changedInTransaction);
+        t_changedInTransaction.clear();
+    }
+    return db.commit();
+}
+
+bool Transaction::inProgress() {
+    return t_transactionDepth > 0;
 }
 
 } // namespace Db
@@ -389,6 +536,7 @@ bool ExecSql(const QString& sql, const QVariantList& values, SqlMessage* message
         if (message) *message = SqlMessage(kQueryError + error);
         return false;
     }
+    noteWritten(db, sql);
     if (message) *message = SqlMessage(QString::number(q.numRowsAffected()));
     return true;
 }

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "core/db/databaseurl.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,13 +109,38 @@ namespace Db {
 // `error`, when the file cannot be opened as a database; the file is never replaced. One
 // connection per thread, reused.
 bool open(const QString& path, QString* error = nullptr);
+// Opens the database the address names: a file (as above) or a PostgreSQL server, whose own error
+// text comes back in `error` when it cannot be reached.
+bool open(const DatabaseUrl& url, QString* error = nullptr);
 void close();
 QSqlDatabase connection();
+// A connection of its own to another database (the other side of a copy, a second desk in a
+// test), opened; `error` gets the engine's reason when it could not be opened. closeOther ends it.
+QSqlDatabase openOther(const DatabaseUrl& url, const QString& name, QString* error = nullptr);
+void closeOther(const QString& name);
+// The name of this thread's connection (QSqlDatabase::database(name)).
+QString connectionName();
+// Closes and opens this thread's connection again (a server connection that was lost). False, with
+// the server's reason, while it cannot be reached.
+bool reconnect(QString* error = nullptr);
+// The address of the open database (SQLite: the file), and whether it is a shared server.
+const DatabaseUrl& url();
+bool isServer();
+// A table for the rows a statement keeps aside for the length of its connection ("temp.x" on
+// SQLite, "pg_temp.x" on PostgreSQL).
+QString tempTable(const QString& name);
+// The channel on which a desk that changed a table tells the other desks (PostgreSQL NOTIFY, the
+// payload is the table's name as the program writes it). Written rows of a transaction are told
+// once, at its commit, and only if it commits.
+inline const QString kChangeChannel = QStringLiteral("lhdesk_changes");
+// The table a writing statement (insert into / update / delete from) writes, as Schema names it;
+// empty for anything else.
+QString writtenTable(const QString& sql);
 // How long a statement waits for another connection's lock before it fails (3000 ms unless set;
 // tests shorten it). Applies to the open connection and to every one opened later.
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
-QString path();
+QString path(); // the SQLite file; empty on a server
 bool isOpen();
 
 // A transaction on this thread's connection: rolled back unless committed.
@@ -124,6 +151,8 @@ public:
     bool commit();
     bool active() const { return m_active; }
     Transaction(const Transaction&) = delete;
+    // True while this thread has a transaction open.
+    static bool inProgress();
     Transaction& operator=(const Transaction&) = delete;
 
 private:

@@ -15,13 +15,18 @@ struct Table {
 // columns the screens and other programs read by position.
 inline const QString BookingKey = QStringLiteral("预订编号");
 
+// True for the two columns whose values the database assigns (Client's and DinnerList's keys).
+bool isKey(const QString& table, const QString& column);
+
 // Every table the program knows, with its columns in the order the screens rely on.
 const QList<Table>& tables();
 
 // Creates the tables, indexes and first content on an empty database (the SetTime row with both
 // thresholds "30" and the operator "管理员" with an empty password and all rights).
 // Returns false when the database could not be set up; nothing is half-created then.
-bool createAll();
+// On a server, where another desk may be making them at the same moment, tables found made are
+// checked and left as they are; `created` tells whether this call made them.
+bool createAll(bool* created = nullptr);
 
 // Brings a database of an earlier version up to date (bookings without their key get one).
 // Returns false when that failed; the database is then as it was.

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -133,4 +135,72 @@ BackupResult BackupDatabase(const QString& databasePath, const QString& backupFo
     }
     syncPath(backupFolder, O_RDONLY | O_DIRECTORY);
     return BackupResult::Done;
+}
+
+BackupResult BackupServerDatabase(const DatabaseUrl& url, const QString& backupFolder, QString* error,
+                                  const QString& pgDump) {
+    auto fail = [&](const QString& why) {
+        qCWarning(lcData).noquote() << "database backup failed:" << why;
+        if (error) *error = why;
+        return BackupResult::Failed;
+    };
+    const QString program = pgDump.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("pg_dump")) : pgDump;
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        if (error) *error = QStringLiteral("pg_dump is not installed");
+        return BackupResult::NotAvailable;
+    }
+    if (!QFileInfo(backupFolder).isDir() && !QDir().mkpath(backupFolder))
+        return fail(QStringLiteral("cannot create the folder %1").arg(backupFolder));
+    const QDir folder(backupFolder);
+    // The database's name as a file name: nothing that leaves the folder.
+    QString base = url.database;
+    base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (base.isEmpty() || base.startsWith(QLatin1Char('.'))) base.prepend(QStringLiteral("lhdesk"));
+    const QString fileName = base + QStringLiteral(".dump");
+    const QString target = folder.filePath(fileName);
+    removeLeftoverParts(folder, fileName);
+    const QString part = freshPartPath(folder, fileName);
+
+    QProcess dump;
+    dump.setProgram(program);
+    // No password on the command line: pg_dump reads ~/.pgpass, PGPASSFILE or PGSERVICE; it never
+    // asks (there is no one at a terminal during the shutdown).
+    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--file=") + part, QStringLiteral("--dbname=") + url.connInfo()});
+    dump.setProcessChannelMode(QProcess::SeparateChannels);
+    dump.start();
+    if (!dump.waitForStarted(10000)) {
+        QFile::remove(part);
+        return fail(QStringLiteral("pg_dump did not start: %1").arg(dump.errorString()));
+    }
+    if (!dump.waitForFinished(30 * 60 * 1000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        const QString why = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        dump.kill();
+        dump.waitForFinished(2000);
+        QFile::remove(part);
+        return fail(QStringLiteral("pg_dump failed: %1").arg(why.isEmpty() ? dump.errorString() : why));
+    }
+    if (QFileInfo(part).size() <= 0 || !syncPath(part, O_RDONLY)) {
+        QFile::remove(part);
+        return fail(QStringLiteral("the dump %1 could not be written to disk").arg(part));
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return fail(QStringLiteral("cannot replace %1: %2").arg(target, reason));
+    }
+    syncPath(backupFolder, O_RDONLY | O_DIRECTORY);
+    return BackupResult::Done;
+}
+
+QString BackupResultText(BackupResult result) {
+    switch (result) {
+    case BackupResult::Done:
+        return QStringLiteral("数据备份完成 ！");
+    case BackupResult::NotAvailable:
+        return QStringLiteral("数据库在服务器上，由服务器自己的备份保存");
+    case BackupResult::Failed:
+        break;
+    }
+    return QStringLiteral("数据备份失败 ！");
 }

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/db/databaseurl.h"
+
 // Call records are kept this many days; the shutdown deletes older ones.
 inline constexpr int CallRecordKeepDays = 180;
 
@@ -22,8 +24,9 @@ QString RecordingKeepNotice(const QString& keepDays);
 void PruneCallRecords(const QDateTime& now);
 
 enum class BackupResult {
-    Done,   // the folder now holds a fresh copy
-    Failed, // the copy could not be made; the previous copy (if any) is untouched
+    Done,         // the folder now holds a fresh copy
+    Failed,       // the copy could not be made; the previous copy (if any) is untouched
+    NotAvailable, // the database is on a server and pg_dump is not installed: the server's own backup applies
 };
 
 // Copies the database file `databasePath` into `backupFolder` under the file's own name, creating
@@ -33,3 +36,13 @@ enum class BackupResult {
 // temporary files left by a backup that was cut off are removed first. `error` receives the
 // reason of a failure.
 BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error = nullptr);
+
+// The same for a database on a PostgreSQL server: `pg_dump -Fc` of it into `backupFolder` as
+// DBNAME.dump, written to a hidden temporary file and renamed over the previous dump once pg_dump
+// has finished well. NotAvailable when pg_dump is not installed (`pgDump` empty: found on PATH).
+BackupResult BackupServerDatabase(const DatabaseUrl& url, const QString& backupFolder, QString* error = nullptr,
+                                  const QString& pgDump = QString());
+
+// The status text for a backup's result: "数据备份完成 ！", "数据备份失败 ！", or that the server's own
+// backup applies.
+QString BackupResultText(BackupResult result);

@@ -66,12 +66,14 @@ bool prune(const QString& limit) {
     // stay, emptying the table at once and putting them back costs what they cost. The table, its
     // column order and its indexes stay as they are.
     if (total >= kPruneByCopyRows && old * 2 > total) {
-        if (!ExecSql(QStringLiteral("drop table if exists temp.hisTel_kept")) ||
-            !ExecSql(QStringLiteral("create temp table hisTel_kept as select * from hisTel where 来电时间>=?"),
-                     {limit}) ||
+        const QString kept = Db::tempTable(QStringLiteral("hisTel_kept"));
+        if (!ExecSql(QStringLiteral("drop table if exists %1").arg(kept)) ||
+            // Made empty first: a statement that makes a table takes no values on a server.
+            !ExecSql(QStringLiteral("create temp table hisTel_kept as select * from hisTel where 1=0")) ||
+            !ExecSql(QStringLiteral("insert into %1 select * from hisTel where 来电时间>=?").arg(kept), {limit}) ||
             !ExecSql(QStringLiteral("delete from hisTel")) ||
-            !ExecSql(QStringLiteral("insert into hisTel select * from temp.hisTel_kept")) ||
-            !ExecSql(QStringLiteral("drop table temp.hisTel_kept")))
+            !ExecSql(QStringLiteral("insert into hisTel select * from %1").arg(kept)) ||
+            !ExecSql(QStringLiteral("drop table %1").arg(kept)))
             return false;
         return tx.commit();
     }

@@ -85,8 +85,9 @@ bool amend(const Client& c) {
 bool remove(const QString& key) {
     bool isNumber = false;
     const qlonglong number = key.toLongLong(&isNumber);
-    return ExecSql(QStringLiteral("delete from Client where 客户编号=?"),
-                   {isNumber ? QVariant(number) : QVariant(key)});
+    // A text that is no number names no client (a server would refuse it as a key).
+    if (!isNumber) return true;
+    return ExecSql(QStringLiteral("delete from Client where 客户编号=?"), {number});
 }
 
 } // namespace Clients

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/db/databaseurl.h"
+
+#include <QString>
+
+#include <functional>
+
+// Copies every table of the program from one database to another (a desk's file to a server and
+// back), in one transaction on the target: the target ends with exactly the source's rows, or, on
+// any failure, as it was. A target holding data of its own (anything beyond a new database's first
+// content) is refused unless `replace`. The tables are made on a target that has none. `progress`
+// hears one line per table; the row counts are compared at the end.
+bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
+                  const std::function<void(const QString&)>& progress, QString* error);
