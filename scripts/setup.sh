@@ -9,6 +9,8 @@ PACKAGES=(
   python3                            # the layer check run by the tests
   qt6-base-dev                       # Qt Widgets, SQL, Network, Test
   libqt6sql6-sqlite                  # the SQLite driver of Qt SQL (the database)
+  libqt6sql6-psql                    # the PostgreSQL driver of Qt SQL (several desks on one server)
+  postgresql-client                  # pg_dump, the backup of a database on a server
   qt6-multimedia-dev                 # playback of call recordings, recording from a sound input
   qt6-serialport-dev                 # the caller-ID modem
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # Qt Multimedia's WAV playback on Debian

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, clang-format;
 # clang for the fuzz targets, and libFuzzer with clang-14's sanitizer runtimes (not a dependency of clang).
-export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev ${LHDESK_EXTRA_PACKAGES:-}"
+# postgresql: the throw-away server the database tests run on a second time (scripts/pg-cluster.sh).
+export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev postgresql ${LHDESK_EXTRA_PACKAGES:-}"
 
 FUZZ_RUNS=20000
 # Builds the fuzz targets in build-fuzz; runs TARGET (or every one) over RUNS inputs, starting from
@@ -46,7 +47,19 @@ if [ "${1:-}" = "fuzz" ]; then
 fi
 
 scripts/setup.sh build -DBUILD_TESTING=ON -DLHDESK_WERROR=ON
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+# The database tests run a second time (NAME_pg) on a PostgreSQL cluster of the run's own, in a
+# temporary folder and reached only through its socket there; it is stopped and removed at the end.
+pgdir="$(mktemp -d /tmp/lhdesk-pg.XXXXXX)"
+stop_pg() { scripts/pg-cluster.sh stop "$pgdir" >/dev/null 2>&1 || true; }
+if LHDESK_TEST_PG="$(scripts/pg-cluster.sh start "$pgdir")"; then
+  export LHDESK_TEST_PG
+  echo "test.sh: PostgreSQL test server at $LHDESK_TEST_PG"
+else
+  echo "test.sh: no PostgreSQL server could be started; the database tests' server runs (*_pg) are skipped"
+fi
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || { stop_pg; exit 1; }
+stop_pg
+unset LHDESK_TEST_PG
 
 probe="$(mktemp -d)"
 trap 'rm -rf "$probe"' EXIT

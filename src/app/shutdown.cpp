@@ -1,4 +1,5 @@
 #include "app/shutdown.h"
+#include "core/db/changefeed.h"
 
 #include "core/db/database.h"
 #include "core/system/log.h"
@@ -59,6 +60,7 @@ void ShutdownSequence::freezeData() {
     // windows' own timers (reminder passes, room marks, refreshes) stop.
     if (Form3* bench = forms().peek<Form3>()) bench->finishTypedCall();
     qApp->installEventFilter(this);
+    ChangeFeed::program().stop();
     for (QWidget* w : QApplication::topLevelWidgets())
         for (QTimer* t : w->findChildren<QTimer*>())
             if (t->objectName().startsWith(QLatin1String("Timer")) || t->objectName() == QLatin1String("TimForm"))

@@ -1,4 +1,5 @@
 #include "bookings/calltab.h"
+#include "core/db/changefeed.h"
 
 #include "core/rules/recordings.h"
 #include "core/state.h"
@@ -20,6 +21,17 @@
 CallRecordTab::CallRecordTab(QWidget* page, QTabWidget* tabs)
     : QWidget(page), m_tabs(tabs), m_player(new RecordingPlayer(this)) {
     setObjectName(QStringLiteral("CallRecordTab"));
+    // Calls another desk logged join today's list while it is the list on show.
+    connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
+        if (!m_showingToday || !tables.contains(QStringLiteral("hisTel"))) return;
+        const QString chosen = msgTel->Row() > 0 ? msgTel->TextMatrix(msgTel->Row(), 1) : QString();
+        if (!ShowTel()) return;
+        for (int r = 1; r < msgTel->Rows() && !chosen.isEmpty(); ++r)
+            if (msgTel->TextMatrix(r, 1) == chosen) {
+                msgTel->setRow(r);
+                break;
+            }
+    });
     // Placed like the other tab's frame: the workbench scales every control in proportion.
     setGeometry(0, 0, 1006, 296);
 
@@ -94,6 +106,7 @@ void CallRecordTab::tabChosen() {
     msgTel->clearCells();
     ShowTitleTel();
     ShowTel();
+    m_showingToday = true;
 }
 
 void CallRecordTab::ShowTitleTel() {
@@ -139,6 +152,7 @@ bool CallRecordTab::ShowTel2() {
 }
 
 void CallRecordTab::cmdAll_Click() {
+    m_showingToday = false;
     msgTel->clearCells();
     ShowTitleTel();
     if (!ShowTel2()) MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);

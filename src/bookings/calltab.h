@@ -44,6 +44,7 @@ private:
     QDateTimeEdit* dtpEnd;
     QPushButton* cmdAll;      // 确定
     Grid* msgTel;             // the calls
+    bool m_showingToday = false; // today's calls are on show (not a range the operator asked for)
     QPushButton* cmdPlayFile; // 播放录音
 
     bool fill(const Loaded<QList<CallRecord>>& calls);

@@ -1,4 +1,6 @@
 #include "bookings/today.h"
+#include "widgets/keeprow.h"
+#include "core/db/changefeed.h"
 
 #include "bookings/bookinggrid.h"
 #include "core/rules/bookingstate.h"
@@ -33,6 +35,10 @@ QLineEdit* makeThresholdBox(QWidget* parent, const QString& name, const QRect& g
 
 Form4::Form4() {
     setObjectName(QStringLiteral("Form4"));
+    // Bookings another desk made, checked in or cancelled show here without a click.
+    connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("DinnerList"))) ReloadKeepingRow(msgList, [this] { ReloadList(); });
+    });
     // Controls at the designed size of the main window's body; the docking scales them from here.
     resize(1024, 612);
 

@@ -1,4 +1,6 @@
 #include "bookings/workbench.h"
+#include "widgets/keeprow.h"
+#include "core/db/changefeed.h"
 
 #include "bookings/bookinggrid.h"
 #include "bookings/calltab.h"
@@ -46,6 +48,16 @@ Form3::Form3() {
     setWindowTitle(QStringLiteral("预订业务"));
     resize(1024, 612);
     buildControls();
+    // Another desk's bookings and rooms: today's list and the room marks follow without a click.
+    connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
+        if (!tables.contains(QStringLiteral("DinnerList")) && !tables.contains(QStringLiteral("Desk"))) return;
+        if (tables.contains(QStringLiteral("Desk"))) {
+            ShowTitle();
+            ShowData();
+        }
+        ReloadKeepingRow(msgList, [this] { refreshTodayList(); });
+        Timer1_Timer();
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -1,4 +1,6 @@
 #include "clients/clientlist.h"
+#include "widgets/keeprow.h"
+#include "core/db/changefeed.h"
 
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"
@@ -36,6 +38,14 @@ QStringList clientCells(const Client& c) {
 
 Form5::Form5() {
     setObjectName(QStringLiteral("Form5"));
+    // Clients another desk added, amended or deleted.
+    connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
+        if (!tables.contains(QStringLiteral("Client"))) return;
+        ReloadKeepingRow(msgClient, [this] {
+            ShowTitleClient();
+            ShowDataClient1();
+        });
+    });
     setWindowTitle(QStringLiteral("客户管理"));
     // Designed at the size of the main window's body.
     resize(1024, 613);

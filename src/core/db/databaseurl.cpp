@@ -144,7 +144,10 @@ QString DatabaseUrl::toString() const {
     if (!isServer()) return QStringLiteral("sqlite:") + path;
     QString text = QStringLiteral("postgresql://");
     if (!user.isEmpty()) text += QString::fromUtf8(QUrl::toPercentEncoding(user)) + QLatin1Char('@');
-    text += QString::fromUtf8(QUrl::toPercentEncoding(host, host.startsWith(QLatin1Char('/')) ? "" : ":[]"));
+    if (host.contains(QLatin1Char(':')))
+        text += QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 address
+    else
+        text += QString::fromUtf8(QUrl::toPercentEncoding(host));
     if (port > 0) text += QLatin1Char(':') + QString::number(port);
     text += QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(database));
     return text;

@@ -1,0 +1,158 @@
+// Several desks on one server: what one desk writes shows on the other desks' open lists without a
+// click, a room booked from two desks at once keeps both bookings, and a connection the server
+// dropped comes back. The second desk is a connection of its own in this process.
+
+#include "bookings/bookinggrid.h"
+#include "bookings/today.h"
+#include "core/db/changefeed.h"
+#include "core/db/database.h"
+#include "core/state.h"
+#include "core/stores/bookings.h"
+#include "support/bookingrows.h"
+#include "support/testsupport.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0));
+const QString kOtherDesk = QStringLiteral("lhdesk-test-other-desk");
+
+// The other desk's write, as its own lhdesk makes it: the row, and the table told on the channel.
+void otherDeskBooks(QSqlDatabase other, const QString& room, const QString& time) {
+    QSqlQuery q(other);
+    QVERIFY2(q.exec(QStringLiteral("begin")), qPrintable(q.lastError().text()));
+    q.prepare(QStringLiteral("insert into DinnerList (姓名, 电话1, 人数, 房间, 时间, 登记时间, 登记人, 状态) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& v : {QVariant(QStringLiteral("赵六")), QVariant(QStringLiteral("13900000000")),
+                              QVariant(QStringLiteral("2")), QVariant(room), QVariant(time),
+                              QVariant(QStringLiteral("2024-05-01 17:59")), QVariant(QStringLiteral("后台")),
+                              QVariant(QStringLiteral("预订"))})
+        q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    q.prepare(QStringLiteral("select pg_notify(?, ?)"));
+    q.addBindValue(Db::kChangeChannel);
+    q.addBindValue(QStringLiteral("DinnerList"));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("commit")), qPrintable(q.lastError().text()));
+}
+
+QStringList rooms(Grid* g) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, BookingColumn::Room).trimmed();
+    return out;
+}
+} // namespace
+
+class TestDesks : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    QSqlDatabase m_other;
+
+private slots:
+    void init() {
+        ResetForTest(kNow);
+        m_home = std::make_unique<TestHome>();
+        if (Db::isServer()) {
+            QString error;
+            m_other = Db::openOther(Db::url(), kOtherDesk, &error);
+            QVERIFY2(m_other.isOpen(), qPrintable(error));
+        }
+    }
+    void cleanup() {
+        ChangeFeed::program().stop();
+        m_other = QSqlDatabase();
+        Db::closeOther(kOtherDesk);
+        m_home.reset();
+    }
+
+    // One desk alone (the embedded database) has nobody to hear: the feed does not start.
+    void aloneTheFeedStaysQuiet() {
+        if (Db::isServer()) QSKIP("on a server the feed listens (the cases below)");
+        QVERIFY(!ChangeFeed::program().start());
+        QVERIFY(!ChangeFeed::program().listening());
+    }
+
+    // Both ways: this desk's saved booking reaches the other desk's feed; the other desk's booking
+    // shows on this desk's open list of today, without a click, within two seconds.
+    void bookingShowsOnTheOtherDesk() {
+        if (!Db::isServer()) QSKIP("several desks share a server database: runs as test_desks_pg");
+        ChangeFeed other(kOtherDesk);
+        QVERIFY(other.start());
+        QSignalSpy heard(&other, &ChangeFeed::tablesChanged);
+        QVERIFY(ChangeFeed::program().start());
+        QSignalSpy heardHere(&ChangeFeed::program(), &ChangeFeed::tablesChanged);
+
+        Booking b = SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"),
+                                  QStringLiteral("2024-05-01 19:00"));
+        QVERIFY(Bookings::addWithClient(std::nullopt, {b}));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 2000);
+        QCOMPARE(heard.at(0).at(0).toStringList(), QStringList{QStringLiteral("DinnerList")});
+        // Its own write is not news to this desk.
+        QTest::qWait(300);
+        QCOMPARE(heardHere.size(), 0);
+
+        CurrentOperator.Purview = QStringLiteral("11111");
+        auto* today = forms().get<Form4>();
+        today->show();
+        Grid* list = Find<Grid>(today, QStringLiteral("msgList"));
+        QTRY_COMPARE(rooms(list), QStringList{QStringLiteral("101")});
+        otherDeskBooks(m_other, QStringLiteral("102"), QStringLiteral("2024-05-01 19:30"));
+        QTRY_COMPARE_WITH_TIMEOUT(rooms(list).size(), 2, 2000);
+        QVERIFY(rooms(list).contains(QStringLiteral("102")));
+    }
+
+    // The same room at the same moment from two desks: both bookings stay, and both desks list both.
+    void sameRoomSameMomentKeepsBoth() {
+        if (!Db::isServer()) QSKIP("several desks share a server database: runs as test_desks_pg");
+        QVERIFY(ChangeFeed::program().start());
+        CurrentOperator.Purview = QStringLiteral("11111");
+        auto* today = forms().get<Form4>();
+        today->show();
+        Grid* list = Find<Grid>(today, QStringLiteral("msgList"));
+        const QString time = QStringLiteral("2024-05-01 20:00");
+        QVERIFY(Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("201"), time)}));
+        otherDeskBooks(m_other, QStringLiteral("201"), time);
+        QTRY_COMPARE_WITH_TIMEOUT(rooms(list), (QStringList{QStringLiteral("201"), QStringLiteral("201")}), 2000);
+        QSqlQuery q(m_other);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from DinnerList where 房间='201'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+    }
+
+    // The server drops this desk's connection: said once, opened again, the lists reloaded, and the
+    // other desk's changes heard again.
+    void droppedConnectionComesBack() {
+        if (!Db::isServer()) QSKIP("a server connection: runs as test_desks_pg");
+        ChangeFeed& feed = ChangeFeed::program();
+        feed.setWatchInterval(100);
+        QVERIFY(feed.start());
+        QSignalSpy lost(&feed, &ChangeFeed::connectionLost);
+        QSignalSpy back(&feed, &ChangeFeed::connectionRestored);
+        QSignalSpy changed(&feed, &ChangeFeed::tablesChanged);
+        const QString pid = Scalar(QStringLiteral("select pg_backend_pid()"));
+        QVERIFY(!pid.isEmpty());
+        QSqlQuery kill(m_other);
+        QVERIFY(kill.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid.toInt())));
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 3000);
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(!changed.isEmpty()); // every list reloads after the gap
+        QVERIFY(changed.last().at(0).toStringList().contains(QStringLiteral("DinnerList")));
+        QVERIFY(Scalar(QStringLiteral("select pg_backend_pid()")) != pid);
+        QVERIFY(Bookings::ofDay(QDate(2024, 5, 1)).ok);
+        changed.clear();
+        otherDeskBooks(m_other, QStringLiteral("301"), QStringLiteral("2024-05-01 21:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        feed.setWatchInterval(2000);
+    }
+};
+
+QTEST_MAIN(TestDesks)
+#include "test_desks.moc"
