@@ -4,6 +4,7 @@
 
 #include "app/commandline.h"
 #include "core/callerid/device.h"
+#include "core/db/databaseurl.h"
 
 namespace {
 
@@ -39,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     case CommandLine::Outcome::Version:
         FUZZ_CHECK(line.text.startsWith(QLatin1String("lhdesk ")) && oneLine(line.text));
         break;
+    case CommandLine::Outcome::CopyDatabase:
+        // Both addresses were read as addresses before the copy is asked for.
+        FUZZ_CHECK(DatabaseUrl::parse(line.copyFrom).has_value() && DatabaseUrl::parse(line.copyTo).has_value());
+        break;
     case CommandLine::Outcome::Run: {
         FUZZ_CHECK(line.text.isEmpty());
+        FUZZ_CHECK(line.database.isEmpty() || DatabaseUrl::parse(line.database).has_value());
         if (!line.device.isEmpty()) {
             // What the run uses is a device the rest of the program takes as it is.
             const DeviceOption o = ParseDeviceOption(line.device);

@@ -103,9 +103,10 @@ void ChangeFeed::watch() {
         } else if (!m_lost) {
             m_lost = true;
             m_listening = false;
-            const QString error = db.isOpen() ? probe.lastError().text() : db.lastError().text();
+            QString error = (db.isOpen() ? probe.lastError().text() : db.lastError().text()).trimmed();
+            if (error.isEmpty()) error = QStringLiteral("the server closed the connection");
             qCWarning(lcData).noquote() << "the connection to the database server was lost:" << error;
-            emit connectionLost(error.trimmed());
+            emit connectionLost(error);
         }
     }
     if (m_lost) {
