@@ -13,7 +13,16 @@
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 
+#include "app/startup.h"
+#include "core/rules/housekeeping.h"
+#include "core/system/singleinstance.h"
+#include "widgets/messagebox.h"
+
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -151,6 +160,60 @@ private slots:
         otherDeskBooks(m_other, QStringLiteral("301"), QStringLiteral("2024-05-01 21:00"));
         QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
         feed.setWatchInterval(2000);
+    }
+
+    // A server that cannot be reached at start-up: one message naming the server, the database and
+    // the server's own words; the run does not go on and nothing is left open.
+    void unreachableServerAtStart() {
+        m_home.reset();
+        QTemporaryDir home;
+        QTemporaryDir noServer;
+        SetDatabaseOption(QStringLiteral("postgresql://desk@/hotel?host=%1&port=5999").arg(noServer.path()));
+        MessageBox::clearShown();
+        std::unique_ptr<SingleInstance> instance;
+        QVERIFY(!PrepareRun(ProgramFolder::choose(home.path(), QString()), false, instance));
+        SetDatabaseOption(QString());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const QString text = MessageBox::shown().first().text;
+        QVERIFY2(text.contains(noServer.path()) && text.contains(QLatin1String("hotel")) &&
+                     text.contains(QLatin1String("5999")) && text.contains(QLatin1String("No such file")),
+                 qPrintable(text));
+        QVERIFY(!Db::isOpen());
+        QVERIFY(!instance);
+    }
+
+    // The end-of-day backup of a server database: pg_dump's archive, replacing the previous one
+    // only when complete; without pg_dump the status says the server's own backup applies (never
+    // "数据备份完成 ！").
+    void serverBackup() {
+        QTemporaryDir folder;
+        const QString dataBak = folder.filePath(QStringLiteral("DataBak"));
+        DatabaseUrl url = Db::isServer() ? Db::url() : *DatabaseUrl::parse(QStringLiteral("postgresql://x@nowhere/lhdesk"));
+        QString error;
+        const BackupResult none = BackupServerDatabase(url, dataBak, &error, folder.filePath(QStringLiteral("no-pg_dump")));
+        QCOMPARE(none, BackupResult::NotAvailable);
+        QVERIFY(BackupResultText(none) != QStringLiteral("数据备份完成 ！"));
+        QVERIFY(BackupResultText(none) != QStringLiteral("数据备份失败 ！"));
+        if (!Db::isServer()) return;
+        const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+        if (pgDump.isEmpty()) QSKIP("pg_dump is not installed (postgresql-client)");
+        AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
+        QCOMPARE(BackupServerDatabase(url, dataBak, &error), BackupResult::Done);
+        const QString dump = dataBak + QLatin1Char('/') + url.database + QStringLiteral(".dump");
+        QFile file(dump);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(error));
+        const QByteArray first = file.readAll();
+        file.close();
+        QVERIFY(first.startsWith("PGDMP")); // pg_dump's custom archive
+        // A pg_dump that fails midway (here: a server that is not there) leaves the previous dump as it was.
+        DatabaseUrl gone = url;
+        gone.port = 1;                // nothing listens
+        gone.host = folder.path();    // a socket folder without a server
+        QCOMPARE(BackupServerDatabase(gone, dataBak, &error), BackupResult::Failed);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), first);
+        QCOMPARE(QDir(dataBak).entryList(QDir::Files | QDir::Hidden).size(), 1); // no part left over
     }
 };
 
