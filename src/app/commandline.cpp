@@ -108,7 +108,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         const QStringList names = {QStringLiteral("FROM_URL"), QStringLiteral("TO_URL")};
         for (int i = 0; i < 2; ++i) {
             QString why;
-            if (!DatabaseUrl::parse(positional.at(i), &why)) return fail(QStringLiteral("%1: %2").arg(names.at(i), why));
+            if (!DatabaseUrl::parse(positional.at(i), &why))
+                return fail(QStringLiteral("%1: %2").arg(names.at(i), why));
         }
         line.outcome = CommandLine::Outcome::CopyDatabase;
         line.copyFrom = positional.at(0);

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
-#include "core/db/database.h"
 #include "core/db/changefeed.h"
+#include "core/db/database.h"
 
 #include "core/rules/layoutrules.h"
 #include "widgets/accessibility.h"
@@ -147,9 +147,8 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Ports::setMainWindow(this);
     InstallWorkbenchPort();
     // Several desks on one server: a lost connection is said on the status line, and so is its return.
-    connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this, [this](const QString&) {
-        showStatus(QStringLiteral("与数据库服务器的连接中断，正在重新连接…"), 3);
-    });
+    connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this,
+            [this](const QString&) { showStatus(QStringLiteral("与数据库服务器的连接中断，正在重新连接…"), 3); });
     connect(&ChangeFeed::program(), &ChangeFeed::connectionRestored, this,
             [this] { showStatus(QStringLiteral("已重新连接数据库服务器"), 2); });
     if (Db::isServer()) ChangeFeed::program().start();

@@ -66,7 +66,8 @@ bool openServerDatabase(const DatabaseUrl& url, bool demo, QString* problem) {
     };
     QString error;
     if (!Db::open(url, &error))
-        return fail(QStringLiteral("无法连接数据库服务器 %1，数据库 %2：\n%3").arg(url.hostText(), url.database, error));
+        return fail(
+            QStringLiteral("无法连接数据库服务器 %1，数据库 %2：\n%3").arg(url.hostText(), url.database, error));
     if (!Db::connection().tables().contains(QStringLiteral("dinnerlist"), Qt::CaseInsensitive)) {
         bool created = false;
         if (!Schema::createAll(&created)) return fail(QStringLiteral("无法在服务器上建立数据表"));
@@ -182,7 +183,8 @@ int copyDatabase(const CommandLine& line) {
     const DatabaseUrl to = resolve(line.copyTo);
     out << "lhdesk: copying " << from.toString() << " -> " << to.toString() << Qt::endl;
     QString error;
-    const bool ok = CopyDatabase(from, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; }, &error);
+    const bool ok = CopyDatabase(
+        from, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; }, &error);
     if (!ok) {
         err << "lhdesk: the copy failed, the target is unchanged: " << error << Qt::endl;
         return 1;

@@ -42,10 +42,10 @@ private:
     QDateTimeEdit* dtpStart;
     QLabel* labEnd; // 结束时间
     QDateTimeEdit* dtpEnd;
-    QPushButton* cmdAll;      // 确定
-    Grid* msgTel;             // the calls
+    QPushButton* cmdAll;         // 确定
+    Grid* msgTel;                // the calls
     bool m_showingToday = false; // today's calls are on show (not a range the operator asked for)
-    QPushButton* cmdPlayFile; // 播放录音
+    QPushButton* cmdPlayFile;    // 播放录音
 
     bool fill(const Loaded<QList<CallRecord>>& calls);
 

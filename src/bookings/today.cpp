@@ -1,6 +1,6 @@
 #include "bookings/today.h"
-#include "widgets/keeprow.h"
 #include "core/db/changefeed.h"
+#include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
 #include "core/rules/bookingstate.h"

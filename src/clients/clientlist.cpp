@@ -1,6 +1,6 @@
 #include "clients/clientlist.h"
-#include "widgets/keeprow.h"
 #include "core/db/changefeed.h"
+#include "widgets/keeprow.h"
 
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"

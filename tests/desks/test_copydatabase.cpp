@@ -77,8 +77,8 @@ private slots:
         QFile::remove(source);
         QString error;
         QStringList lines;
-        QVERIFY2(CopyDatabase(here, DatabaseUrl::sqliteFile(source), false, [&lines](const QString& l) { lines << l; },
-                              &error),
+        QVERIFY2(CopyDatabase(
+                     here, DatabaseUrl::sqliteFile(source), false, [&lines](const QString& l) { lines << l; }, &error),
                  qPrintable(error));
         QCOMPARE(lines.size(), Schema::tables().size());
         QVERIFY(lines.contains(QStringLiteral("hisTel: 450 行")));
@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(everything(), original);
         // A key given after the copy continues after the largest copied one.
         const qint64 largest = Scalar(QStringLiteral("select max(预订编号) from DinnerList")).toLongLong();
-        const qint64 next = AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("103"),
-                                                     QStringLiteral("2024-05-02 19:00")));
+        const qint64 next =
+            AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("103"), QStringLiteral("2024-05-02 19:00")));
         QVERIFY(next > largest);
         Db::close();
         // And out to a new file once more: the same rows and the one added.

@@ -16,30 +16,63 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("path");
-        QTest::newRow("file") << "sqlite:/srv/desk/LhData.db" << true << "" << "" << 0 << "" << "/srv/desk/LhData.db";
-        QTest::newRow("relative file") << "sqlite:LhData.db" << true << "" << "" << 0 << "" << "LhData.db";
-        QTest::newRow("server") << "postgresql://desk@db1/lhdesk" << true << "desk" << "db1" << 0 << "lhdesk" << "";
-        QTest::newRow("port") << "postgresql://desk@10.0.0.5:5433/hotel" << true << "desk" << "10.0.0.5" << 5433
-                              << "hotel" << "";
-        QTest::newRow("ipv6") << "postgresql://desk@[::1]:5432/h" << true << "desk" << "::1" << 5432 << "h" << "";
+        QTest::newRow("file") << "sqlite:/srv/desk/LhData.db" << true << ""
+                              << "" << 0 << ""
+                              << "/srv/desk/LhData.db";
+        QTest::newRow("relative file") << "sqlite:LhData.db" << true << ""
+                                       << "" << 0 << ""
+                                       << "LhData.db";
+        QTest::newRow("server") << "postgresql://desk@db1/lhdesk" << true << "desk"
+                                << "db1" << 0 << "lhdesk"
+                                << "";
+        QTest::newRow("port") << "postgresql://desk@10.0.0.5:5433/hotel" << true << "desk"
+                              << "10.0.0.5" << 5433 << "hotel"
+                              << "";
+        QTest::newRow("ipv6") << "postgresql://desk@[::1]:5432/h" << true << "desk"
+                              << "::1" << 5432 << "h"
+                              << "";
         QTest::newRow("socket folder") << "postgresql://desk@%2Frun%2Fpostgresql/lhdesk" << true << "desk"
-                                       << "/run/postgresql" << 0 << "lhdesk" << "";
-        QTest::newRow("socket option") << "postgresql://desk@/lhdesk?host=/tmp/pg" << true << "desk" << "/tmp/pg" << 0
-                                       << "lhdesk" << "";
-        QTest::newRow("no user") << "postgres://db1/lhdesk" << true << "" << "db1" << 0 << "lhdesk" << "";
-        QTest::newRow("password") << "postgresql://desk:secret@db1/lhdesk" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("password option") << "postgresql://desk@db1/lhdesk?password=x" << false << "" << "" << 0 << ""
+                                       << "/run/postgresql" << 0 << "lhdesk"
+                                       << "";
+        QTest::newRow("socket option") << "postgresql://desk@/lhdesk?host=/tmp/pg" << true << "desk"
+                                       << "/tmp/pg" << 0 << "lhdesk"
+                                       << "";
+        QTest::newRow("no user") << "postgres://db1/lhdesk" << true << ""
+                                 << "db1" << 0 << "lhdesk"
+                                 << "";
+        QTest::newRow("password") << "postgresql://desk:secret@db1/lhdesk" << false << ""
+                                  << "" << 0 << ""
+                                  << "";
+        QTest::newRow("password option") << "postgresql://desk@db1/lhdesk?password=x" << false << ""
+                                         << "" << 0 << ""
                                          << "";
-        QTest::newRow("no database") << "postgresql://desk@db1" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("empty database") << "postgresql://desk@db1/" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("port out of range") << "postgresql://desk@db1:70000/x" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("port missing") << "postgresql://desk@db1:/x" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("quote in name") << "postgresql://desk@db1/x'y" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("blank in host") << "postgresql://desk@db%201/x" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("unknown option") << "postgresql://desk@db1/x?sslmode=disable" << false << "" << "" << 0 << ""
+        QTest::newRow("no database") << "postgresql://desk@db1" << false << ""
+                                     << "" << 0 << ""
+                                     << "";
+        QTest::newRow("empty database") << "postgresql://desk@db1/" << false << ""
+                                        << "" << 0 << ""
                                         << "";
-        QTest::newRow("other engine") << "mysql://desk@db1/x" << false << "" << "" << 0 << "" << "";
-        QTest::newRow("empty file") << "sqlite:" << false << "" << "" << 0 << "" << "";
+        QTest::newRow("port out of range") << "postgresql://desk@db1:70000/x" << false << ""
+                                           << "" << 0 << ""
+                                           << "";
+        QTest::newRow("port missing") << "postgresql://desk@db1:/x" << false << ""
+                                      << "" << 0 << ""
+                                      << "";
+        QTest::newRow("quote in name") << "postgresql://desk@db1/x'y" << false << ""
+                                       << "" << 0 << ""
+                                       << "";
+        QTest::newRow("blank in host") << "postgresql://desk@db%201/x" << false << ""
+                                       << "" << 0 << ""
+                                       << "";
+        QTest::newRow("unknown option") << "postgresql://desk@db1/x?sslmode=disable" << false << ""
+                                        << "" << 0 << ""
+                                        << "";
+        QTest::newRow("other engine") << "mysql://desk@db1/x" << false << ""
+                                      << "" << 0 << ""
+                                      << "";
+        QTest::newRow("empty file") << "sqlite:" << false << ""
+                                    << "" << 0 << ""
+                                    << "";
     }
     void parse() {
         QFETCH(QString, text);

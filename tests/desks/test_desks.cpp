@@ -21,10 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -39,10 +39,10 @@ void otherDeskBooks(QSqlDatabase other, const QString& room, const QString& time
     QVERIFY2(q.exec(QStringLiteral("begin")), qPrintable(q.lastError().text()));
     q.prepare(QStringLiteral("insert into DinnerList (姓名, 电话1, 人数, 房间, 时间, 登记时间, 登记人, 状态) "
                              "values (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariant& v : {QVariant(QStringLiteral("赵六")), QVariant(QStringLiteral("13900000000")),
-                              QVariant(QStringLiteral("2")), QVariant(room), QVariant(time),
-                              QVariant(QStringLiteral("2024-05-01 17:59")), QVariant(QStringLiteral("后台")),
-                              QVariant(QStringLiteral("预订"))})
+    for (const QVariant& v :
+         {QVariant(QStringLiteral("赵六")), QVariant(QStringLiteral("13900000000")), QVariant(QStringLiteral("2")),
+          QVariant(room), QVariant(time), QVariant(QStringLiteral("2024-05-01 17:59")),
+          QVariant(QStringLiteral("后台")), QVariant(QStringLiteral("预订"))})
         q.addBindValue(v);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     q.prepare(QStringLiteral("select pg_notify(?, ?)"));
@@ -99,8 +99,8 @@ private slots:
         QVERIFY(ChangeFeed::program().start());
         QSignalSpy heardHere(&ChangeFeed::program(), &ChangeFeed::tablesChanged);
 
-        Booking b = SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"),
-                                  QStringLiteral("2024-05-01 19:00"));
+        Booking b =
+            SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00"));
         QVERIFY(Bookings::addWithClient(std::nullopt, {b}));
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 2000);
         QCOMPARE(heard.at(0).at(0).toStringList(), QStringList{QStringLiteral("DinnerList")});
@@ -127,7 +127,8 @@ private slots:
         today->show();
         Grid* list = Find<Grid>(today, QStringLiteral("msgList"));
         const QString time = QStringLiteral("2024-05-01 20:00");
-        QVERIFY(Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("201"), time)}));
+        QVERIFY(
+            Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("201"), time)}));
         otherDeskBooks(m_other, QStringLiteral("201"), time);
         QTRY_COMPARE_WITH_TIMEOUT(rooms(list), (QStringList{QStringLiteral("201"), QStringLiteral("201")}), 2000);
         QSqlQuery q(m_other);
@@ -188,9 +189,11 @@ private slots:
     void serverBackup() {
         QTemporaryDir folder;
         const QString dataBak = folder.filePath(QStringLiteral("DataBak"));
-        DatabaseUrl url = Db::isServer() ? Db::url() : *DatabaseUrl::parse(QStringLiteral("postgresql://x@nowhere/lhdesk"));
+        DatabaseUrl url =
+            Db::isServer() ? Db::url() : *DatabaseUrl::parse(QStringLiteral("postgresql://x@nowhere/lhdesk"));
         QString error;
-        const BackupResult none = BackupServerDatabase(url, dataBak, &error, folder.filePath(QStringLiteral("no-pg_dump")));
+        const BackupResult none =
+            BackupServerDatabase(url, dataBak, &error, folder.filePath(QStringLiteral("no-pg_dump")));
         QCOMPARE(none, BackupResult::NotAvailable);
         QVERIFY(BackupResultText(none) != QStringLiteral("数据备份完成 ！"));
         QVERIFY(BackupResultText(none) != QStringLiteral("数据备份失败 ！"));
@@ -207,8 +210,8 @@ private slots:
         QVERIFY(first.startsWith("PGDMP")); // pg_dump's custom archive
         // A pg_dump that fails midway (here: a server that is not there) leaves the previous dump as it was.
         DatabaseUrl gone = url;
-        gone.port = 1;                // nothing listens
-        gone.host = folder.path();    // a socket folder without a server
+        gone.port = 1;             // nothing listens
+        gone.host = folder.path(); // a socket folder without a server
         QCOMPARE(BackupServerDatabase(gone, dataBak, &error), BackupResult::Failed);
         QVERIFY(!error.isEmpty());
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,8 +1,8 @@
 // The client store: the newest list, the search, the lookup by first phone, and adding, amending and
 // deleting one client without touching another; a failed read never passes for "no rows".
 
-#include "core/stores/clients.h"
 #include "core/db/database.h"
+#include "core/stores/clients.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -46,8 +46,8 @@ private slots:
             for (int i = 1; i <= 1001; ++i)
                 Exec(QStringLiteral("insert into Client (姓名, 登记时间) values (?, ?)"),
                      {QStringLiteral("c%1").arg(i), QStringLiteral("2024-01-01 %1:%2:00")
-                                                         .arg(i / 60, 2, 10, QLatin1Char('0'))
-                                                         .arg(i % 60, 2, 10, QLatin1Char('0'))});
+                                                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                                        .arg(i % 60, 2, 10, QLatin1Char('0'))});
             QVERIFY(tx.commit());
         }
         const auto list = Clients::newest();

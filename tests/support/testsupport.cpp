@@ -12,16 +12,16 @@
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QCoreApplication>
 
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <QTest>
 
 #include <condition_variable>
 #include <mutex>
@@ -87,12 +87,14 @@ private:
         }
         QString why;
         const std::optional<DatabaseUrl> maintenance = DatabaseUrl::parse(address, &why);
-        if (!maintenance || !maintenance->isServer()) qFatal("LHDESK_TEST_PG is not a server address: %s", qPrintable(why));
+        if (!maintenance || !maintenance->isServer())
+            qFatal("LHDESK_TEST_PG is not a server address: %s", qPrintable(why));
         m_maintenance = *maintenance;
         m_url = m_maintenance;
         m_url.database = QStringLiteral("lhdesk_test_%1").arg(QCoreApplication::applicationPid());
         runOnMaintenance(QStringLiteral("drop database if exists %1 with (force)").arg(m_url.database));
-        if (!runOnMaintenance(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(m_url.database)))
+        if (!runOnMaintenance(
+                QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(m_url.database)))
             qFatal("the test database could not be made on %s", qPrintable(address));
         qAddPostRoutine(&ServerDatabase::dropAtExit);
     }
@@ -295,9 +297,9 @@ void RefuseWrites(const QString& event, const QString& table, const QString& con
     if (Db::isServer()) {
         Exec(QStringLiteral("create or replace function lhdesk_refuse() returns trigger language plpgsql as "
                             "$$ begin raise exception 'refused'; end $$"));
-        Exec(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function lhdesk_refuse()")
-                 .arg(name, event, table,
-                      condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
+        Exec(
+            QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function lhdesk_refuse()")
+                .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
     } else {
         Exec(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, 'refused'); end")
                  .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when %1").arg(condition)));

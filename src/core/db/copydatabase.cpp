@@ -25,8 +25,7 @@ bool holdsData(QSqlDatabase db, bool* ok) {
     for (const Schema::Table& t : Schema::tables()) {
         const qint64 rows = countRows(db, t.name, ok);
         if (!*ok) return false;
-        const qint64 firstContent =
-            t.name == QLatin1String("SetTime") || t.name == QLatin1String("sysUser") ? 1 : 0;
+        const qint64 firstContent = t.name == QLatin1String("SetTime") || t.name == QLatin1String("sysUser") ? 1 : 0;
         if (rows > firstContent) return true;
     }
     return false;
@@ -35,9 +34,10 @@ bool holdsData(QSqlDatabase db, bool* ok) {
 bool copyTable(QSqlDatabase source, const Schema::Table& table, qint64* copied, QString* error) {
     QSqlQuery read(source);
     read.setForwardOnly(true);
-    const QString order = table.name == QLatin1String("Client")       ? QStringLiteral(" order by 客户编号")
-                          : table.name == QLatin1String("DinnerList") ? QStringLiteral(" order by ") + Schema::BookingKey
-                                                                      : QString();
+    const QString order = table.name == QLatin1String("Client") ? QStringLiteral(" order by 客户编号")
+                          : table.name == QLatin1String("DinnerList")
+                              ? QStringLiteral(" order by ") + Schema::BookingKey
+                              : QString();
     if (!read.exec(QStringLiteral("select * from %1%2").arg(table.name, order))) {
         *error = QStringLiteral("%1: %2").arg(table.name, read.lastError().text());
         return false;
@@ -114,7 +114,8 @@ bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
     };
     if (!from.isServer() && !QFileInfo(from.path).isFile())
         return fail(QStringLiteral("the source %1 does not exist").arg(from.path));
-    if (!from.isServer() && !to.isServer() && QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath())
+    if (!from.isServer() && !to.isServer() &&
+        QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath())
         return fail(QStringLiteral("the source and the target are the same file"));
     const bool newFile = !to.isServer() && !QFileInfo::exists(to.path);
 
@@ -142,7 +143,8 @@ bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                 if (!Schema::createAll()) return fail(QStringLiteral("the tables could not be made on the target"));
             } else {
                 QString problem;
-                if (!Schema::check(&problem)) return fail(QStringLiteral("the target is not a database of lhdesk: %1").arg(problem));
+                if (!Schema::check(&problem))
+                    return fail(QStringLiteral("the target is not a database of lhdesk: %1").arg(problem));
                 bool read = false;
                 const bool data = holdsData(Db::connection(), &read);
                 if (!read) return fail(QStringLiteral("the target could not be read"));

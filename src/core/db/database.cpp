@@ -26,7 +26,8 @@ void tellOtherDesks(QSqlDatabase& db, const QStringList& tables) {
         q.prepare(QStringLiteral("select pg_notify(?, ?)"));
         q.addBindValue(Db::kChangeChannel);
         q.addBindValue(table);
-        if (!q.exec()) qCWarning(lcData).noquote() << "could not tell the other desks of" << table << q.lastError().text();
+        if (!q.exec())
+            qCWarning(lcData).noquote() << "could not tell the other desks of" << table << q.lastError().text();
     }
 }
 
@@ -336,15 +337,17 @@ QString connectionName() {
 }
 
 QString writtenTable(const QString& sql) {
-    static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+(?:temp\\.|pg_temp\\.)?(\\w+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression write(
+        QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+(?:temp\\.|pg_temp\\.)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = write.match(sql);
     if (!m.hasMatch()) return {};
     const QString written = m.captured(1);
-    static const QStringList known = {QStringLiteral("Client"),   QStringLiteral("ClientType"), QStringLiteral("DinnerList"),
-                                      QStringLiteral("Desk"),     QStringLiteral("Room"),       QStringLiteral("hisTel"),
-                                      QStringLiteral("SetTime"),  QStringLiteral("sysUser"),    QStringLiteral("Area"),
-                                      QStringLiteral("DeliverGroupPnt")};
+    static const QStringList known = {QStringLiteral("Client"),     QStringLiteral("ClientType"),
+                                      QStringLiteral("DinnerList"), QStringLiteral("Desk"),
+                                      QStringLiteral("Room"),       QStringLiteral("hisTel"),
+                                      QStringLiteral("SetTime"),    QStringLiteral("sysUser"),
+                                      QStringLiteral("Area"),       QStringLiteral("DeliverGroupPnt")};
     for (const QString& k : known)
         if (k.compare(written, Qt::CaseInsensitive) == 0) return k;
     return {};
@@ -421,8 +424,10 @@ bool open(const DatabaseUrl& url, QString* error) {
     g_configured = true;
     QSqlDatabase db = connection();
     if (!db.isValid()) {
-        if (error) *error = QStringLiteral("没有 %1 数据库驱动").arg(url.isServer() ? QStringLiteral("PostgreSQL (QPSQL)")
-                                                                               : QStringLiteral("SQLite (QSQLITE)"));
+        if (error)
+            *error =
+                QStringLiteral("没有 %1 数据库驱动")
+                    .arg(url.isServer() ? QStringLiteral("PostgreSQL (QPSQL)") : QStringLiteral("SQLite (QSQLITE)"));
         return false;
     }
     if (!db.isOpen()) {

@@ -64,7 +64,8 @@ std::optional<DatabaseUrl> DatabaseUrl::parse(const QString& text, QString* erro
     const QString userInfo = at >= 0 ? authority.left(at) : QString();
     QString hostPort = authority.mid(at + 1);
     if (userInfo.contains(QLatin1Char(':'))) {
-        fail(error, QStringLiteral("a password does not belong in the address: use ~/.pgpass, PGPASSFILE or PGSERVICE"));
+        fail(error,
+             QStringLiteral("a password does not belong in the address: use ~/.pgpass, PGPASSFILE or PGSERVICE"));
         return std::nullopt;
     }
     url.user = QUrl::fromPercentEncoding(userInfo.toUtf8());
@@ -82,8 +83,10 @@ std::optional<DatabaseUrl> DatabaseUrl::parse(const QString& text, QString* erro
             fail(error, QStringLiteral("unexpected text after the IPv6 address"));
             return std::nullopt;
         }
-        if (after.startsWith(QLatin1Char(':'))) portText = after.mid(1);
-        else portText = QString();
+        if (after.startsWith(QLatin1Char(':')))
+            portText = after.mid(1);
+        else
+            portText = QString();
         if (after == QLatin1String(":")) portText = QStringLiteral(":");
     } else {
         const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
@@ -120,8 +123,8 @@ std::optional<DatabaseUrl> DatabaseUrl::parse(const QString& text, QString* erro
                     return std::nullopt;
                 }
             } else if (key == QLatin1String("password")) {
-                fail(error,
-                     QStringLiteral("a password does not belong in the address: use ~/.pgpass, PGPASSFILE or PGSERVICE"));
+                fail(error, QStringLiteral(
+                                "a password does not belong in the address: use ~/.pgpass, PGPASSFILE or PGSERVICE"));
                 return std::nullopt;
             } else {
                 fail(error, QStringLiteral("unknown option in the address: %1").arg(key));
