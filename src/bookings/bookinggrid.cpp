@@ -103,11 +103,15 @@ QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookin
 void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) {
     if (!grid) return;
     if (redrawOff) grid->setRedraw(false);
-    grid->setRows(1);
+    QList<QStringList> cells;
+    QVariantList keys;
+    cells.reserve(rows.size());
+    keys.reserve(rows.size());
     for (const BookingRow& row : rows) {
-        grid->addRow(QStringList{QString::number(grid->Rows())} + row.cells);
-        grid->setRowKey(grid->Rows() - 1, row.key);
+        cells << QStringList{QString::number(cells.size() + 1)} + row.cells;
+        keys << row.key;
     }
+    grid->setRowsData(cells, keys);
     if (redrawOff) grid->setRedraw(true);
 }
 

@@ -118,10 +118,11 @@ void CallRecordTab::ShowTitleTel() {
 bool CallRecordTab::fill(const Loaded<QList<CallRecord>>& calls) {
     if (!calls.ok) return false;
     msgTel->setRedraw(false);
-    msgTel->setRows(1);
-    int number = 0;
+    QList<QStringList> rows;
+    rows.reserve(calls.value.size());
     for (const CallRecord& c : calls.value)
-        msgTel->addRow({QString::number(++number), c.time, c.number, c.name, c.address, c.type});
+        rows << QStringList{QString::number(rows.size() + 1), c.time, c.number, c.name, c.address, c.type};
+    msgTel->setRowsData(rows);
     msgTel->setRedraw(true);
     return true;
 }

@@ -107,9 +107,11 @@ void Form5::clearList() {
 bool Form5::FillClientRows(const Loaded<QList<Client>>& clients) {
     if (!clients.ok) return false;
     msgClient->setRedraw(false);
-    msgClient->setRows(1);
+    QList<QStringList> rows;
+    rows.reserve(clients->size());
     for (const Client& c : *clients)
-        msgClient->addRow(QStringList{QString::number(msgClient->Rows())} + clientCells(c));
+        rows << QStringList{QString::number(rows.size() + 1)} + clientCells(c);
+    msgClient->setRowsData(rows);
     msgClient->setRedraw(true);
     return true;
 }
