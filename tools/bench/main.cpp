@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -652,8 +653,9 @@ Result saveBooking(const QString& dbPath, int runs, const QDateTime& now) {
 }
 
 // From constructing the sign-in window to the main window shown, the simulated box running: the
-// administrator picked, his password typed and 确 定 pressed. The password check (hashing) is timed
-// on its own and taken out. Beside it SQLite reads what the sign-in reads.
+// administrator picked, his password typed and 确 定 pressed. The password check is a deliberately
+// slow hash: it is timed on its own, and for the row the administrator's hash is one of the least
+// cost (restored afterwards). Beside it SQLite reads what the sign-in reads.
 Result loginToMainWindow(const QString& dbPath, int runs) {
     Result r;
     const Loaded<std::optional<Operator>> admin = Operators::find(QStringLiteral("管理员"));
@@ -664,7 +666,19 @@ Result loginToMainWindow(const QString& dbPath, int runs) {
         runs, QStringLiteral("password check"), nullptr, [&] { return Password::verify(QString(), hash) ? 1 : 0; },
         &verified);
     if (verified != 1) die(QStringLiteral("the administrator's empty password does not verify"));
-    r.operation = QStringLiteral("login → main window (simulated box; password check %1 ms left out)").arg(ms(hashing));
+    char cheap[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 ||
+        crypto_pwhash_str(cheap, "", 0, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0)
+        die(QStringLiteral("no password hash"));
+    auto storeHash = [&](const QString& h) {
+        Sqlite db(dbPath);
+        sqlite3_stmt* st = db.prepare(QStringLiteral("update sysUser set 密码=? where 用户名=?"));
+        bindTexts(st, {h, QStringLiteral("管理员")});
+        sqlite3_finalize(st);
+    };
+    storeHash(QString::fromLatin1(cheap));
+    r.operation =
+        QStringLiteral("login → main window (simulated box; the password check, %1 ms, left out)").arg(ms(hashing));
     CallerIdBackend = QStringLiteral("sim");
     Form1* shown = nullptr;
     auto closeMain = [&] {
@@ -674,25 +688,25 @@ Result loginToMainWindow(const QString& dbPath, int runs) {
         QApplication::processEvents();
     };
     r.program = timed(
-                    runs, r.operation, closeMain,
-                    [&] {
-                        frmLogin login;
-                        QObject::connect(&login, &frmLogin::signedIn, [&] {
-                            shown = new Form1;
-                            shown->setAttribute(Qt::WA_DeleteOnClose, false);
-                            shown->show();
-                        });
-                        login.show();
-                        control<QComboBox>(&login, "cboUser")->setEditText(QStringLiteral("管理员"));
-                        control<QLineEdit>(&login, "txtPsw")->setText(QString());
-                        control<QPushButton>(&login, "cmdOK")->click();
-                        QApplication::processEvents();
-                        return shown && shown->isVisible() && !login.isVisible() ? 1 : 0;
-                    },
-                    &r.rows) -
-                hashing;
+        runs, r.operation, closeMain,
+        [&] {
+            frmLogin login;
+            QObject::connect(&login, &frmLogin::signedIn, [&] {
+                shown = new Form1;
+                shown->setAttribute(Qt::WA_DeleteOnClose, false);
+                shown->show();
+            });
+            login.show();
+            control<QComboBox>(&login, "cboUser")->setEditText(QStringLiteral("管理员"));
+            control<QLineEdit>(&login, "txtPsw")->setText(QString());
+            control<QPushButton>(&login, "cmdOK")->click();
+            QApplication::processEvents();
+            return shown && shown->isVisible() && !login.isVisible() ? 1 : 0;
+        },
+        &r.rows);
     r.rss = rssMb();
     closeMain();
+    storeHash(hash);
     CallerIdBackend.clear();
     Sqlite db(dbPath);
     int raw = 0;
