@@ -1,6 +1,7 @@
 #include "widgets/gridmodel.h"
 
 #include <QBrush>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -228,6 +229,8 @@ void GridModel::setAll(const QList<QStringList>& rows, const QVariantList& keys)
     }
     m_rows.swap(fresh);
     exposeUpTo(Page);
+    // What the caller read the rows from is freed once its handler is done: given back then.
+    if (rows.size() >= 4096) QTimer::singleShot(0, this, [this] { released(std::size_t(-1)); });
 }
 
 void GridModel::insertAt(int row, const QStringList& cells) {
@@ -316,7 +319,10 @@ GridModel::CellStyle* GridModel::style(int row, int col, bool create) {
     auto it = std::lower_bound(styles.begin(), styles.end(), col, [](const CellStyle& s, int c) { return s.col < c; });
     if (it != styles.end() && it->col == col) return &*it;
     if (!create) return nullptr;
-    return &*styles.insert(it, CellStyle{quint16(col), 0, 0, 0});
+    // A row that gets one style usually gets one in every cell (a state colour).
+    const auto at = it - styles.begin();
+    if (styles.empty()) styles.reserve(std::size_t(m_cols));
+    return &*styles.insert(styles.begin() + at, CellStyle{quint16(col), 0, 0, 0});
 }
 
 const GridModel::CellStyle* GridModel::style(int row, int col) const {
