@@ -108,10 +108,10 @@ void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) 
     cells.reserve(rows.size());
     keys.reserve(rows.size());
     for (const BookingRow& row : rows) {
-        cells << QStringList{QString::number(cells.size() + 1)} + row.cells;
+        cells << row.cells;
         keys << row.key;
     }
-    grid->setRowsData(cells, keys);
+    grid->setNumberedRows(cells, keys);
     if (redrawOff) grid->setRedraw(true);
 }
 

@@ -121,8 +121,8 @@ bool CallRecordTab::fill(const Loaded<QList<CallRecord>>& calls) {
     QList<QStringList> rows;
     rows.reserve(calls.value.size());
     for (const CallRecord& c : calls.value)
-        rows << QStringList{QString::number(rows.size() + 1), c.time, c.number, c.name, c.address, c.type};
-    msgTel->setRowsData(rows);
+        rows << QStringList{c.time, c.number, c.name, c.address, c.type};
+    msgTel->setNumberedRows(rows);
     msgTel->setRedraw(true);
     return true;
 }

@@ -110,8 +110,8 @@ bool Form5::FillClientRows(const Loaded<QList<Client>>& clients) {
     QList<QStringList> rows;
     rows.reserve(clients->size());
     for (const Client& c : *clients)
-        rows << QStringList{QString::number(rows.size() + 1)} + clientCells(c);
-    msgClient->setRowsData(rows);
+        rows << clientCells(c);
+    msgClient->setNumberedRows(rows);
     msgClient->setRedraw(true);
     return true;
 }

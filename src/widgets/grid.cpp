@@ -277,6 +277,11 @@ void Grid::setRowsData(const QList<QStringList>& rows, const QVariantList& keys)
     fetchCheckLater();
 }
 
+void Grid::setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
+    m_model->setAll(rows, keys, true);
+    fetchCheckLater();
+}
+
 void Grid::removeRowAt(int row) {
     if (isDataRow(row)) m_model->removeAt(row - 1);
 }

@@ -77,6 +77,8 @@ public:
     // Every data row at once, in place of the ones there were (the header stays): the quick way to
     // show a large result. `keys`, when given, are the rows' keys in the same order.
     void setRowsData(const QList<QStringList>& rows, const QVariantList& keys = {});
+    // The same with column 0 numbered 1, 2, … and each row's cells from column 1 on.
+    void setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
     void insertRowAt(int row, const QStringList& cells); // row >= 1; later rows move down
     void removeRowAt(int row);                           // row >= 1
     void clearCells();                                   // every cell, headers included

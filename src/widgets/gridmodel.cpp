@@ -52,17 +52,30 @@ bool locate(const QString& packed, int col, Span* span, int* cells = nullptr) {
     return false;
 }
 
-// The first `cols` cells, without the empty ones at the end (an empty row takes no memory).
-QString pack(const QStringList& cells, int cols) {
+// The first `cols` cells, without the empty ones at the end (an empty row takes no memory). A
+// `number` above 0 goes first, in column 0, and the cells follow it.
+QString pack(const QStringList& cells, int cols, qsizetype number = 0) {
+    char digits[24];
+    int figures = 0;
+    if (number > 0 && cols > 0) {
+        for (qsizetype n = number; n > 0; n /= 10)
+            digits[figures++] = char('0' + n % 10);
+        std::reverse(digits, digits + figures);
+        --cols;
+    }
     qsizetype last = std::min<qsizetype>(cells.size(), cols);
     while (last > 0 && cells.at(last - 1).isEmpty())
         --last;
-    if (last == 0) return QString();
-    qsizetype size = 0;
+    if (last == 0 && figures == 0) return QString();
+    qsizetype size = figures ? 1 + figures : 0;
     for (qsizetype c = 0; c < last; ++c)
         size += lengthUnits(cells.at(c).size()) + cells.at(c).size();
     QString packed;
     packed.reserve(size);
+    if (figures) {
+        appendLength(packed, figures);
+        packed.append(QLatin1StringView(digits, figures));
+    }
     for (qsizetype c = 0; c < last; ++c) {
         appendLength(packed, cells.at(c).size());
         packed.append(cells.at(c));
@@ -220,11 +233,11 @@ void GridModel::setColumns(int cols) {
     }
 }
 
-void GridModel::setAll(const QList<QStringList>& rows, const QVariantList& keys) {
+void GridModel::setAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered) {
     shrink(0);
     std::vector<Row> fresh(std::size_t(rows.size()));
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        fresh[std::size_t(r)].cells = pack(rows.at(r), m_cols);
+        fresh[std::size_t(r)].cells = pack(rows.at(r), m_cols, numbered ? r + 1 : 0);
         if (r < keys.size()) fresh[std::size_t(r)].key = keys.at(r);
     }
     m_rows.swap(fresh);

@@ -58,6 +58,7 @@ private slots:
     void cellsAndRoles();
     void textsSurviveEveryEdit_data();
     void textsSurviveEveryEdit();
+    void numberedRows();
     void sortMovesWholeRows_data();
     void sortMovesWholeRows();
     void largeListComesInPages();
@@ -165,6 +166,24 @@ void TestGridModel::textsSurviveEveryEdit() {
     g.setCols(5);
     for (int c = 0; c < 5; ++c)
         QCOMPARE(g.TextMatrix(1, c), c < 2 ? (c == col ? text : before.value(c)) : QString());
+}
+
+void TestGridModel::numberedRows() {
+    Grid g;
+    g.setCols(3);
+    QList<QStringList> rows(12, QStringList{QStringLiteral("x"), QStringLiteral("y")});
+    rows[0] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("past the last column")};
+    rows[1] = {};
+    g.setNumberedRows(rows, {7, 8});
+    const QList<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b")},
+                                         {QStringLiteral("2"), QString(), QString()},
+                                         {QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("y")}};
+    for (int i = 0; i < expected.size(); ++i) {
+        const int row = i < 2 ? i + 1 : 12;
+        QCOMPARE((QStringList{g.TextMatrix(row, 0), g.TextMatrix(row, 1), g.TextMatrix(row, 2)}), expected.at(i));
+    }
+    QCOMPARE(g.rowKey(2).toInt(), 8);
+    QVERIFY(!g.rowKey(3).isValid());
 }
 
 void TestGridModel::sortMovesWholeRows_data() {
