@@ -128,11 +128,7 @@ void SetGridColor(Grid* grid) {
     grid->setFixedColor(BookingState::FixedCellColour);
     const QColor text = grid->palette().color(QPalette::WindowText);
     for (int r = 1; r < grid->Rows(); ++r) {
-        const QColor colour = BookingState::colour(grid->TextMatrix(r, BookingColumn::State));
-        for (int c = 1; c < grid->Cols(); ++c) {
-            grid->setCellBackColor(r, c, colour);
-            grid->setCellForeColor(r, c, text);
-        }
+        grid->setRowColors(r, 1, BookingState::colour(grid->TextMatrix(r, BookingColumn::State)), text);
     }
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setCellAlignment(0, c, Qt::AlignCenter);

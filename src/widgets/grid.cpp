@@ -246,6 +246,10 @@ void Grid::setCellForeColor(int row, int col, const QColor& c) {
         m_model->setForeground(row - 1, col, c);
 }
 
+void Grid::setRowColors(int row, int from, const QColor& back, const QColor& fore) {
+    if (isDataRow(row)) m_model->setRowColours(row - 1, from, back, fore);
+}
+
 QColor Grid::fixedColor() const {
     return m_model->fixedColor();
 }

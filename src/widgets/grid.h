@@ -67,6 +67,8 @@ public:
     void setCellBackColor(int row, int col, const QColor& c);
     QColor cellBackColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor& c);
+    // The background and text colours of every cell of a data row from column `from` on.
+    void setRowColors(int row, int from, const QColor& back, const QColor& fore);
     void setFixedColor(const QColor& c);   // header and column 0
     void setBackColorBkg(const QColor& c); // area outside the cells
     QColor fixedColor() const;

@@ -424,6 +424,25 @@ void GridModel::setForeground(int row, int col, const QColor& c) {
     changed(row, col, Qt::ForegroundRole);
 }
 
+void GridModel::setRowColours(int row, int from, const QColor& back, const QColor& fore) {
+    if (row < 0 || row >= rows() || from < 0 || from >= m_cols) return;
+    const quint32 b = colourNumber(back);
+    const quint32 f = colourNumber(fore);
+    int first = -1;
+    int last = -1;
+    for (int col = from; col < m_cols; ++col) {
+        CellStyle* s = style(row, col, b || f);
+        if (!s || (s->back == b && s->fore == f)) continue;
+        s->back = b;
+        s->fore = f;
+        if (!b || !f) dropEmptyStyle(row, col);
+        if (first < 0) first = col;
+        last = col;
+    }
+    if (first >= 0 && row < m_exposed)
+        emit dataChanged(index(row, first), index(row, last), {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
 void GridModel::setFixedColor(const QColor& c) {
     const bool differs = c != m_fixed;
     m_fixed = c;

@@ -58,6 +58,8 @@ public:
     QColor background(int row, int col) const; // invalid: none of its own
     void setBackground(int row, int col, const QColor& c);
     void setForeground(int row, int col, const QColor& c);
+    // Both colours of the cells of `row` from column `from` to the last.
+    void setRowColours(int row, int from, const QColor& back, const QColor& fore);
     QColor fixedColor() const { return m_fixed; }
     void setFixedColor(const QColor& c); // column 0's colour; drops column 0's own colours
 

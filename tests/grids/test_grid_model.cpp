@@ -76,6 +76,7 @@ void TestGridModel::cellsAndRoles() {
     g.setCellBackColor(2, 1, kState);
     g.setCellForeColor(2, 2, kText);
     g.setCellBackColor(0, 1, kState); // the header keeps the fixed colour
+    g.setRowColors(3, 1, kState, kText);
 
     struct Case {
         int row, col, role;
@@ -94,6 +95,9 @@ void TestGridModel::cellsAndRoles() {
         {3, 0, Qt::BackgroundRole, kFixed},
         {2, 2, Qt::ForegroundRole, kText},
         {2, 1, Qt::ForegroundRole, QColor()},
+        {3, 2, Qt::BackgroundRole, kState},
+        {3, 1, Qt::ForegroundRole, kText},
+        {3, 0, Qt::ForegroundRole, QColor()},
     };
     for (const Case& c : cases) {
         const QVariant got = cell(g, c.row, c.col, c.role);
@@ -109,6 +113,15 @@ void TestGridModel::cellsAndRoles() {
     QCOMPARE(g.cellBackColor(0, 1), kFixed);
     QCOMPARE(g.cellBackColor(2, 1), kState);
     QCOMPARE(g.cellBackColor(1, 1), QColor(Qt::white));
+
+    // Colours set again as they are tell the view nothing.
+    QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+    g.setRowColors(3, 1, kState, kText);
+    g.setCellBackColor(2, 1, kState);
+    g.setCellForeColor(2, 2, kText);
+    QCOMPARE(changed.size(), 0);
+    g.setRowColors(3, 1, kState, kState);
+    QCOMPARE(changed.size(), 1);
 
     // A new fixed colour reaches column 0 and the header, a column alignment every cell of it.
     g.setCellBackColor(1, 0, kState);
