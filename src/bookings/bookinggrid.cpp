@@ -103,11 +103,15 @@ QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookin
 void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) {
     if (!grid) return;
     if (redrawOff) grid->setRedraw(false);
-    grid->setRows(1);
+    QList<QStringList> cells;
+    QVariantList keys;
+    cells.reserve(rows.size());
+    keys.reserve(rows.size());
     for (const BookingRow& row : rows) {
-        grid->addRow(QStringList{QString::number(grid->Rows())} + row.cells);
-        grid->setRowKey(grid->Rows() - 1, row.key);
+        cells << row.cells;
+        keys << row.key;
     }
+    grid->setNumberedRows(cells, keys);
     if (redrawOff) grid->setRedraw(true);
 }
 
@@ -124,11 +128,7 @@ void SetGridColor(Grid* grid) {
     grid->setFixedColor(BookingState::FixedCellColour);
     const QColor text = grid->palette().color(QPalette::WindowText);
     for (int r = 1; r < grid->Rows(); ++r) {
-        const QColor colour = BookingState::colour(grid->TextMatrix(r, BookingColumn::State));
-        for (int c = 1; c < grid->Cols(); ++c) {
-            grid->setCellBackColor(r, c, colour);
-            grid->setCellForeColor(r, c, text);
-        }
+        grid->setRowColors(r, 1, BookingState::colour(grid->TextMatrix(r, BookingColumn::State)), text);
     }
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setCellAlignment(0, c, Qt::AlignCenter);

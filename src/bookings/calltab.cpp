@@ -131,10 +131,11 @@ void CallRecordTab::ShowTitleTel() {
 bool CallRecordTab::fill(const Loaded<QList<CallRecord>>& calls) {
     if (!calls.ok) return false;
     msgTel->setRedraw(false);
-    msgTel->setRows(1);
-    int number = 0;
+    QList<QStringList> rows;
+    rows.reserve(calls.value.size());
     for (const CallRecord& c : calls.value)
-        msgTel->addRow({QString::number(++number), c.time, c.number, c.name, c.address, c.type});
+        rows << QStringList{c.time, c.number, c.name, c.address, c.type};
+    msgTel->setNumberedRows(rows);
     msgTel->setRedraw(true);
     return true;
 }

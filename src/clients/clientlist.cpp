@@ -117,9 +117,11 @@ void Form5::clearList() {
 bool Form5::FillClientRows(const Loaded<QList<Client>>& clients) {
     if (!clients.ok) return false;
     msgClient->setRedraw(false);
-    msgClient->setRows(1);
+    QList<QStringList> rows;
+    rows.reserve(clients->size());
     for (const Client& c : *clients)
-        msgClient->addRow(QStringList{QString::number(msgClient->Rows())} + clientCells(c));
+        rows << clientCells(c);
+    msgClient->setNumberedRows(rows);
     msgClient->setRedraw(true);
     return true;
 }

@@ -209,7 +209,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
             cells << g->TextMatrix(r, c).trimmed();
         // Filling the workbench may let another caller be listed on top meanwhile; the row is
         // found again by its own cell before it goes.
-        QTableWidgetItem* marker = g->item(r - 1, 0);
+        const QPersistentModelIndex marker = g->rowMarker(r);
         WorkbenchPort* bench = Ports::workbench();
         // A number typed on the workbench for the call before is that call's; it is logged first.
         if (bench) bench->finishTypedCall();
@@ -222,7 +222,7 @@ void frmWaitClient::cmdAcceptOk_Click() {
             CurrentCallTime = callTime.mid(11);
         }
         if (bench) bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
-        const int now = marker ? g->row(marker) + 1 : 0;
+        const int now = g->markedRow(marker);
         if (now >= 1) {
             if (g->Rows() == 2)
                 ShowTitle();

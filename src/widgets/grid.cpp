@@ -1,10 +1,12 @@
 #include "widgets/grid.h"
 
+#include "widgets/gridmodel.h"
 #include "widgets/windowutils.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,7 +32,8 @@ public:
 };
 } // namespace
 
-Grid::Grid(QWidget* parent) : QTableWidget(parent) {
+Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this)) {
+    setModel(m_model);
     setItemDelegate(new TintSelectionDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
@@ -44,16 +47,16 @@ Grid::Grid(QWidget* parent) : QTableWidget(parent) {
     setWordWrap(false);
     applyFixedStyle();
 
-    connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) {
-        m_col = c;
-        m_mouseRow = r + 1;
-        m_mouseCol = c;
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        m_col = index.column();
+        m_mouseRow = index.row() + 1;
+        m_mouseCol = index.column();
         emit gridClicked();
     });
-    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
-        m_col = c;
-        m_mouseRow = r + 1;
-        m_mouseCol = c;
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_col = index.column();
+        m_mouseRow = index.row() + 1;
+        m_mouseCol = index.column();
         emit gridDoubleClicked();
     });
     // A click on the header sorts (the screens' click handlers run HeaderSort); it leaves the
@@ -64,66 +67,62 @@ Grid::Grid(QWidget* parent) : QTableWidget(parent) {
         m_col = c;
         emit gridClicked();
     });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit rowChanged(Row()); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ++m_rowSignals;
+        emit rowChanged(Row());
+    });
 }
+
+Grid::~Grid() = default;
 
 void Grid::applyFixedStyle() {
     horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; border: 1px solid #a0a0a0; padding: 2px; }")
-            .arg(m_fixed.name()));
+            .arg(m_model->fixedColor().name()));
+}
+
+int Grid::Rows() const {
+    return m_model->rows() + 1;
+}
+
+int Grid::Cols() const {
+    return m_model->columnCount();
 }
 
 void Grid::setRows(int rows) {
-    setRowCount(qMax(0, rows - 1));
-    for (int r = 0; r < rowCount(); ++r)
-        if (!item(r, 0)) itemAt(r + 1, 0, true);
+    m_model->setRows(qMax(0, rows - 1));
+    fetchCheckLater();
 }
 
 void Grid::setCols(int cols) {
-    const int old = columnCount();
-    setColumnCount(qMax(0, cols));
-    for (int c = old; c < cols; ++c)
-        setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+    m_model->setColumns(cols);
 }
 
-QTableWidgetItem* Grid::itemAt(int row, int col, bool create) {
-    if (col < 0 || col >= columnCount()) return nullptr;
-    if (row == 0) {
-        QTableWidgetItem* h = horizontalHeaderItem(col);
-        if (!h && create) {
-            h = new QTableWidgetItem(QString());
-            setHorizontalHeaderItem(col, h);
-        }
-        return h;
-    }
-    if (row < 1 || row > rowCount()) return nullptr;
-    QTableWidgetItem* it = item(row - 1, col);
-    if (!it && create) {
-        it = new QTableWidgetItem(QString());
-        if (col == 0) it->setBackground(m_fixed);
-        if (m_colAlign.contains(col)) it->setTextAlignment(m_colAlign.value(col));
-        setItem(row - 1, col, it);
-    }
-    return it;
+// Rows the view has not fetched yet are fetched when the last fetched one comes into sight: the
+// view checks that itself after a change it is told about, and this after one it is not.
+void Grid::fetchCheckLater() {
+    if (m_fetchCheck || !m_model->canFetchMore(QModelIndex())) return;
+    m_fetchCheck = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fetchCheck = false;
+        updateGeometries();
+    });
 }
 
 QString Grid::TextMatrix(int row, int col) const {
-    if (col < 0 || col >= columnCount()) return QString();
-    if (row == 0) {
-        const QTableWidgetItem* h = horizontalHeaderItem(col);
-        return h ? h->text() : QString();
-    }
-    if (row < 1 || row > rowCount()) return QString();
-    const QTableWidgetItem* it = item(row - 1, col);
-    return it ? it->text() : QString();
+    if (row == 0) return m_model->header(col);
+    return isDataRow(row) ? m_model->text(row - 1, col) : QString();
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text) {
-    if (QTableWidgetItem* it = itemAt(row, col, true)) it->setText(text);
+    if (row == 0)
+        m_model->setHeader(col, text);
+    else if (isDataRow(row))
+        m_model->setText(row - 1, col, text);
 }
 
 void Grid::setHeaders(const QStringList& headers) {
-    if (columnCount() < headers.size()) setCols(int(headers.size()));
+    if (Cols() < headers.size()) setCols(int(headers.size()));
     for (int c = 0; c < headers.size(); ++c)
         setTextMatrix(0, c, headers.at(c));
 }
@@ -131,31 +130,40 @@ void Grid::setHeaders(const QStringList& headers) {
 int Grid::Row() const {
     const QItemSelection selected = selectionModel()->selection();
     for (const QItemSelectionRange& range : selected)
-        if (range.isValid() && range.top() >= 0 && range.top() < rowCount()) return range.top() + 1;
+        if (range.isValid() && range.top() >= 0 && range.top() < m_model->rowCount()) return range.top() + 1;
     return 0;
 }
 
 void Grid::setRow(int row) {
-    if (row < 1 || row > rowCount()) {
+    if (!isDataRow(row)) {
         clearSelection();
         return;
     }
-    setCurrentCell(row - 1, qBound(0, m_col, qMax(0, columnCount() - 1)),
-                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_model->exposeUpTo(row);
+    selectionModel()->setCurrentIndex(m_model->index(row - 1, qBound(0, m_col, qMax(0, Cols() - 1))),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QModelIndex Grid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const int rows = Rows() - 1;
     // A list moves from row to row: Home and End go to the first and last row, as Ctrl+Home and
     // Ctrl+End do, instead of to the first and last column.
-    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && rowCount() > 0) {
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && rows > 0) {
         const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-        return model()->index(cursorAction == MoveHome ? 0 : rowCount() - 1, col);
+        if (cursorAction == MoveEnd) m_model->exposeUpTo(rows);
+        return m_model->index(cursorAction == MoveHome ? 0 : rows - 1, col);
     }
-    return QTableWidget::moveCursor(cursorAction, modifiers);
+    // Moving down reaches rows the view has not fetched yet.
+    if (cursorAction == MoveDown || cursorAction == MovePageDown || cursorAction == MoveNext) {
+        const int current = currentIndex().isValid() ? currentIndex().row() : 0;
+        const int page = viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()) + 2;
+        if (current + page >= m_model->rowCount()) m_model->exposeUpTo(current + page + GridModel::Page);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void Grid::focusInEvent(QFocusEvent* e) {
-    QTableWidget::focusInEvent(e);
+    QTableView::focusInEvent(e);
     // Coming in with the keyboard puts no invisible cursor on row 1: the first arrow key then
     // highlights row 1 itself rather than the row after it.
     if (Row() == 0 && currentIndex().isValid())
@@ -163,18 +171,26 @@ void Grid::focusInEvent(QFocusEvent* e) {
 }
 
 void Grid::setRowKey(int row, const QVariant& key) {
-    if (QTableWidgetItem* it = itemAt(row, 0, true); it && row >= 1) it->setData(Qt::UserRole, key);
+    if (isDataRow(row)) m_model->setKey(row - 1, key);
 }
 
 QVariant Grid::rowKey(int row) const {
-    if (row < 1 || row > rowCount()) return {};
-    const QTableWidgetItem* it = item(row - 1, 0);
-    return it ? it->data(Qt::UserRole) : QVariant();
+    return isDataRow(row) ? m_model->key(row - 1) : QVariant();
+}
+
+QPersistentModelIndex Grid::rowMarker(int row) {
+    if (!isDataRow(row)) return {};
+    m_model->exposeUpTo(row);
+    return QPersistentModelIndex(m_model->index(row - 1, 0));
+}
+
+int Grid::markedRow(const QPersistentModelIndex& marker) const {
+    return marker.isValid() && marker.model() == m_model ? marker.row() + 1 : 0;
 }
 
 void Grid::setColMinText(int col, const QString& sample) {
     m_colMinText[col] = sample;
-    if (col >= 0 && col < columnCount() && !isColumnHidden(col))
+    if (col >= 0 && col < Cols() && !isColumnHidden(col))
         setColumnWidth(col, qMax(columnWidth(col), minTextWidth(col)));
 }
 
@@ -186,7 +202,7 @@ int Grid::minTextWidth(int col) const {
 }
 
 void Grid::setColWidthTwips(int col, int twips) {
-    if (col < 0 || col >= columnCount()) return;
+    if (col < 0 || col >= Cols()) return;
     if (twips <= 0) {
         setColumnHidden(col, true);
         return;
@@ -200,41 +216,49 @@ int Grid::colWidthTwips(int col) const {
 }
 
 void Grid::setColAlignment(int col, Qt::Alignment a) {
-    m_colAlign[col] = a;
-    for (int r = 0; r < rowCount(); ++r)
-        if (QTableWidgetItem* it = item(r, col)) it->setTextAlignment(a);
+    m_model->setColumnAlignment(col, a);
 }
 
 void Grid::setCellAlignment(int row, int col, Qt::Alignment a) {
-    if (QTableWidgetItem* it = itemAt(row, col, true)) it->setTextAlignment(a);
+    if (row == 0)
+        m_model->setHeaderAlignment(col, a);
+    else if (isDataRow(row))
+        m_model->setAlignment(row - 1, col, a);
 }
 
 void Grid::setCellBackColor(int row, int col, const QColor& c) {
-    if (row == 0) return; // the header keeps the fixed colour
-    // Unchanged colours are left alone: each change repaints and notifies the view.
-    if (QTableWidgetItem* it = itemAt(row, col, true); it && it->background() != QBrush(c)) it->setBackground(c);
+    if (!isDataRow(row)) return; // the header keeps the fixed colour
+    m_model->setBackground(row - 1, col, c);
 }
 
 QColor Grid::cellBackColor(int row, int col) const {
-    if (row == 0) return m_fixed;
-    if (row < 1 || row > rowCount() || col < 0 || col >= columnCount()) return QColor();
-    const QTableWidgetItem* it = item(row - 1, col);
-    if (!it || it->background().style() == Qt::NoBrush) return col == 0 ? m_fixed : QColor(Qt::white);
-    return it->background().color();
+    if (row == 0) return m_model->fixedColor();
+    if (!isDataRow(row) || col < 0 || col >= Cols()) return QColor();
+    const QColor own = m_model->background(row - 1, col);
+    if (own.isValid()) return own;
+    return col == 0 ? m_model->fixedColor() : QColor(Qt::white);
 }
 
 void Grid::setCellForeColor(int row, int col, const QColor& c) {
-    if (QTableWidgetItem* it = itemAt(row, col, true); it && it->foreground() != QBrush(c)) it->setForeground(c);
+    if (row == 0)
+        m_model->setHeaderForeground(col, c);
+    else if (isDataRow(row))
+        m_model->setForeground(row - 1, col, c);
+}
+
+void Grid::setRowColors(int row, int from, const QColor& back, const QColor& fore) {
+    if (isDataRow(row)) m_model->setRowColours(row - 1, from, back, fore);
+}
+
+QColor Grid::fixedColor() const {
+    return m_model->fixedColor();
 }
 
 void Grid::setFixedColor(const QColor& c) {
+    const bool differs = c != m_model->fixedColor();
+    m_model->setFixedColor(c);
     // Re-applying the header's style sheet re-polishes the whole header: only when it changes.
-    if (c != m_fixed) {
-        m_fixed = c;
-        applyFixedStyle();
-    }
-    for (int r = 0; r < rowCount(); ++r)
-        if (QTableWidgetItem* it = item(r, 0); it && it->background() != QBrush(c)) it->setBackground(c);
+    if (differs) applyFixedStyle();
 }
 
 void Grid::setBackColorBkg(const QColor& c) {
@@ -248,62 +272,43 @@ void Grid::addRow(const QStringList& cells) {
 }
 
 void Grid::insertRowAt(int row, const QStringList& cells) {
-    const int r = qBound(1, row, Rows());
-    insertRow(r - 1);
-    for (int c = 0; c < columnCount(); ++c) {
-        QTableWidgetItem* it = itemAt(r, c, true);
-        it->setText(c < cells.size() ? cells.at(c) : QString());
-    }
+    m_model->insertAt(qBound(1, row, Rows()) - 1, cells);
+    fetchCheckLater();
+}
+
+void Grid::setRowsData(const QList<QStringList>& rows, const QVariantList& keys) {
+    m_model->setAll(rows, keys);
+    fetchCheckLater();
+}
+
+void Grid::setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
+    m_model->setAll(rows, keys, true);
+    fetchCheckLater();
 }
 
 void Grid::removeRowAt(int row) {
-    if (row >= 1 && row <= rowCount()) removeRow(row - 1);
+    if (isDataRow(row)) m_model->removeAt(row - 1);
 }
 
 void Grid::clearCells() {
-    for (int c = 0; c < columnCount(); ++c)
+    for (int c = 0; c < Cols(); ++c)
         setTextMatrix(0, c, QString());
-    for (int r = 1; r <= rowCount(); ++r)
+    for (int r = 1; r < Rows(); ++r)
         clearRow(r);
 }
 
 void Grid::clearRow(int row) {
-    if (row < 1 || row > rowCount()) return;
     // A cleared cell shows nothing of what it held: no text, no state colour, no hidden key.
-    for (int c = 0; c < columnCount(); ++c) {
-        if (QTableWidgetItem* it = item(row - 1, c)) {
-            it->setText(QString());
-            it->setData(Qt::UserRole, QVariant());
-            it->setForeground(QBrush());
-            it->setBackground(c == 0 ? QBrush(m_fixed) : QBrush());
-        }
-    }
+    if (isDataRow(row)) m_model->clearRow(row - 1);
 }
 
 void Grid::sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less) {
-    const int n = rowCount();
-    const int cols = columnCount();
-    if (n < 2 || col < 0 || col >= cols) return;
+    if (Rows() - 1 < 2 || col < 0 || col >= Cols()) return;
     // The highlight stays with the row it is on, wherever the sort moves it.
     const int highlighted = Row();
-    const QTableWidgetItem* highlightedItem = highlighted >= 1 ? item(highlighted - 1, 0) : nullptr;
-    std::vector<std::vector<QTableWidgetItem*>> rows(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        rows[size_t(r)].resize(size_t(cols));
-        for (int c = 0; c < cols; ++c)
-            rows[size_t(r)][size_t(c)] = takeItem(r, c);
-    }
-    auto key = [col](const std::vector<QTableWidgetItem*>& row) {
-        return row[size_t(col)] ? row[size_t(col)]->text() : QString();
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return ascending ? less(key(a), key(b)) : less(key(b), key(a));
-    });
-    int newHighlight = 0;
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < cols; ++c)
-            setItem(r, c, rows[size_t(r)][size_t(c)]);
-        if (highlightedItem && rows[size_t(r)][0] == highlightedItem) newHighlight = r + 1;
-    }
+    const int signalled = m_rowSignals;
+    const std::vector<int> where = m_model->sortRows(col, ascending, less, highlighted - 1);
+    const int newHighlight = highlighted >= 1 ? where[std::size_t(highlighted - 1)] + 1 : 0;
     setRow(newHighlight);
+    if (newHighlight != highlighted && m_rowSignals == signalled) emit rowChanged(newHighlight);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <functional>
 
@@ -18,14 +19,20 @@ inline const QString Type = QStringLiteral("豪华套房");
 // The list grid of every screen. Rows and columns are counted as the screens count them: row 0 is
 // the fixed header row (shown as the table's header, so it stays in view) and rows 1.. are data
 // rows; column 0 is the fixed row-number column. Widths are given in twips.
-class Grid : public QTableWidget {
+//
+// It shows its own model (GridModel), which hands the view a large list a page at a time as it
+// scrolls, so the first screenful shows at once; every function here reaches every row.
+class GridModel;
+
+class Grid : public QTableView {
     Q_OBJECT
 public:
     explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
 
-    int Rows() const { return rowCount() + 1; }
+    int Rows() const;
     void setRows(int rows); // 1 leaves the header alone; new rows are empty
-    int Cols() const { return columnCount(); }
+    int Cols() const;
     void setCols(int cols);
 
     QString TextMatrix(int row, int col) const;
@@ -60,13 +67,20 @@ public:
     void setCellBackColor(int row, int col, const QColor& c);
     QColor cellBackColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor& c);
+    // The background and text colours of every cell of a data row from column `from` on.
+    void setRowColors(int row, int from, const QColor& back, const QColor& fore);
     void setFixedColor(const QColor& c);   // header and column 0
     void setBackColorBkg(const QColor& c); // area outside the cells
-    QColor fixedColor() const { return m_fixed; }
+    QColor fixedColor() const;
 
     void setRedraw(bool on) { setUpdatesEnabled(on); }
 
-    void addRow(const QStringList& cells);               // a row at the end
+    void addRow(const QStringList& cells); // a row at the end
+    // Every data row at once, in place of the ones there were (the header stays): the quick way to
+    // show a large result. `keys`, when given, are the rows' keys in the same order.
+    void setRowsData(const QList<QStringList>& rows, const QVariantList& keys = {});
+    // The same with column 0 numbered 1, 2, … and each row's cells from column 1 on.
+    void setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
     void insertRowAt(int row, const QStringList& cells); // row >= 1; later rows move down
     void removeRowAt(int row);                           // row >= 1
     void clearCells();                                   // every cell, headers included
@@ -75,6 +89,11 @@ public:
     // Moves whole data rows (every column, colours included) into the order of `less` on column
     // `col`; stable, so equal keys keep their order.
     void sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less);
+
+    // A mark on a data row that follows it while rows are added or removed before it: markedRow()
+    // tells where it is now, 0 once it is gone.
+    QPersistentModelIndex rowMarker(int row);
+    int markedRow(const QPersistentModelIndex& marker) const;
 
 signals:
     void gridClicked(); // Row/Col/MouseRow/MouseCol tell where
@@ -86,14 +105,17 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
 
 private:
-    QTableWidgetItem* itemAt(int row, int col, bool create);
     void applyFixedStyle();
     int minTextWidth(int col) const;
+    bool isDataRow(int row) const { return row >= 1 && row < Rows(); }
+    void fetchCheckLater();
+
+    GridModel* m_model;
+    bool m_fetchCheck = false;
+    int m_rowSignals = 0; // rowChanged signals so far
 
     int m_col = 0;
     int m_mouseRow = 0;
     int m_mouseCol = 0;
-    QColor m_fixed{0xC0, 0xC0, 0xC0};
-    QHash<int, Qt::Alignment> m_colAlign;
     QHash<int, QString> m_colMinText;
 };

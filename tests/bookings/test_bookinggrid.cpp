@@ -18,9 +18,9 @@ void clickHeader(Grid* g, int col) {
 }
 
 void clickCell(Grid* g, int row, int col) {
-    QTableWidgetItem* it = g->item(row - 1, col);
-    QVERIFY(it);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+    const QModelIndex it = g->model()->index(row - 1, col);
+    QVERIFY(it.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(it).center());
 }
 
 // Column 0 of every data row, joined: where each original row went.

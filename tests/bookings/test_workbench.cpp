@@ -32,10 +32,10 @@ const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0, 0));
 const QColor kMark(0xFD, 0xE1, 0xD7);
 
 void clickCell(Grid* g, int row, int col, bool twice = false) {
-    QTableWidgetItem* it = g->item(row - 1, col);
-    QVERIFY2(it, "no such cell");
-    g->scrollToItem(it);
-    const QPoint at = g->visualItemRect(it).center();
+    const QModelIndex it = g->model()->index(row - 1, col);
+    QVERIFY2(it.isValid(), "no such cell");
+    g->scrollTo(it);
+    const QPoint at = g->visualRect(it).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     if (twice) {
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);

@@ -63,9 +63,9 @@ int rowOfRoom(Grid* g, const QString& room) {
 }
 
 void clickRow(Grid* g, int row) {
-    QTableWidgetItem* it = g->item(row - 1, 1);
-    QVERIFY(it);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+    const QModelIndex it = g->model()->index(row - 1, 1);
+    QVERIFY(it.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(it).center());
 }
 
 // Today's list of a window.

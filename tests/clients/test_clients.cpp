@@ -51,10 +51,10 @@ int rowOfName(Grid* g, const QString& name) {
 
 // Clicks a data cell the way the operator does, which makes its row current.
 void clickCell(Grid* g, int row, int col) {
-    QTableWidgetItem* it = g->item(row - 1, col);
-    QVERIFY(it);
-    g->scrollToItem(it);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+    const QModelIndex it = g->model()->index(row - 1, col);
+    QVERIFY(it.isValid());
+    g->scrollTo(it);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(it).center());
     QCOMPARE(g->Row(), row);
 }
 

@@ -180,7 +180,7 @@ void press(QWidget* target, const QString& keys) {
 }
 
 QPoint cellCentre(Grid* g, int row, int col) {
-    return g->visualItemRect(g->item(row - 1, col)).center();
+    return g->visualRect(g->model()->index(row - 1, col)).center();
 }
 
 } // namespace

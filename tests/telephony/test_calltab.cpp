@@ -79,7 +79,7 @@ QStringList TestCallTab::listed(int column) const {
 
 void TestCallTab::clickCall(int row) {
     Grid* g = calls();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row - 1, 1)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, 1)).center());
 }
 
 void TestCallTab::listsToday() {

@@ -2,8 +2,10 @@
 // and stores timed on it beside the same statements run straight through SQLite.
 //
 //   lhdesk-bench generate --scale S --out FILE    writes the database only
-//   lhdesk-bench [--scale S] [--runs N] [--db FILE] generates (into a temporary folder unless --db names
-//                                                   an existing file of the same scale) and runs
+//   lhdesk-bench [--scale S] [--runs N] [--db FILE] generates (into FILE when --db names one that does
+//                                                   not exist yet, else into a temporary folder), or
+//                                                   reuses FILE when it exists (generated the same day
+//                                                   at the same scale), and runs on a copy
 
 #include "app/mainwindow.h"
 #include "bookings/bookinggrid.h"
@@ -15,23 +17,29 @@
 #include "core/db/schema.h"
 #include "core/state.h"
 #include "core/stores/calls.h"
+#include "core/stores/operators.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
+#include "core/system/password.h"
 #include "core/system/programfolder.h"
+#include "operators/login.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -560,6 +568,159 @@ QString ms(double v) {
     return v < 0 ? QStringLiteral("—") : QString::number(v, 'f', v < 10 ? 2 : 0);
 }
 
+// The workbench's 预 订 for a new client and three rooms: the client's boxes, the time and three rooms
+// of the room list filled (untimed), then the button, until the lists are read again. The save's
+// pause before that reading is left out (no waits in this row). Beside it SQLite runs the same
+// look-up and inserts in one transaction.
+Result saveBooking(const QString& dbPath, int runs, const QDateTime& now) {
+    Result r;
+    r.operation = QStringLiteral("save a three-room booking (new client)");
+    Form3* bench = forms().get<Form3>();
+    bench->show();
+    QApplication::processEvents();
+    const double wait = WaitFactor();
+    SetWaitFactor(0);
+    Grid* rooms = control<Grid>(bench, "msgTitle");
+    QPushButton* add = control<QPushButton>(bench, "Command2");
+    int run = 0;
+    auto phoneOf = [](const char* prefix, int n) {
+        return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(n, 5, 10, QLatin1Char('0'));
+    };
+    // What a booking stored: its client and its bookings, by the run's own phone.
+    auto stored = [&](const QString& phone) {
+        Sqlite db(dbPath);
+        return db.rows(QStringLiteral("select 1 from Client where 电话1=?"), {phone}) +
+               db.rows(QStringLiteral("select 1 from DinnerList where 电话1=?"), {phone});
+    };
+    const QDateTime at = now.addSecs(3 * 3600);
+    r.program = timed(
+        runs, r.operation,
+        [&] {
+            ++run;
+            control<QLineEdit>(bench, "txtClient_1")->setText(phoneOf("199", run));
+            control<QLineEdit>(bench, "txtClient_0")->setText(QStringLiteral("测试%1").arg(run));
+            control<QLineEdit>(bench, "txtClient_2")->setText(QStringLiteral("南京路%1号").arg(run));
+            control<QLineEdit>(bench, "txtClient_6")->setText(QStringLiteral("东方公司"));
+            control<QDateTimeEdit>(bench, "dtpStartTime")->setDateTime(at);
+            for (int row = 1; row <= 3; ++row) {
+                rooms->setRow(row);
+                add->click();
+            }
+            if (control<Grid>(bench, "msgTitle1")->Rows() != 4) die(QStringLiteral("three rooms were not chosen"));
+        },
+        [&] {
+            control<QPushButton>(bench, "cmdOK")->click();
+            return 0;
+        },
+        &r.rows, [&] { return stored(phoneOf("199", run)); });
+    r.rss = rssMb();
+    SetWaitFactor(wait);
+    const QStringList chosen = {rooms->TextMatrix(1, 1), rooms->TextMatrix(2, 1), rooms->TextMatrix(3, 1)};
+    forms().unloadAll();
+    Sqlite db(dbPath);
+    sqlite3_stmt* client = db.prepare(QStringLiteral(
+        "insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    sqlite3_stmt* booking = db.prepare(
+        QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, 登记时间, "
+                       "登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString time = at.toString(QLatin1String(kTime));
+    const QString taken = now.toString(QLatin1String(kTime));
+    int rawRun = 0;
+    int raw = 0;
+    r.raw = timed(
+        runs, r.operation, [&] { ++rawRun; },
+        [&] {
+            const QString phone = phoneOf("198", rawRun);
+            const QString name = QStringLiteral("测试%1").arg(rawRun);
+            const QString address = QStringLiteral("南京路%1号").arg(rawRun);
+            db.exec("begin");
+            if (db.rows(QStringLiteral("select * from Client where 电话1=? or 电话2=?"), {phone, phone}) != 0)
+                die(QStringLiteral("the raw booking's phone is taken"));
+            bindTexts(client,
+                      {name, phone, address, QString(), QStringLiteral("东方公司"), QString(), QString(), taken});
+            for (const QString& room : chosen)
+                bindTexts(booking, {name, phone, address, QString(), QStringLiteral("东方公司"), QStringLiteral("1"),
+                                    room, time, QString(), taken, QString(), QStringLiteral("预订"), QString()});
+            db.exec("commit");
+            return 0;
+        },
+        &raw, [&] { return stored(phoneOf("198", rawRun)); });
+    sqlite3_finalize(client);
+    sqlite3_finalize(booking);
+    check(r, raw);
+    if (raw != 4) die(QStringLiteral("a three-room booking of a new client stored %1 rows, not 4").arg(raw));
+    return r;
+}
+
+// From constructing the sign-in window to the main window shown, the simulated box running: the
+// administrator picked, his password typed and 确 定 pressed. The password check is a deliberately
+// slow hash: it is timed on its own, and for the row the administrator's hash is one of the least
+// cost (restored afterwards). Beside it SQLite reads what the sign-in reads.
+Result loginToMainWindow(const QString& dbPath, int runs) {
+    Result r;
+    const Loaded<std::optional<Operator>> admin = Operators::find(QStringLiteral("管理员"));
+    if (!admin.ok || !admin->has_value()) die(QStringLiteral("no administrator to sign in"));
+    const QString hash = (*admin)->passwordHash;
+    int verified = 0;
+    const double hashing = timed(
+        runs, QStringLiteral("password check"), nullptr, [&] { return Password::verify(QString(), hash) ? 1 : 0; },
+        &verified);
+    if (verified != 1) die(QStringLiteral("the administrator's empty password does not verify"));
+    char cheap[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 ||
+        crypto_pwhash_str(cheap, "", 0, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0)
+        die(QStringLiteral("no password hash"));
+    auto storeHash = [&](const QString& h) {
+        Sqlite db(dbPath);
+        sqlite3_stmt* st = db.prepare(QStringLiteral("update sysUser set 密码=? where 用户名=?"));
+        bindTexts(st, {h, QStringLiteral("管理员")});
+        sqlite3_finalize(st);
+    };
+    storeHash(QString::fromLatin1(cheap));
+    r.operation =
+        QStringLiteral("login → main window (simulated box; the password check, %1 ms, left out)").arg(ms(hashing));
+    CallerIdBackend = QStringLiteral("sim");
+    Form1* shown = nullptr;
+    auto closeMain = [&] {
+        delete shown;
+        shown = nullptr;
+        forms().unloadAll();
+        QApplication::processEvents();
+    };
+    r.program = timed(
+        runs, r.operation, closeMain,
+        [&] {
+            frmLogin login;
+            QObject::connect(&login, &frmLogin::signedIn, [&] {
+                shown = new Form1;
+                shown->setAttribute(Qt::WA_DeleteOnClose, false);
+                shown->show();
+            });
+            login.show();
+            control<QComboBox>(&login, "cboUser")->setEditText(QStringLiteral("管理员"));
+            control<QLineEdit>(&login, "txtPsw")->setText(QString());
+            control<QPushButton>(&login, "cmdOK")->click();
+            QApplication::processEvents();
+            return shown && shown->isVisible() && !login.isVisible() ? 1 : 0;
+        },
+        &r.rows);
+    r.rss = rssMb();
+    closeMain();
+    storeHash(hash);
+    CallerIdBackend.clear();
+    Sqlite db(dbPath);
+    int raw = 0;
+    r.raw = timed(
+        runs, r.operation, nullptr,
+        [&] {
+            db.rows(QStringLiteral("select * from sysUser"), {});
+            return db.rows(QStringLiteral("select * from sysUser where 用户名=?"), {QStringLiteral("管理员")});
+        },
+        &raw);
+    check(r, raw);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -598,17 +759,26 @@ int main(int argc, char** argv) {
     const QString path = ProgramFolder::databasePath();
     QElapsedTimer made;
     made.start();
-    generate(path, scale, now);
+    // A database named with --db is generated once and then reused; the run works on a copy of it.
+    const bool reused = !out.isEmpty() && QFile::exists(out);
+    if (out.isEmpty()) {
+        generate(path, scale, now);
+    } else {
+        if (!reused) generate(out, scale, now);
+        QFile::remove(path);
+        if (!QFile::copy(out, path)) die(QStringLiteral("cannot copy ") + out);
+    }
     const Sizes n = sizesAt(scale);
     QTextStream cout(stdout);
-    cout << QStringLiteral("generated scale %1 (%2 rooms, %3 clients, %4 bookings, %5 today, %6 calls) in %7 ms\n\n")
+    cout << QStringLiteral("%8 scale %1 (%2 rooms, %3 clients, %4 bookings, %5 today, %6 calls) in %7 ms\n\n")
                 .arg(scale)
                 .arg(n.rooms)
                 .arg(n.clients)
                 .arg(n.bookings)
                 .arg(n.today)
                 .arg(n.calls)
-                .arg(made.elapsed());
+                .arg(made.elapsed())
+                .arg(reused ? QStringLiteral("reused %1 of").arg(out) : QStringLiteral("generated"));
     cout.flush();
 
     QString error;
@@ -626,6 +796,8 @@ int main(int argc, char** argv) {
     results << workbenchOpen(path, runs, now);
     results << reminderPass(path, runs, now);
     results << roomMarks(runs);
+    results << saveBooking(path, runs, now);
+    results << loginToMainWindow(path, runs);
     results << callPruning(path, runs, n, now);
     forms().unloadAll();
     Db::close();

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// What a Grid shows, kept compactly: per data row its cell texts packed in one string, its hidden key
+// and only the colours and alignments that were set on one of its cells. Data rows are counted from
+// 0 here (the grid's row 1 is row 0); the header row is the model's horizontal header.
+//
+// The view sees the rows in pages: rowCount() is the rows handed to the view so far, which grows
+// with fetchMore() (or exposeUpTo()), while every function below that takes a row reaches every row.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int Page = 256;
+
+    explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    int rows() const { return int(m_rows.size()); }
+    int exposed() const { return m_exposed; }
+    // Hands the view at least `count` rows (as far as there are).
+    void exposeUpTo(int count);
+
+    void setRows(int rows); // new rows are empty
+    void setColumns(int cols);
+    // Every data row at once: texts (as many as there are columns) and keys (none: no keys). When
+    // `numbered`, column 0 holds the row's number from 1 and each row's texts start at column 1.
+    void setAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered = false);
+    void insertAt(int row, const QStringList& cells);
+    void removeAt(int row);
+    void clearRow(int row); // texts, key and colours; alignments stay
+
+    QString text(int row, int col) const;
+    void setText(int row, int col, const QString& text);
+    QString header(int col) const { return m_headers.value(col); }
+    void setHeader(int col, const QString& text);
+    QVariant key(int row) const;
+    void setKey(int row, const QVariant& key);
+
+    void setColumnAlignment(int col, Qt::Alignment a); // overrides every cell's own in that column
+    void setAlignment(int row, int col, Qt::Alignment a);
+    void setHeaderAlignment(int col, Qt::Alignment a);
+    void setHeaderForeground(int col, const QColor& c);
+    QColor background(int row, int col) const; // invalid: none of its own
+    void setBackground(int row, int col, const QColor& c);
+    void setForeground(int row, int col, const QColor& c);
+    // Both colours of the cells of `row` from column `from` to the last.
+    void setRowColours(int row, int from, const QColor& back, const QColor& fore);
+    QColor fixedColor() const { return m_fixed; }
+    void setFixedColor(const QColor& c); // column 0's colour; drops column 0's own colours
+
+    // Moves whole rows into the order of `less` on `col` (stable); the new place of every old row.
+    // The view is handed rows far enough for row `keep` (if any) to stay within them.
+    std::vector<int> sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less,
+                              int keep = -1);
+
+private:
+    // Colours are numbers into m_colours (0: none), alignments carry Set (0: none).
+    struct CellStyle {
+        quint16 col;
+        quint16 align;
+        quint32 back;
+        quint32 fore;
+    };
+    struct Row {
+        QString cells; // per cell: its length (one or two QChars) and its text
+        QVariant key;
+        std::vector<CellStyle> styles; // by column, only cells with a style
+    };
+    static constexpr quint16 AlignSet = 0x8000;
+
+    quint32 colourNumber(const QColor& c);
+    QColor colour(quint32 number) const { return number ? m_colours.at(number - 1) : QColor(); }
+    CellStyle* style(int row, int col, bool create);
+    const CellStyle* style(int row, int col) const;
+    void dropEmptyStyle(int row, int col);
+    void changed(int row, int col, int role);
+    void grow(int rows);
+    void shrink(int rows);
+    void released(std::size_t rows);
+
+    std::vector<Row> m_rows;
+    int m_exposed = 0;
+    int m_cols = 0;
+    QStringList m_headers;
+    QHash<int, Qt::Alignment> m_headerAlign;
+    QHash<int, QColor> m_headerFore;
+    QHash<int, Qt::Alignment> m_colAlign;
+    std::vector<QColor> m_colours;
+    QColor m_fixed{0xC0, 0xC0, 0xC0};
+};
