@@ -234,7 +234,15 @@ QVariant Recordset::field(int position) {
 
 QVariant Recordset::field(const QString& name) {
     if (isEOF()) return {};
-    return m_query->value(name);
+    // Looking a name up in the query's record builds the record each time; the positions are
+    // read once (the first of equal names wins, as the record's own look-up does).
+    if (m_columns.isEmpty()) {
+        const QSqlRecord record = m_query->record();
+        for (int i = record.count() - 1; i >= 0; --i)
+            m_columns.insert(record.fieldName(i).toLower(), i);
+    }
+    const auto it = m_columns.constFind(name.toLower());
+    return it == m_columns.constEnd() ? QVariant() : m_query->value(*it);
 }
 
 int Recordset::fieldCount() {

@@ -6,6 +6,7 @@
 // values in order. The message follows the program's own convention: "<first word> query successful"
 // for an action statement, the record count for a query, "查询错误: <engine text>" on failure.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -88,6 +89,7 @@ private:
     QString m_sql;
     QVariantList m_values;
     std::optional<QSqlQuery> m_query;
+    QHash<QString, int> m_columns; // name → position, read once from the result's columns
     bool m_executed = false;
     bool m_onRow = false;
     bool m_closed = false;
