@@ -1,4 +1,5 @@
 #include "bookings/queries.h"
+#include "core/db/database.h"
 
 #include "bookings/bookinggrid.h"
 #include "core/state.h"
@@ -33,8 +34,9 @@ QString bound(const QDateTimeEdit* picker) {
 }
 
 // A contains search: % and _ in the text keep their wildcard meaning.
+// What the operator typed, found anywhere; '%' and '_' are letters here.
 QString contains(const QString& text) {
-    return QStringLiteral("%") + text + QStringLiteral("%");
+    return Db::containingPattern(text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "bookings/workbench.h"
 #include "core/db/changefeed.h"
+#include "core/db/database.h"
 #include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
@@ -429,7 +430,7 @@ void Form3::nameSearch() {
         return;
     }
     const QString n = txtClient[0]->text().trimmed();
-    const Loaded<QList<Client>> found = Clients::findByName(QStringLiteral("%") + n + QStringLiteral("%"));
+    const Loaded<QList<Client>> found = Clients::findByName(Db::containingPattern(n));
     if (!found.ok) return;
     if (found->size() == 1) {
         fillFromClientRecord(found->first());

@@ -1,6 +1,7 @@
 // The workbench's name search among the clients: the `like` pattern as given, every column of each
 // match, in table order, and a failed read that is not "nobody of that name".
 
+#include "core/db/database.h"
 #include "core/stores/clients.h"
 #include "support/testsupport.h"
 
@@ -38,6 +39,35 @@ private slots:
             QVERIFY(c.key > 0);
             QCOMPARE(QStringList({c.phone, c.address, c.type, c.organisation, c.phone2, c.remark, c.registered}),
                      QStringList({"138", "北京", "经理", "华信", "139", "常客", "2024-01-01 08:00"}));
+        }
+    }
+
+    // What the operator types is looked for as typed: '%', '_' and '\' are letters, never
+    // wildcards, and letters A to Z match in either case, on both engines.
+    void typedTextIsLetters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("underscore") << "_" << QStringList{"a_b"};
+        QTest::newRow("percent") << "%" << QStringList{"100%纯"};
+        QTest::newRow("backslash") << "\\" << QStringList{"c\\d"};
+        QTest::newRow("other case") << "A_B" << QStringList{"a_b"};
+        QTest::newRow("plain") << "b" << QStringList{"a_b", "axb"};
+    }
+    void typedTextIsLetters() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, names);
+        TestHome home;
+        for (const char* name : {"a_b", "axb", "100%纯", "1000纯", "c\\d", "cd"})
+            Exec(QStringLiteral("insert into Client (姓名) values (?)"), {QString::fromUtf8(name)});
+        const auto searched = Clients::search(Clients::SearchField::Name, typed);
+        const auto byName = Clients::findByName(Db::containingPattern(typed));
+        QVERIFY(searched.ok && byName.ok);
+        for (const auto* found : {&searched, &byName}) {
+            QStringList got;
+            for (const Client& c : found->value)
+                got << c.name;
+            got.sort();
+            QCOMPARE(got, names);
         }
     }
 

@@ -478,6 +478,20 @@ bool isServer() {
     return g_configured && g_url.isServer();
 }
 
+QString likeBound() {
+    return isServer() ? QStringLiteral("ilike ? escape '\\'") : QStringLiteral("like ? escape '\\'");
+}
+
+QString containingPattern(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 QString tempTable(const QString& name) {
     return (isServer() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + name;
 }

@@ -135,6 +135,13 @@ QString tempTable(const QString& name);
 // payload is the table's name as the program writes it). Written rows of a transaction are told
 // once, at its commit, and only if it commits.
 inline const QString kChangeChannel = QStringLiteral("lhdesk_changes");
+// The comparison of a column with a bound LIKE pattern, "like ? escape '\'" ("ilike" on a server,
+// which matches letters A to Z in either case as the embedded database's like does); `\` in the
+// pattern escapes '%', '_' and itself.
+QString likeBound();
+// The pattern that finds `text` anywhere in a column, its '%', '_' and '\' taken as the letters
+// the operator typed.
+QString containingPattern(const QString& text);
 // The table a writing statement (insert into / update / delete from) writes, as Schema names it;
 // empty for anything else.
 QString writtenTable(const QString& sql);

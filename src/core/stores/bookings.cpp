@@ -78,14 +78,15 @@ Loaded<QList<Booking>> arrivingFor(ClientField field, const QString& pattern, co
     const QString column = field == ClientField::Name      ? QStringLiteral("姓名")
                            : field == ClientField::Address ? QStringLiteral("地址")
                                                            : QStringLiteral("电话1");
-    return readBookings(
-        QStringLiteral("select * from DinnerList where %1 like ? and  时间 >=? and 时间 <=? order by 时间").arg(column),
-        {pattern, from, to});
+    return readBookings(QStringLiteral("select * from DinnerList where %1 %2 and  时间 >=? and 时间 <=? order by 时间")
+                            .arg(column, Db::likeBound()),
+                        {pattern, from, to});
 }
 
 Loaded<QList<Booking>> arrivingInRoom(const QString& pattern, const QString& from, const QString& to) {
     return readBookings(
-        QStringLiteral("select * from DinnerList where 房间 like ? and  (时间 >=? and 时间 <=?) order by 时间"),
+        QStringLiteral("select * from DinnerList where 房间 %1 and  (时间 >=? and 时间 <=?) order by 时间")
+            .arg(Db::likeBound()),
         {pattern, from, to});
 }
 

@@ -29,7 +29,7 @@ Loaded<QList<Client>> findByPhone(const QString& phone) {
 }
 
 Loaded<QList<Client>> findByName(const QString& pattern) {
-    return ReadRows<QList<Client>>(QStringLiteral("select * from Client where 姓名  like  ?"), {pattern},
+    return ReadRows<QList<Client>>(QStringLiteral("select * from Client where 姓名 %1").arg(Db::likeBound()), {pattern},
                                    [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
 }
 
@@ -39,28 +39,30 @@ Loaded<QList<Client>> newest() {
 }
 
 Loaded<QList<Client>> search(SearchField field, const QString& text) {
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    // What the operator typed is looked for as typed: '%' and '_' are letters here.
+    const QString pattern = Db::containingPattern(text);
+    const QString like = Db::likeBound();
     QString sql;
     QVariantList values{pattern};
     switch (field) {
     case SearchField::Name:
-        sql = QStringLiteral("select * from Client where 姓名 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 姓名 %1 order by 客户编号").arg(like);
         break;
     case SearchField::Address:
-        sql = QStringLiteral("select * from Client where 地址 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 地址 %1 order by 客户编号").arg(like);
         break;
     case SearchField::Organisation:
-        sql = QStringLiteral("select * from Client where 单位 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 单位 %1 order by 客户编号").arg(like);
         break;
     case SearchField::Type:
-        sql = QStringLiteral("select * from Client where 职务 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 职务 %1 order by 客户编号").arg(like);
         break;
     case SearchField::Phone:
-        sql = QStringLiteral("select * from Client where 电话1 like ? or 电话2 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 电话1 %1 or 电话2 %1 order by 客户编号").arg(like);
         values << pattern;
         break;
     case SearchField::Registered:
-        sql = QStringLiteral("select * from Client where 登记时间 like ? order by 客户编号");
+        sql = QStringLiteral("select * from Client where 登记时间 %1 order by 客户编号").arg(like);
         break;
     }
     return ReadRows<QList<Client>>(sql, values, [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
