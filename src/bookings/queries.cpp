@@ -34,7 +34,6 @@ QString bound(const QDateTimeEdit* picker) {
 }
 
 // A contains search: % and _ in the text keep their wildcard meaning.
-// What the operator typed, found anywhere; '%' and '_' are letters here.
 QString contains(const QString& text) {
     return Db::containingPattern(text);
 }

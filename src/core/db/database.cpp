@@ -479,17 +479,11 @@ bool isServer() {
 }
 
 QString likeBound() {
-    return isServer() ? QStringLiteral("ilike ? escape '\\'") : QStringLiteral("like ? escape '\\'");
+    return isServer() ? QStringLiteral("ilike ? escape ''") : QStringLiteral("like ?");
 }
 
 QString containingPattern(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
 QString tempTable(const QString& name) {

@@ -135,12 +135,12 @@ QString tempTable(const QString& name);
 // payload is the table's name as the program writes it). Written rows of a transaction are told
 // once, at its commit, and only if it commits.
 inline const QString kChangeChannel = QStringLiteral("lhdesk_changes");
-// The comparison of a column with a bound LIKE pattern, "like ? escape '\'" ("ilike" on a server,
-// which matches letters A to Z in either case as the embedded database's like does); `\` in the
-// pattern escapes '%', '_' and itself.
+// The comparison of a column with a bound LIKE pattern that matches on a server as on the embedded
+// database: "like ?" there; "ilike ? escape ''" on a server (letters A to Z in either case, and a
+// backslash is a plain letter, as in SQLite's like).
 QString likeBound();
-// The pattern that finds `text` anywhere in a column, its '%', '_' and '\' taken as the letters
-// the operator typed.
+// The pattern that finds `text` anywhere in a column. Wildcards the operator typed (% and _) keep
+// their meaning, as the desk's searches always had them.
 QString containingPattern(const QString& text);
 // The table a writing statement (insert into / update / delete from) writes, as Schema names it;
 // empty for anything else.

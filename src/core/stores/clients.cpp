@@ -39,7 +39,6 @@ Loaded<QList<Client>> newest() {
 }
 
 Loaded<QList<Client>> search(SearchField field, const QString& text) {
-    // What the operator typed is looked for as typed: '%' and '_' are letters here.
     const QString pattern = Db::containingPattern(text);
     const QString like = Db::likeBound();
     QString sql;
