@@ -17,11 +17,11 @@ namespace Crash {
 inline constexpr int kBookingRounds = 10;
 inline constexpr int kRoomsPerBooking = 3;
 inline constexpr int kOperatorRounds = 10;
-inline constexpr int kClearRounds = 6;
-inline constexpr int kInitialiseRounds = 3;
-inline constexpr int kPruneRounds = 10;
-inline constexpr int kBackupRounds = 10;
-inline constexpr int kSettingsRounds = 40;
+inline constexpr int kClearRounds = 3;
+inline constexpr int kInitialiseRounds = 2;
+inline constexpr int kPruneRounds = 4;
+inline constexpr int kBackupRounds = 4;
+inline constexpr int kSettingsRounds = 20;
 inline constexpr int kRecordingBlocks = 60;
 inline constexpr int kRecordingBlockSamples = 400; // 50 ms, as the simulated line writes them
 

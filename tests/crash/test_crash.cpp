@@ -17,6 +17,7 @@
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -228,6 +229,15 @@ QString checkRecording(bool finished) {
 }
 
 QString checkSettings(bool finished, bool written) {
+    // The program starts again more than a second after it was killed: what it finds then is a lock
+    // file that old.
+    const QString lock = ProgramFolder::settingsPath() + QStringLiteral(".lock");
+    if (QFile::exists(lock)) {
+        QFile f(lock);
+        if (!f.open(QIODevice::ReadWrite) ||
+            !f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime))
+            return QStringLiteral("cannot age the lock file");
+    }
     QSettings s(ProgramFolder::settingsPath(), QSettings::IniFormat);
     s.allKeys();
     if (s.status() != QSettings::NoError) return QStringLiteral("the settings file does not read");
