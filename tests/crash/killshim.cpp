@@ -6,10 +6,7 @@
 //
 //   LHDESK_KILL_AT=N        the process kills itself with SIGKILL at point N, before the call runs
 //   LHDESK_COUNT_WRITES=F   at exit, the number of points passed is written to the file F
-//   LHDESK_FULL_AFTER=B     regular-file writes fail with ENOSPC once B bytes were written (a full
-//                           disk), and fsync of a descriptor written short fails too
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +21,6 @@ namespace {
 
 long long g_points = 0;
 long long g_killAt = 0;
-long long g_fullAfter = -1;
-long long g_bytes = 0;
 const char* g_countFile = nullptr;
 
 long long envNumber(const char* name, long long fallback) {
@@ -35,7 +30,6 @@ long long envNumber(const char* name, long long fallback) {
 
 __attribute__((constructor)) void start() {
     g_killAt = envNumber("LHDESK_KILL_AT", 0);
-    g_fullAfter = envNumber("LHDESK_FULL_AFTER", -1);
     g_countFile = std::getenv("LHDESK_COUNT_WRITES");
 }
 
@@ -57,26 +51,8 @@ bool regularFile(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// How many of `wanted` bytes the full disk still takes; -1 (errno ENOSPC) when none.
-ssize_t room(size_t wanted) {
-    if (g_fullAfter < 0 || wanted == 0) return ssize_t(wanted);
-    const long long left = g_fullAfter - g_bytes;
-    if (left <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ssize_t(size_t(left) < wanted ? size_t(left) : wanted);
-}
-
 template <class F> F real(F, const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-size_t total(const struct iovec* iov, int n) {
-    size_t t = 0;
-    for (int i = 0; i < n; ++i)
-        t += iov[i].iov_len;
-    return t;
 }
 
 } // namespace
@@ -85,62 +61,32 @@ extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t n) {
     static auto next = real(&write, "write");
-    if (!regularFile(fd)) return next(fd, buf, n);
-    point();
-    const ssize_t allowed = room(n);
-    if (allowed < 0) return -1;
-    const ssize_t r = next(fd, buf, size_t(allowed));
-    if (r > 0) g_bytes += r;
-    return r;
+    if (regularFile(fd)) point();
+    return next(fd, buf, n);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
     static auto next = real(&pwrite, "pwrite");
-    if (!regularFile(fd)) return next(fd, buf, n, offset);
-    point();
-    const ssize_t allowed = room(n);
-    if (allowed < 0) return -1;
-    const ssize_t r = next(fd, buf, size_t(allowed), offset);
-    if (r > 0) g_bytes += r;
-    return r;
+    if (regularFile(fd)) point();
+    return next(fd, buf, n, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) {
     static auto next = real(&pwrite64, "pwrite64");
-    if (!regularFile(fd)) return next(fd, buf, n, offset);
-    point();
-    const ssize_t allowed = room(n);
-    if (allowed < 0) return -1;
-    const ssize_t r = next(fd, buf, size_t(allowed), offset);
-    if (r > 0) g_bytes += r;
-    return r;
+    if (regularFile(fd)) point();
+    return next(fd, buf, n, offset);
 }
 
-// Vector writes are counted as one point; on a full disk they fail whole (as a short write would).
 ssize_t writev(int fd, const struct iovec* iov, int n) {
     static auto next = real(&writev, "writev");
-    if (!regularFile(fd)) return next(fd, iov, n);
-    point();
-    if (room(total(iov, n)) < ssize_t(total(iov, n))) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const ssize_t r = next(fd, iov, n);
-    if (r > 0) g_bytes += r;
-    return r;
+    if (regularFile(fd)) point();
+    return next(fd, iov, n);
 }
 
 ssize_t pwritev(int fd, const struct iovec* iov, int n, off_t offset) {
     static auto next = real(&pwritev, "pwritev");
-    if (!regularFile(fd)) return next(fd, iov, n, offset);
-    point();
-    if (room(total(iov, n)) < ssize_t(total(iov, n))) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const ssize_t r = next(fd, iov, n, offset);
-    if (r > 0) g_bytes += r;
-    return r;
+    if (regularFile(fd)) point();
+    return next(fd, iov, n, offset);
 }
 
 int fsync(int fd) {

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -250,10 +251,14 @@ QString checkSettings(bool finished, bool written) {
     if (!known) return QStringLiteral("the setting holds \"%1\"").arg(v);
     if (finished && written && v != Crash::settingsValue(Crash::kSettingsRounds))
         return QStringLiteral("not the last value");
-    // And the next write goes through (no lock left behind that holds it up).
+    // And the next write goes through at once (no lock left behind that holds it up).
+    QElapsedTimer waited;
+    waited.start();
     if (!WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, Crash::kSettingsValue, REG_SZ, QStringLiteral("7")) ||
         ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, Crash::kSettingsValue) != QStringLiteral("7"))
         return QStringLiteral("the settings cannot be written again");
+    if (waited.elapsed() > 2000)
+        return QStringLiteral("the next settings write waited %1 ms for a lock left behind").arg(waited.elapsed());
     return {};
 }
 
