@@ -1,6 +1,11 @@
 #include "core/callerid/wavfile.h"
 
+#include <QFileInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <numbers>
@@ -33,9 +38,37 @@ WavWriter::~WavWriter() {
 
 bool WavWriter::open(const QString& path) {
     close();
+    m_samples = 0;
+    // The file only appears under its name once it holds its header: a program killed in between
+    // leaves no empty recording behind. The header goes into an unnamed file of the same folder,
+    // which is then linked in under the name (refused when the name is taken). A file system
+    // without unnamed files gets the file created under its name and the header written after.
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const QByteArray h = header(0);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::write(fd, h.constData(), size_t(h.size())) != h.size()) {
+            ::close(fd);
+            return false;
+        }
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_file.setFileName(path);
+            if (m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+            ::close(fd);
+            QFile::remove(path);
+            return false;
+        }
+        const int why = errno;
+        ::close(fd);
+        if (why == EEXIST) return false;
+        // Without /proc the unnamed file cannot be linked in: the named way below.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return false;
+    }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    m_samples = 0;
     // The header reaches the disk before the recording counts as started: a file that stays
     // empty must be reported, not shown as a recording.
     if (m_file.write(header(0)) != 44 || !m_file.flush()) {
@@ -58,13 +91,9 @@ void WavWriter::append(const qint16* samples, qint64 count) {
 
 void WavWriter::writeSizes() {
     const quint32 dataBytes = quint32(qMin<qint64>(m_samples * 2, 0xFFFFFFFFLL - 36));
-    char b[4];
-    qToLittleEndian<quint32>(36 + dataBytes, b);
-    m_file.seek(4);
-    m_file.write(b, 4);
-    qToLittleEndian<quint32>(dataBytes, b);
-    m_file.seek(40);
-    m_file.write(b, 4);
+    // The whole header in one write: both sizes change together, whenever the writer is stopped.
+    m_file.seek(0);
+    m_file.write(header(dataBytes));
     m_file.seek(44 + m_samples * 2);
     m_file.flush();
 }

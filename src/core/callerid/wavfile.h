@@ -10,8 +10,9 @@ public:
     static constexpr int kSampleRate = 8000;
 
     ~WavWriter();
-    // Creates the file, never replacing one that exists. False when it cannot be created or its
-    // header cannot be written to disk (a full disk, a file size limit): nothing is left behind then.
+    // Creates the file, never replacing one that exists; it appears under its name with its header
+    // already written. False when it cannot be created or its header cannot be written to disk (a
+    // full disk, a file size limit): nothing is left behind then.
     bool open(const QString& path);
     bool isOpen() const { return m_file.isOpen(); }
     void append(const qint16* samples, qint64 count);

@@ -3,8 +3,11 @@
 
 #include "core/system/programfolder.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -22,6 +25,19 @@ QSettings store() {
     return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat);
 }
 
+// QSettings takes a lock file beside the settings file for every write and writes its owner into it
+// at once. A program killed in between leaves the lock file empty, naming no owner, and every later
+// write would wait until it is 30 seconds old: an empty lock file older than a second is such a
+// leftover and is removed.
+void removeAbandonedLock() {
+    const QString lock = ProgramFolder::settingsPath() + QStringLiteral(".lock");
+    const QFileInfo info(lock);
+    if (info.exists() && info.size() == 0 && info.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000) {
+        qCWarning(lcData).noquote() << "removing the abandoned settings lock" << lock;
+        QFile::remove(lock);
+    }
+}
+
 qsizetype ansiLength(const QString& text) {
     QStringEncoder gbk("GBK");
     if (!gbk.isValid()) return text.toUtf8().size();
@@ -36,6 +52,7 @@ bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueNam
     s.beginGroup(groupOf(root, keyPath));
     s.setValue(valueName, data);
     s.endGroup();
+    removeAbandonedLock();
     s.sync();
     // A format error is a line of the old file that could not be read; the file is written
     // without it, so only an access error means the value was not saved.

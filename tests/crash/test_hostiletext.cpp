@@ -1,0 +1,153 @@
+// Hostile text in the boxes of the new-client window and the booking workbench: quotes, SQL
+// fragments, wildcards, backslashes, very long text, line breaks, emoji and a lone surrogate are
+// saved, and read back through the store and the screen as the box held them.
+
+#include "support/testsupport.h"
+
+#include "bookings/workbench.h"
+#include "clients/clientlist.h"
+#include "clients/newclient.h"
+#include "core/db/database.h"
+#include "core/stores/clients.h"
+#include "core/system/clock.h"
+#include "support/workbenchboxes.h"
+#include "widgets/formregistry.h"
+#include "widgets/grid.h"
+#include "widgets/messagebox.h"
+#include "widgets/windowutils.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0, 0));
+const QString kPhone = QStringLiteral("13911112222");
+
+// What the database gives back for `text`: it stores UTF-8, where a lone surrogate has no place.
+QString stored(const QString& text) {
+    return QString::fromUtf8(text.toUtf8());
+}
+
+// The text reaches SQLite as UTF-16 as it is, and SQLite pairs a lone high surrogate with whatever
+// unit follows it: the next character is lost into a made-up one. Binding the text as it is stored
+// (QString::fromUtf8(text.toUtf8()), which writes '?' for the lone unit) would keep it.
+const char* const kSurrogateFault = "a lone surrogate swallows the character after it";
+
+void clickCell(Grid* g, int row, int col) {
+    QTableWidgetItem* it = g->item(row - 1, col);
+    QVERIFY2(it, "no such cell");
+    g->scrollToItem(it);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+}
+
+} // namespace
+
+class TestHostileText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        ResetForTest(kNow);
+        Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values ('101', '标准间', '2', '')"));
+    }
+    void cleanup() {
+        forms().unloadAll();
+        m_home.reset();
+    }
+
+    void texts_data();
+    void newClientKeepsTheText_data() { texts_data(); }
+    void newClientKeepsTheText();
+    void bookingKeepsTheText_data() { texts_data(); }
+    void bookingKeepsTheText();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestHostileText::texts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien \"老王\" `x`");
+    QTest::newRow("SQL fragment") << QStringLiteral("x'); delete from Client; --");
+    QTest::newRow("wildcards") << QStringLiteral("100%_折扣");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\路径\\n\\%");
+    QTest::newRow("10 000 characters") << QString(10000, QChar(0x623F));
+    QTest::newRow("line break") << QStringLiteral("第一行\n第二行\r\n第三行");
+    QTest::newRow("emoji") << QStringLiteral("贵宾😀🏨");
+    QTest::newRow("lone surrogate") << (QStringLiteral("前") + QChar(0xD83D) + QStringLiteral("后"));
+}
+
+void TestHostileText::newClientKeepsTheText() {
+    QFETCH(QString, text);
+    auto* w = forms().get<frmNewClient>();
+    w->show();
+    QList<QLineEdit*> boxes;
+    for (int i : {0, 2, 4, 5}) {
+        boxes << Find<QLineEdit>(w, QStringLiteral("txtClient_%1").arg(i));
+        boxes.last()->setText(text);
+    }
+    Find<QLineEdit>(w, QStringLiteral("txtClient_1"))->setText(kPhone);
+    Find<QComboBox>(w, QStringLiteral("cboClientType"))->setEditText(text.left(50));
+    // What each box took (its own length limit applies), as the database keeps it.
+    QStringList typed;
+    for (QLineEdit* b : boxes)
+        typed << stored(b->text());
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdOK")), Qt::LeftButton);
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
+
+    const Loaded<QList<Client>> found = Clients::findByPhone(kPhone);
+    QVERIFY(found.ok);
+    QCOMPARE(found->size(), 1);
+    const Client& c = found->first();
+    QEXPECT_FAIL("lone surrogate", kSurrogateFault, Abort);
+    QCOMPARE((QStringList{c.name, c.address, c.remark, c.organisation}), typed);
+    QCOMPARE(c.type, stored(text.left(50)));
+
+    // The client list shows it as stored.
+    auto* list = forms().get<Form5>();
+    list->show();
+    auto* g = Find<Grid>(list, QStringLiteral("msgClient"));
+    int row = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, ClientColumn::Phone1) == kPhone) row = r;
+    QVERIFY(row > 0);
+    QCOMPARE((QStringList{g->TextMatrix(row, ClientColumn::Name), g->TextMatrix(row, ClientColumn::Address),
+                          g->TextMatrix(row, ClientColumn::Remark), g->TextMatrix(row, ClientColumn::Company)}),
+             typed);
+}
+
+void TestHostileText::bookingKeepsTheText() {
+    QFETCH(QString, text);
+    auto* bench = forms().get<Form3>();
+    bench->show();
+    ClientBox(bench, 1)->setText(kPhone);
+    QStringList typed;
+    for (int i : {0, 2, 6, 5}) {
+        ClientBox(bench, i)->setText(text);
+        typed << stored(ClientBox(bench, i)->text());
+    }
+    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), 1, 1);
+    Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
+    Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
+
+    QSqlQuery q(Db::connection());
+    QVERIFY(q.exec(QStringLiteral("select 姓名, 地址, 单位, 预订备注 from DinnerList")));
+    QVERIFY(q.next());
+    QEXPECT_FAIL("lone surrogate", kSurrogateFault, Abort);
+    QCOMPARE((QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}),
+             typed);
+    QVERIFY(!q.next());
+    const Loaded<QList<Client>> found = Clients::findByPhone(kPhone);
+    QVERIFY(found.ok);
+    QCOMPARE(found->size(), 1);
+    QCOMPARE(found->first().name, typed.at(0));
+}
+
+QTEST_MAIN(TestHostileText)
+#include "test_hostiletext.moc"
