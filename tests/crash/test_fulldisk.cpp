@@ -110,13 +110,6 @@ void setModes(const QString& folder, bool readOnly) {
         SetMode(e, QFileInfo(e).isDir() ? (readOnly ? 0555 : 0755) : (readOnly ? 0444 : 0644));
 }
 
-void clickCell(Grid* g, int row, int col) {
-    QTableWidgetItem* it = g->item(row - 1, col);
-    QVERIFY2(it, "no such cell");
-    g->scrollToItem(it);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
-}
-
 } // namespace
 
 class TestFullDisk : public QObject {
@@ -228,7 +221,7 @@ void TestFullDisk::saveFailsAndKeepsWhatWasStored() {
             ClientBox(window, 1)->setText(QStringLiteral("13911112222"));
             ClientBox(window, 0)->setText(QStringLiteral("李四"));
             auto* rooms = Find<Grid>(window, QStringLiteral("msgTitle"));
-            clickCell(rooms, 1, 1);
+            ClickCell(rooms, 1, 1);
             Find<QPushButton>(window, QStringLiteral("Command2"))->click();
             Find<QPushButton>(window, QStringLiteral("cmdOK"))->click();
         } else if (action == QLatin1String("client")) {

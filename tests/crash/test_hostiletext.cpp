@@ -32,18 +32,6 @@ QString stored(const QString& text) {
     return QString::fromUtf8(text.toUtf8());
 }
 
-// The text reaches SQLite as UTF-16 as it is, and SQLite pairs a lone high surrogate with whatever
-// unit follows it: the next character is lost into a made-up one. Binding the text as it is stored
-// (QString::fromUtf8(text.toUtf8()), which writes '?' for the lone unit) would keep it.
-const char* const kSurrogateFault = "a lone surrogate swallows the character after it";
-
-void clickCell(Grid* g, int row, int col) {
-    QTableWidgetItem* it = g->item(row - 1, col);
-    QVERIFY2(it, "no such cell");
-    g->scrollToItem(it);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
-}
-
 } // namespace
 
 class TestHostileText : public QObject {
@@ -104,7 +92,6 @@ void TestHostileText::newClientKeepsTheText() {
     QVERIFY(found.ok);
     QCOMPARE(found->size(), 1);
     const Client& c = found->first();
-    QEXPECT_FAIL("lone surrogate", kSurrogateFault, Abort);
     QCOMPARE((QStringList{c.name, c.address, c.remark, c.organisation}), typed);
     QCOMPARE(c.type, stored(text.left(50)));
 
@@ -131,7 +118,7 @@ void TestHostileText::bookingKeepsTheText() {
         ClientBox(bench, i)->setText(text);
         typed << stored(ClientBox(bench, i)->text());
     }
-    clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), 1, 1);
+    ClickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), 1, 1);
     Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     Find<QPushButton>(bench, QStringLiteral("cmdOK"))->click();
     QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
@@ -139,7 +126,6 @@ void TestHostileText::bookingKeepsTheText() {
     QSqlQuery q(Db::connection());
     QVERIFY(q.exec(QStringLiteral("select 姓名, 地址, 单位, 预订备注 from DinnerList")));
     QVERIFY(q.next());
-    QEXPECT_FAIL("lone surrogate", kSurrogateFault, Abort);
     QCOMPARE((QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}),
              typed);
     QVERIFY(!q.next());

@@ -9,6 +9,7 @@
 #include "core/system/delay.h"
 #include "core/system/programfolder.h"
 #include "widgets/formregistry.h"
+#include "widgets/grid.h"
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
@@ -274,6 +275,13 @@ QString Scalar(const QString& sql, const QVariantList& values) {
 
 int Count(const QString& sql, const QVariantList& values) {
     return Scalar(sql, values).toInt();
+}
+
+void ClickCell(Grid* grid, int row, int col) {
+    const QModelIndex cell = grid->model()->index(row - 1, col);
+    QVERIFY2(cell.isValid(), "no such cell");
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
 }
 
 QStringList Column(const QString& sql, const QVariantList& values) {

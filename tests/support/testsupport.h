@@ -124,6 +124,10 @@ template <class T = QWidget> T* Find(const QObject* window, const QString& objec
     return w;
 }
 
+class Grid;
+// Clicks a grid's cell (data row `row` from 1, column `col`) as the operator would, scrolled into view.
+void ClickCell(Grid* grid, int row, int col);
+
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});
 // The first column of the first row of a query, or empty.

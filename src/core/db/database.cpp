@@ -61,7 +61,14 @@ QVariant bindable(const QVariant& v) {
         if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong) return v;
         return QString(QLatin1String(""));
     }
-    if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) return QString(QLatin1String(""));
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString text = v.toString();
+        if (text.isNull()) return QString(QLatin1String(""));
+        // Half of a character pair on its own (pasted from a broken source) would take the next
+        // character with it in the engine; it is stored as the replacement character instead.
+        for (const QChar c : text)
+            if (c.isSurrogate()) return QString::fromUtf8(text.toUtf8());
+    }
     return v;
 }
 
