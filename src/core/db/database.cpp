@@ -4,10 +4,13 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QThread>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -170,6 +173,93 @@ Recordset::Recordset(QSqlDatabase db, QString sql, QVariantList values)
     if (m.hasMatch()) m_table = m.captured(1);
 }
 
+struct Recordset::Direct {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+};
+
+namespace {
+// The results stepped through SQLite directly that are still open: their statements must be
+// finished before the connection closes.
+QSet<Recordset*> g_directResults;
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.isOpen()) return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString sqliteError(sqlite3* db) {
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+}
+} // namespace
+
+Recordset::~Recordset() {
+    Close();
+}
+
+bool Recordset::executeDirect() {
+    sqlite3* db = sqliteHandle(m_db);
+    if (!db) return false;
+    m_direct = std::make_unique<Direct>();
+    m_direct->db = db;
+    g_directResults.insert(this);
+    sqlite3_stmt* st = nullptr;
+    const int prepared = sqlite3_prepare16_v2(db, m_sql.utf16(), int(m_sql.size() * 2), &st, nullptr);
+    m_direct->statement = st;
+    auto fail = [this, db]() {
+        m_failed = true;
+        m_lastError = sqliteError(db);
+        logFailure(m_sql, m_lastError);
+        return true;
+    };
+    if (prepared != SQLITE_OK || !st) return fail();
+    for (int i = 0; i < m_values.size(); ++i) {
+        const QVariant v = bindable(m_values.at(i));
+        int rc = SQLITE_OK;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = v.isNull() ? sqlite3_bind_null(st, i + 1) : sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
+        default: {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(st, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK) return fail();
+    }
+    step();
+    return true;
+}
+
+QVariant Recordset::directValue(int position) const {
+    sqlite3_stmt* st = m_direct->statement;
+    if (position < 0 || position >= sqlite3_column_count(st)) return {};
+    switch (sqlite3_column_type(st, position)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, position)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, position));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, position)),
+                                   sqlite3_column_bytes(st, position)));
+    default: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, position));
+        return QVariant(QString(text, sqlite3_column_bytes16(st, position) / 2));
+    }
+    }
+}
+
 QString Recordset::variantText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QString(QLatin1String(""));
     return v.toString();
@@ -177,8 +267,9 @@ QString Recordset::variantText(const QVariant& v) {
 
 bool Recordset::ensureExecuted() {
     if (m_closed) return false;
-    if (m_executed) return m_query.has_value();
+    if (m_executed) return m_query.has_value() || (m_direct && m_direct->statement && !m_failed);
     m_executed = true;
+    if (executeDirect()) return !m_failed;
     m_query.emplace(m_db);
     m_query->setForwardOnly(true);
     if (!bindAndExec(*m_query, m_sql, m_values)) {
@@ -193,6 +284,16 @@ bool Recordset::ensureExecuted() {
 }
 
 void Recordset::step() {
+    if (m_direct) {
+        const int rc = sqlite3_step(m_direct->statement);
+        m_onRow = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            m_failed = true;
+            m_lastError = sqliteError(m_direct->db);
+            logFailure(m_sql, m_lastError);
+        }
+        return;
+    }
     m_onRow = m_query->next();
     // next() is false both at the end and when the engine could not give the next row.
     if (!m_onRow && m_query->lastError().isValid()) {
@@ -236,6 +337,7 @@ void Recordset::MoveNext() {
 
 QVariant Recordset::field(int position) {
     if (isEOF()) return {};
+    if (m_direct) return directValue(position);
     return m_query->value(position);
 }
 
@@ -244,21 +346,30 @@ QVariant Recordset::field(const QString& name) {
     // Looking a name up in the query's record builds the record each time; the positions are
     // read once (the first of equal names wins, as the record's own look-up does).
     if (m_columns.isEmpty()) {
-        const QSqlRecord record = m_query->record();
-        for (int i = record.count() - 1; i >= 0; --i)
-            m_columns.insert(record.fieldName(i).toLower(), i);
+        // Under its name as the result gives it and in lower case (names are compared without
+        // regard to letter case, as the engine compares them).
+        for (int i = fieldCount() - 1; i >= 0; --i) {
+            m_columns.insert(fieldName(i), i);
+            m_columns.insert(fieldName(i).toLower(), i);
+        }
     }
-    const auto it = m_columns.constFind(name.toLower());
-    return it == m_columns.constEnd() ? QVariant() : m_query->value(*it);
+    auto it = m_columns.constFind(name);
+    if (it == m_columns.constEnd()) it = m_columns.constFind(name.toLower());
+    return it == m_columns.constEnd() ? QVariant() : field(*it);
 }
 
 int Recordset::fieldCount() {
+    if (ensureExecuted() && m_direct) return sqlite3_column_count(m_direct->statement);
     if (ensureExecuted()) return m_query->record().count();
     if (ensureTableRecord()) return m_tableRecord.count();
     return 0;
 }
 
 QString Recordset::fieldName(int position) {
+    if (ensureExecuted() && m_direct) {
+        const void* name = sqlite3_column_name16(m_direct->statement, position);
+        return name ? QString::fromUtf16(static_cast<const char16_t*>(name)) : QString();
+    }
     if (ensureExecuted()) return m_query->record().fieldName(position);
     return {};
 }
@@ -331,6 +442,11 @@ bool Recordset::Update() {
 }
 
 void Recordset::Close() {
+    if (m_direct) {
+        if (m_direct->statement) sqlite3_finalize(m_direct->statement);
+        m_direct.reset();
+        g_directResults.remove(this);
+    }
     m_query.reset();
     m_newRow.reset();
     m_closed = true;
@@ -461,6 +577,9 @@ bool open(const DatabaseUrl& url, QString* error) {
 }
 
 void close() {
+    // Statements stepped through SQLite itself end before their connection does.
+    for (Recordset* r : QSet<Recordset*>(g_directResults))
+        r->Close();
     const QString name = connectionName();
     if (QSqlDatabase::contains(name)) {
         {

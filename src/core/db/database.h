@@ -52,6 +52,9 @@ private:
 class Recordset {
 public:
     Recordset(QSqlDatabase db, QString sql, QVariantList values);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
 
     int RecordCount(); // exact, counted on first use; -1 when the count failed
     bool isEOF();      // true when there is no current row (EOF is a C macro, hence the name)
@@ -89,6 +92,13 @@ private:
     QString m_sql;
     QVariantList m_values;
     std::optional<QSqlQuery> m_query;
+    // On the embedded database the rows are stepped through SQLite itself on the connection's own
+    // handle: Qt's driver copies every value of every row into a list of variants first, which
+    // made reading a large result several times slower than the engine.
+    struct Direct;
+    std::unique_ptr<Direct> m_direct;
+    bool executeDirect();
+    QVariant directValue(int position) const;
     QHash<QString, int> m_columns; // name → position, read once from the result's columns
     bool m_executed = false;
     bool m_onRow = false;
