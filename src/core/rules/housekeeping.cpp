@@ -99,6 +99,23 @@ bool syncPath(const QString& path, int flags) {
     return ok;
 }
 
+// A finished copy `part` on disk, then in the place of `target` in one step (rename): a reader sees
+// the old copy or the new one, never half of one. The part is removed when it cannot be.
+bool putInPlace(const QString& part, const QString& target, const QString& folder, QString* why) {
+    if (QFileInfo(part).size() <= 0 || !syncPath(part, O_RDONLY)) {
+        QFile::remove(part);
+        *why = QStringLiteral("the copy %1 could not be written to disk").arg(part);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        *why = QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        QFile::remove(part);
+        return false;
+    }
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 } // namespace
 
 BackupResult BackupDatabase(const QString& databasePath, const QString& backupFolder, QString* error) {
@@ -123,17 +140,7 @@ BackupResult BackupDatabase(const QString& databasePath, const QString& backupFo
         QFile::remove(part);
         return fail(why);
     }
-    if (QFileInfo(part).size() <= 0 || !syncPath(part, O_RDONLY)) {
-        QFile::remove(part);
-        return fail(QStringLiteral("the copy %1 could not be written to disk").arg(part));
-    }
-    // rename() replaces the previous copy in one step: a reader sees the old copy or the new one.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
-        return fail(QStringLiteral("cannot replace %1: %2").arg(target, reason));
-    }
-    syncPath(backupFolder, O_RDONLY | O_DIRECTORY);
+    if (!putInPlace(part, target, backupFolder, &why)) return fail(why);
     return BackupResult::Done;
 }
 
@@ -180,16 +187,8 @@ BackupResult BackupServerDatabase(const DatabaseUrl& url, const QString& backupF
         QFile::remove(part);
         return fail(QStringLiteral("pg_dump failed: %1").arg(why.isEmpty() ? dump.errorString() : why));
     }
-    if (QFileInfo(part).size() <= 0 || !syncPath(part, O_RDONLY)) {
-        QFile::remove(part);
-        return fail(QStringLiteral("the dump %1 could not be written to disk").arg(part));
-    }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
-        return fail(QStringLiteral("cannot replace %1: %2").arg(target, reason));
-    }
-    syncPath(backupFolder, O_RDONLY | O_DIRECTORY);
+    QString why;
+    if (!putInPlace(part, target, backupFolder, &why)) return fail(why);
     return BackupResult::Done;
 }
 
