@@ -6,6 +6,7 @@
 #include "bookings/today.h"
 #include "core/db/changefeed.h"
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/state.h"
 #include "core/stores/bookings.h"
 #include "support/bookingrows.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 namespace {
 const QDateTime kNow(QDate(2024, 5, 1), QTime(18, 0));
@@ -161,6 +163,39 @@ private slots:
         otherDeskBooks(m_other, QStringLiteral("301"), QStringLiteral("2024-05-01 21:00"));
         QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
         feed.setWatchInterval(2000);
+    }
+
+    // Two desks starting at once on an empty server: one makes the tables and the first content,
+    // the other waits for it and then finds them made; nothing is made twice.
+    void twoDesksStartingAtOnceMakeTheTablesOnce() {
+        if (!Db::isServer()) QSKIP("a server database: runs as test_desks_pg");
+        const DatabaseUrl url = Db::url();
+        QSqlQuery drop(m_other);
+        QVERIFY(drop.exec(QStringLiteral("set client_min_messages = warning")));
+        QVERIFY(drop.exec(QStringLiteral("drop schema public cascade")) &&
+                drop.exec(QStringLiteral("create schema public")));
+        Db::close();
+        QVERIFY(Db::open(url));
+        // The other desk: a connection of its own on a thread of its own, making the tables while
+        // this desk makes them too.
+        bool otherOk = false;
+        bool otherCreated = false;
+        std::thread other([&] {
+            otherOk = Schema::createAll(&otherCreated);
+            {
+                QSqlDatabase db = QSqlDatabase::database(Db::connectionName(), false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(Db::connectionName());
+        });
+        bool created = false;
+        const bool ok = Schema::createAll(&created);
+        other.join();
+        QVERIFY(ok && otherOk);
+        QCOMPARE(int(created) + int(otherCreated), 1);
+        QVERIFY(Schema::check());
+        QCOMPARE(Count(QStringLiteral("select count(*) from SetTime")), 1);
+        QCOMPARE(Count(QStringLiteral("select count(*) from sysUser")), 1);
     }
 
     // A server that cannot be reached at start-up: one message naming the server, the database and
