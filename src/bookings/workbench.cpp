@@ -52,10 +52,12 @@ Form3::Form3() {
     // Another desk's bookings and rooms: today's list and the room marks follow without a click.
     connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
         if (!tables.contains(QStringLiteral("DinnerList")) && !tables.contains(QStringLiteral("Desk"))) return;
-        if (tables.contains(QStringLiteral("Desk"))) {
-            ShowTitle();
-            ShowData();
-        }
+        // The room list is laid out again so that a mark whose booking went (cancelled or deleted
+        // at the other desk) goes too; the highlighted room stays highlighted.
+        const int roomRow = msgTitle->Row();
+        ShowTitle();
+        ShowData();
+        if (roomRow > 0 && roomRow < msgTitle->Rows()) msgTitle->setRow(roomRow);
         ReloadKeepingRow(msgList, [this] { refreshTodayList(); });
         Timer1_Timer();
     });
