@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -542,15 +543,16 @@ void Form3::SetGridColor1(Grid* grid, int row) {
 
 void Form3::Timer1_Timer() {
     const QString now = Clock::now().toString(kMinuteFormat);
-    for (int r = 1; r < msgTitle->Rows(); ++r) {
-        const QString room = msgTitle->TextMatrix(r, 1).trimmed();
-        for (int i = 1; i < msgList->Rows(); ++i) {
-            if (msgList->TextMatrix(i, BookingColumn::Room).trimmed() != room) continue;
-            if (BookingState::MarksRoom(msgList->TextMatrix(i, BookingColumn::Time),
-                                        msgList->TextMatrix(i, BookingColumn::State), now))
-                SetGridColor1(msgTitle, r);
-        }
-    }
+    // The rooms that today's list marks, read once; then each room of the room list is looked up
+    // (every room against every booking of the day, read cell by cell, cost a blocked window).
+    QSet<QString> marked;
+    for (int i = 1; i < msgList->Rows(); ++i)
+        if (BookingState::MarksRoom(msgList->TextMatrix(i, BookingColumn::Time),
+                                    msgList->TextMatrix(i, BookingColumn::State), now))
+            marked.insert(msgList->TextMatrix(i, BookingColumn::Room).trimmed());
+    if (marked.isEmpty()) return;
+    for (int r = 1; r < msgTitle->Rows(); ++r)
+        if (marked.contains(msgTitle->TextMatrix(r, 1).trimmed())) SetGridColor1(msgTitle, r);
 }
 
 // ---------------------------------------------------------------- save
