@@ -134,7 +134,12 @@ private slots:
                                  .arg(rssAfter / 1024);
         // Memory follows the callers, not the events: a thousand waiting callers cost a few
         // megabytes, not hundreds.
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine (256 MB): the bound is held in the
+        // normal build only.
+#else
         QVERIFY2(rssAfter - rssBefore < 100 * 1024, "memory grew by more than 100 MB");
+#endif
     }
 };
 
