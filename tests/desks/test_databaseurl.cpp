@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("unknown option") << "postgresql://desk@db1/x?sslmode=disable" << false << ""
                                         << "" << 0 << ""
                                         << "";
+        QTest::newRow("host with a slash") << "postgresql://desk@/x?host=ql://d" << false << ""
+                                           << "" << 0 << ""
+                                           << "";
         QTest::newRow("other engine") << "mysql://desk@db1/x" << false << ""
                                       << "" << 0 << ""
                                       << "";

@@ -136,6 +136,17 @@ std::optional<DatabaseUrl> DatabaseUrl::parse(const QString& text, QString* erro
         fail(error, QStringLiteral("the address names no database (postgresql://USER@HOST/DBNAME)"));
         return std::nullopt;
     }
+    // A host is a socket folder, or a name or address: letters, digits, '.', '-', '_', and ':' in
+    // an IPv6 address.
+    if (!url.host.startsWith(QLatin1Char('/'))) {
+        for (const QChar c : url.host) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('_') &&
+                c != QLatin1Char(':')) {
+                fail(error, QStringLiteral("the host is neither a name, an address nor a socket folder"));
+                return std::nullopt;
+            }
+        }
+    }
     if (!plainValue(url.user) || !plainValue(url.host) || !plainValue(url.database)) {
         fail(error, QStringLiteral("the address holds blanks, quotes or control characters"));
         return std::nullopt;
@@ -147,7 +158,7 @@ QString DatabaseUrl::toString() const {
     if (!isServer()) return QStringLiteral("sqlite:") + path;
     QString text = QStringLiteral("postgresql://");
     if (!user.isEmpty()) text += QString::fromUtf8(QUrl::toPercentEncoding(user)) + QLatin1Char('@');
-    if (host.contains(QLatin1Char(':')))
+    if (!host.startsWith(QLatin1Char('/')) && host.contains(QLatin1Char(':')))
         text += QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 address
     else
         text += QString::fromUtf8(QUrl::toPercentEncoding(host));
