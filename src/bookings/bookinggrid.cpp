@@ -121,18 +121,40 @@ bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Bookin
     return true;
 }
 
+void AppendBookingGrid(Grid* grid, BookingLayout layout, const QList<Booking>& bookings) {
+    if (!grid || bookings.isEmpty()) return;
+    QList<QStringList> cells;
+    QVariantList keys;
+    cells.reserve(bookings.size());
+    keys.reserve(bookings.size());
+    for (BookingRow& row : BookingRows(layout, bookings)) {
+        cells << std::move(row.cells);
+        keys << std::move(row.key);
+    }
+    grid->appendNumberedRows(cells, keys);
+}
+
+namespace {
+void colourRows(Grid* grid, int fromRow) {
+    const QColor text = grid->palette().color(QPalette::WindowText);
+    for (int r = std::max(1, fromRow); r < grid->Rows(); ++r)
+        grid->setRowColors(r, 1, BookingState::colour(grid->TextMatrix(r, BookingColumn::State)), text);
+}
+} // namespace
+
 void SetGridColor(Grid* grid) {
     if (!grid) return;
     grid->setRedraw(false);
     grid->setBackColorBkg(Qt::white);
     grid->setFixedColor(BookingState::FixedCellColour);
-    const QColor text = grid->palette().color(QPalette::WindowText);
-    for (int r = 1; r < grid->Rows(); ++r) {
-        grid->setRowColors(r, 1, BookingState::colour(grid->TextMatrix(r, BookingColumn::State)), text);
-    }
+    colourRows(grid, 1);
     for (int c = 0; c < grid->Cols(); ++c)
         grid->setCellAlignment(0, c, Qt::AlignCenter);
     grid->setRedraw(true);
+}
+
+void SetGridColor(Grid* grid, int fromRow) {
+    if (grid) colourRows(grid, fromRow);
 }
 
 QList<QLabel*> MakeStateLegend(QWidget* parent, int firstIndex, bool queryCaptions) {

@@ -55,9 +55,14 @@ void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff);
 // list the database could not give is never shown as an empty one.
 bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Booking>>& bookings, bool redrawOff);
 
+// Further bookings after the last data row, numbered on (a large result arriving in parts).
+void AppendBookingGrid(Grid* grid, BookingLayout layout, const QList<Booking>& bookings);
+
 // Colours every data row by the state in its column 12 (column 0 keeps the fixed colour), white
 // outside the cells, #C0C0C0 for the fixed cells, header centred.
 void SetGridColor(Grid* grid);
+// Colours the data rows from `fromRow` on the same way (rows just appended).
+void SetGridColor(Grid* grid, int fromRow);
 
 // The colour legend: four labels Label3_<first…first+3> with the state colours and the captions
 // "   提示", "   超时", "   入住", "   退订" (the queries write "  入住").

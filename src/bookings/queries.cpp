@@ -18,11 +18,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <climits>
 
 namespace {
 
 const QString kMinuteForm = QStringLiteral("yyyy-MM-dd HH:mm");
 const QString kDateForm = QStringLiteral("yyyy-MM-dd");
+
+// A result's first part fills more than a screen; the rest comes in parts short enough for the
+// window to stay responsive between them.
+constexpr int kFirstPart = 256;
+constexpr int kPart = 2048;
 
 // Each way of searching has its frame in the same place beside the choice.
 constexpr QRect kSearchFrame(176, 14, 818, 88);
@@ -142,6 +150,11 @@ Form6::Form6() {
     connect(Command3, &QPushButton::clicked, this, [this] { runQuery(&Form6::aboutDesk); });
     connect(msgList, &Grid::gridClicked, this, &Form6::msgList_Click);
 
+    m_more = new QTimer(this);
+    m_more->setSingleShot(true);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, [this] { takeMore(kPart); });
+
     if (!finishLoad()) return;
     ShowTitleList();
     dtpStart1->setDate(Clock::today());
@@ -183,6 +196,7 @@ void Form6::chooseMode(int option) {
         start->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         end->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
     }
+    stopLoading();
     msgList->clearCells();
     ShowTitleList();
 }
@@ -193,10 +207,40 @@ void Form6::runQuery(void (Form6::*query)()) {
     SetGridColor(msgList);
 }
 
-void Form6::fill(const Loaded<QList<Booking>>& bookings) {
+void Form6::fill(RowStream<Booking> rows) {
+    stopLoading();
+    m_rows = std::move(rows);
+    QList<Booking> first;
     // An empty result area would read as "no such booking".
-    if (!FillBookingGrid(msgList, BookingLayout::Query, bookings, false))
+    if (!m_rows.next(kFirstPart, first)) {
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    FillBookingGrid(msgList, BookingRows(BookingLayout::Query, first), false);
+    if (!m_rows.atEnd()) m_more->start();
+}
+
+void Form6::takeMore(int count) {
+    QList<Booking> part;
+    const bool ok = m_rows.next(count, part);
+    const int from = msgList->Rows();
+    AppendBookingGrid(msgList, BookingLayout::Query, part);
+    ::SetGridColor(msgList, from);
+    // The rows read before a failure stay; the list is not passed off as complete.
+    if (!ok)
+        MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+    else if (!m_rows.atEnd())
+        m_more->start();
+}
+
+void Form6::finishLoading() {
+    m_more->stop();
+    if (!m_rows.atEnd()) takeMore(INT_MAX);
+}
+
+void Form6::stopLoading() {
+    m_more->stop();
+    m_rows = RowStream<Booking>();
 }
 
 void Form6::ShowTitleData1() {
@@ -231,5 +275,6 @@ void Form6::aboutDesk() {
 
 void Form6::msgList_Click() {
     SelectedRow = qint16(msgList->Row());
+    if (msgList->MouseRow() == 0) finishLoading();
     HeaderSort(msgList);
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 // Booking queries: finds bookings by the day they were taken, by their arrival time, by a client's
 // phone, name or address within an arrival period, or by room within an arrival period. It only
@@ -38,6 +39,11 @@ public:
 
     // Choosing a mode (1, 2, 3 or 7, as the option buttons are numbered).
     void chooseMode(int option);
+
+    // A large result arrives in parts: the first screenfuls at once, the rest while the operator
+    // looks at them (a header click takes the rest first, so a sort orders every row).
+    bool loading() const { return !m_rows.atEnd(); }
+    void finishLoading();
 
 private:
     QLabel* Label35;
@@ -74,7 +80,12 @@ private:
 
     Grid* msgList;
 
-    void fill(const Loaded<QList<Booking>>& bookings);
+    RowStream<Booking> m_rows; // the rows of the last query still to come
+    QTimer* m_more;
+
+    void fill(RowStream<Booking> rows);
+    void takeMore(int count);
+    void stopLoading();
     void aboutField(Bookings::ClientField field);
     void runQuery(void (Form6::*query)());
     void msgList_Click();

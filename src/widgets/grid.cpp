@@ -286,6 +286,11 @@ void Grid::setNumberedRows(const QList<QStringList>& rows, const QVariantList& k
     fetchCheckLater();
 }
 
+void Grid::appendNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
+    m_model->appendAll(rows, keys, true);
+    fetchCheckLater();
+}
+
 void Grid::removeRowAt(int row) {
     if (isDataRow(row)) m_model->removeAt(row - 1);
 }

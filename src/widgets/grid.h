@@ -81,6 +81,8 @@ public:
     void setRowsData(const QList<QStringList>& rows, const QVariantList& keys = {});
     // The same with column 0 numbered 1, 2, … and each row's cells from column 1 on.
     void setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
+    // More such rows after the last one, numbered on (a large result arriving in parts).
+    void appendNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
     void insertRowAt(int row, const QStringList& cells); // row >= 1; later rows move down
     void removeRowAt(int row);                           // row >= 1
     void clearCells();                                   // every cell, headers included

@@ -246,6 +246,20 @@ void GridModel::setAll(const QList<QStringList>& rows, const QVariantList& keys,
     if (rows.size() >= 4096) QTimer::singleShot(0, this, [this] { released(std::size_t(-1)); });
 }
 
+void GridModel::appendAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered) {
+    const std::size_t first = m_rows.size();
+    if (rows.isEmpty()) return;
+    m_rows.reserve(std::max(first + std::size_t(rows.size()), 2 * first));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        Row row;
+        row.cells = pack(rows.at(r), m_cols, numbered ? qsizetype(first) + r + 1 : 0);
+        if (r < keys.size()) row.key = keys.at(r);
+        m_rows.push_back(std::move(row));
+    }
+    // A list the view shows whole shows the new rows up to a page; further ones it fetches.
+    if (m_exposed == int(first)) exposeUpTo(std::max(m_exposed, Page));
+}
+
 void GridModel::insertAt(int row, const QStringList& cells) {
     row = std::clamp(row, 0, rows());
     Row r;

@@ -40,6 +40,8 @@ public:
     // Every data row at once: texts (as many as there are columns) and keys (none: no keys). When
     // `numbered`, column 0 holds the row's number from 1 and each row's texts start at column 1.
     void setAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered = false);
+    // The same rows added after the last one; numbered on from the rows there are.
+    void appendAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered = false);
     void insertAt(int row, const QStringList& cells);
     void removeAt(int row);
     void clearRow(int row); // texts, key and colours; alignments stay

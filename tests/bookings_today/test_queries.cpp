@@ -2,6 +2,7 @@
 
 #include "bookings/bookinggrid.h"
 #include "bookings/queries.h"
+#include "core/db/database.h"
 #include "core/rules/bookingstate.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
@@ -99,6 +100,7 @@ private slots:
     void room();
     void switchingModesResets();
     void failedSearchIsNoEmptyResult();
+    void largeResultArrivesInParts();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -272,6 +274,70 @@ void TestQueries::switchingModesResets() {
     // The blank row shows nothing of the row that stood there: no state colour.
     for (int c = 1; c < 14; ++c)
         QCOMPARE(listOf(f)->cellBackColor(1, c), QColor(Qt::white));
+}
+
+// A result larger than the first screenfuls shows its first part at once and the rest without a
+// click: numbered on, coloured by state, in time order; a header click sorts every row, and a new
+// search drops what the last one had still to come.
+void TestQueries::largeResultArrivesInParts() {
+    Form6* f = m_form;
+    Grid* g = listOf(f);
+    const int total = 3000;
+    const QStringList states = {"预订", "提示", "超时", "入住", "退订"};
+    {
+        Db::Transaction tx;
+        QVERIFY(tx.active());
+        for (int i = 0; i < total; ++i)
+            AddBooking({.name = QStringLiteral("客%1").arg(total - i, 4, 10, QLatin1Char('0')),
+                        .phone = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+                        .room = QStringLiteral("101"),
+                        .time = QDateTime(QDate(2024, 6, 1), QTime(0, 0))
+                                    .addSecs(60 * i)
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                        .registered = QStringLiteral("2024-05-20 10:00"),
+                        .state = states.at(i % states.size())});
+        QVERIFY(tx.commit());
+    }
+    Find<QRadioButton>(f, QStringLiteral("Option2"))->click();
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
+              QStringLiteral("2024-06-01 00:00"), QStringLiteral("2024-06-30 23:59"));
+    auto* search = Find<QPushButton>(f, QStringLiteral("Command1"));
+    search->click();
+    QVERIFY(f->loading());
+    QVERIFY(g->Rows() - 1 < total);
+    QVERIFY(g->Rows() - 1 >= 40); // more than a screenful at once
+    QTRY_VERIFY(!f->loading());
+    QCOMPARE(g->Rows() - 1, total);
+    for (int r = 1; r < g->Rows(); ++r) {
+        QCOMPARE(g->TextMatrix(r, 0), QString::number(r));
+        if (r > 1) QVERIFY(g->TextMatrix(r - 1, BookingColumn::Time) <= g->TextMatrix(r, BookingColumn::Time));
+        QCOMPARE(g->TextMatrix(r, BookingColumn::State), states.at((r - 1) % states.size()));
+        QCOMPARE(g->cellBackColor(r, 1), BookingState::colour(states.at((r - 1) % states.size())));
+    }
+    QCOMPARE(g->TextMatrix(total, 1), QStringLiteral("客0001"));
+
+    // Sorting by name while the rest is still to come orders all of them.
+    search->click();
+    QVERIFY(f->loading());
+    ClickHeader(g, 1);
+    QVERIFY(!f->loading());
+    QCOMPARE(g->Rows() - 1, total);
+    const QString first = g->TextMatrix(1, 1);
+    const QString last = g->TextMatrix(total, 1);
+    QVERIFY(first == QStringLiteral("客0001") || first == QStringLiteral("客3000"));
+    QCOMPARE(last, first == QStringLiteral("客0001") ? QStringLiteral("客3000") : QStringLiteral("客0001"));
+
+    // A new search while the last one is loading: only its own rows.
+    search->click();
+    QVERIFY(f->loading());
+    setPeriod(Find<QDateTimeEdit>(f, QStringLiteral("dtpStart2")), Find<QDateTimeEdit>(f, QStringLiteral("dtpEnd2")),
+              QStringLiteral("2024-06-01 00:00"), QStringLiteral("2024-06-01 00:09"));
+    search->click();
+    QVERIFY(!f->loading());
+    QTest::qWait(50);
+    QCOMPARE(g->Rows() - 1, 10);
+
+    Exec(QStringLiteral("delete from DinnerList where 时间 >= '2024-06-01'"));
 }
 
 QTEST_MAIN(TestQueries)

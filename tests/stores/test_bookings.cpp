@@ -222,26 +222,66 @@ private slots:
         Loaded<QList<Booking>> read;
         switch (search) {
         case 0:
-            read = Bookings::takenOnDays(QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+            read =
+                Bookings::takenOnDays(QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate)).all();
             break;
         case 1:
-            read = Bookings::arriving(from, to);
+            read = Bookings::arriving(from, to).all();
             break;
         case 2:
-            read = Bookings::arrivingFor(Bookings::ClientField::Phone, pattern, from, to);
+            read = Bookings::arrivingFor(Bookings::ClientField::Phone, pattern, from, to).all();
             break;
         case 3:
-            read = Bookings::arrivingFor(Bookings::ClientField::Name, pattern, from, to);
+            read = Bookings::arrivingFor(Bookings::ClientField::Name, pattern, from, to).all();
             break;
         case 4:
-            read = Bookings::arrivingFor(Bookings::ClientField::Address, pattern, from, to);
+            read = Bookings::arrivingFor(Bookings::ClientField::Address, pattern, from, to).all();
             break;
         default:
-            read = Bookings::arrivingInRoom(pattern, from, to);
+            read = Bookings::arrivingInRoom(pattern, from, to).all();
             break;
         }
         QVERIFY(read.ok);
         QCOMPARE(::rooms(read), rooms);
+    }
+
+    // A search handed over in parts gives the same rows in the same order as the whole read, with
+    // writes on the connection between the parts.
+    void searchInParts_data() {
+        QTest::addColumn<int>("part");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("exactly all") << 7;
+        QTest::newRow("more than all") << 100;
+    }
+    void searchInParts() {
+        QFETCH(int, part);
+        TestHome home;
+        QList<qint64> keys;
+        for (int i = 0; i < 7; ++i)
+            keys << AddBooking(SampleBooking(QString::number(i), QStringLiteral("10%1").arg(i),
+                                             QStringLiteral("2024-03-05 1%1:00").arg(i)));
+        RowStream<Booking> stream =
+            Bookings::arriving(QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59"));
+        QVERIFY(stream.ok());
+        QList<Booking> read;
+        int parts = 0;
+        while (!stream.atEnd()) {
+            const qsizetype before = read.size();
+            QVERIFY(stream.next(part, read));
+            QVERIFY(read.size() - before <= part);
+            ++parts;
+            QVERIFY(Bookings::setState(keys.first(), QStringLiteral("入住"), QString()));
+        }
+        QVERIFY(stream.ok());
+        QCOMPARE(parts, (7 + part - 1) / part);
+        QList<qint64> readKeys;
+        for (const Booking& b : read)
+            readKeys << b.key;
+        QCOMPARE(readKeys, keys);
+        QList<Booking> more;
+        QVERIFY(stream.next(5, more));
+        QVERIFY(more.isEmpty());
     }
 
     // A typed search text is a value, never part of the statement.
@@ -249,7 +289,8 @@ private slots:
         TestHome home;
         AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00")));
         const auto read = Bookings::arrivingFor(Bookings::ClientField::Name, QStringLiteral("%' or '1'='1"),
-                                                QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59"));
+                                                QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59"))
+                              .all();
         QVERIFY(read.ok);
         QVERIFY(read->isEmpty());
     }
@@ -263,7 +304,8 @@ private slots:
         const auto day = Bookings::ofDay(QDate(2024, 3, 5));
         QVERIFY(!day.ok);
         QVERIFY(!day.error.isEmpty());
-        QVERIFY(!Bookings::arriving(QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59")).ok);
+        // A search tells its refusal before handing over any row.
+        QVERIFY(!Bookings::arriving(QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59")).ok());
         QVERIFY(!Bookings::setState(key, QStringLiteral("入住"), QString()));
         QVERIFY(!Bookings::remove(key));
         QVERIFY(!Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("102"),

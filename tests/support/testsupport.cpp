@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QHeaderView>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +276,11 @@ QString Scalar(const QString& sql, const QVariantList& values) {
 
 int Count(const QString& sql, const QVariantList& values) {
     return Scalar(sql, values).toInt();
+}
+
+void ClickHeader(Grid* grid, int col) {
+    QHeaderView* h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
 }
 
 void ClickCell(Grid* grid, int row, int col) {

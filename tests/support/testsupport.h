@@ -127,6 +127,8 @@ template <class T = QWidget> T* Find(const QObject* window, const QString& objec
 class Grid;
 // Clicks a grid's cell (data row `row` from 1, column `col`) as the operator would, scrolled into view.
 void ClickCell(Grid* grid, int row, int col);
+// Clicks the header of a grid's column `col`, as the operator sorts a list.
+void ClickHeader(Grid* grid, int col);
 
 // Runs one SQL statement with values for a fixture; fails the test on error.
 void Exec(const QString& sql, const QVariantList& values = {});

@@ -275,28 +275,44 @@ template <class T> T* control(const QWidget* window, const char* name) {
 }
 
 // The query window's arrival-time search from `from` to `to`.
-Result arrivalQuery(const QString& label, const QString& dbPath, int runs, const QDateTime& from, const QDateTime& to) {
+// The whole result (the program's rows arrive in parts, without a click, until the last) and, as a
+// second result, the first screenful: the click until its rows are on the screen.
+QList<Result> arrivalQuery(const QString& label, const QString& dbPath, int runs, const QDateTime& from,
+                           const QDateTime& to) {
     Result r;
     r.operation = label;
+    Result first;
+    first.operation = label + QStringLiteral(", first screenful");
     Form6* f = forms().get<Form6>();
     f->show();
     control<QRadioButton>(f, "Option2")->click();
-    int raw = 0;
-    r.program = timed(
-        runs, label,
-        [&] {
-            control<QDateTimeEdit>(f, "dtpStart2")->setDateTime(from);
-            control<QDateTimeEdit>(f, "dtpEnd2")->setDateTime(to);
-        },
+    auto period = [&] {
+        control<QDateTimeEdit>(f, "dtpStart2")->setDateTime(from);
+        control<QDateTimeEdit>(f, "dtpEnd2")->setDateTime(to);
+    };
+    Grid* list = control<Grid>(f, "msgList");
+    first.program = timed(
+        runs, first.operation, period,
         [&] {
             control<QPushButton>(f, "Command1")->click();
-            QApplication::processEvents();
+            list->viewport()->repaint(); // the screenful drawn, as the window shows it next
+            return gridRows(f, "msgList");
+        },
+        &first.rows);
+    r.program = timed(
+        runs, label, period,
+        [&] {
+            control<QPushButton>(f, "Command1")->click();
+            do
+                QApplication::processEvents();
+            while (f->loading());
             return gridRows(f, "msgList");
         },
         &r.rows);
-    r.rss = rssMb();
+    r.rss = first.rss = rssMb();
     forms().unloadAll();
     Sqlite db(dbPath);
+    int raw = 0;
     r.raw = timed(
         runs, label, nullptr,
         [&] {
@@ -305,7 +321,9 @@ Result arrivalQuery(const QString& label, const QString& dbPath, int runs, const
         },
         &raw);
     check(r, raw);
-    return r;
+    if (first.rows <= 0 || first.rows > raw)
+        die(QStringLiteral("%1: %2 rows of %3").arg(first.operation).arg(first.rows).arg(raw));
+    return {r, first};
 }
 
 Result workbenchOpen(const QString& dbPath, int runs, const QDateTime& now) {
@@ -790,8 +808,8 @@ int main(int argc, char** argv) {
     InstallWorkbenchPort();
 
     QList<Result> results;
-    results << arrivalQuery(QStringLiteral("query by arrival time, one year"), path, runs, now.addDays(-365), now);
-    results << arrivalQuery(QStringLiteral("query by arrival time, one month"), path, runs, now.addDays(-30), now);
+    results += arrivalQuery(QStringLiteral("query by arrival time, one year"), path, runs, now.addDays(-365), now);
+    results += arrivalQuery(QStringLiteral("query by arrival time, one month"), path, runs, now.addDays(-30), now);
     results << callTab(path, runs, now);
     results << workbenchOpen(path, runs, now);
     results << reminderPass(path, runs, now);

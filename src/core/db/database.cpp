@@ -253,11 +253,18 @@ QVariant Recordset::directValue(int position) const {
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, position)),
                                    sqlite3_column_bytes(st, position)));
-    default: {
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, position));
-        return QVariant(QString(text, sqlite3_column_bytes16(st, position) / 2));
+    default:
+        return QVariant(directText(position));
     }
-    }
+}
+
+// SQLite keeps text as UTF-8: it is read as stored and turned into a QString by Qt's converter in
+// one pass (asking SQLite for UTF-16 converts into a buffer of its own that is then copied again).
+QString Recordset::directText(int position) const {
+    sqlite3_stmt* st = m_direct->statement;
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, position));
+    QString text = utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(st, position)) : QString();
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 QString Recordset::variantText(const QVariant& v) {
@@ -343,6 +350,25 @@ QVariant Recordset::field(int position) {
 
 QVariant Recordset::field(const QString& name) {
     if (isEOF()) return {};
+    const int at = position(name);
+    return at < 0 ? QVariant() : field(at);
+}
+
+QString Recordset::text(int position) {
+    if (isEOF()) return QString(QLatin1String(""));
+    if (m_direct && position >= 0 && position < sqlite3_column_count(m_direct->statement) &&
+        sqlite3_column_type(m_direct->statement, position) == SQLITE_TEXT)
+        return directText(position);
+    return variantText(field(position));
+}
+
+QString Recordset::text(const QString& name) {
+    if (isEOF()) return QString(QLatin1String(""));
+    const int at = position(name);
+    return at < 0 ? QString(QLatin1String("")) : text(at);
+}
+
+int Recordset::position(const QString& name) {
     // Looking a name up in the query's record builds the record each time; the positions are
     // read once (the first of equal names wins, as the record's own look-up does).
     if (m_columns.isEmpty()) {
@@ -355,7 +381,7 @@ QVariant Recordset::field(const QString& name) {
     }
     auto it = m_columns.constFind(name);
     if (it == m_columns.constEnd()) it = m_columns.constFind(name.toLower());
-    return it == m_columns.constEnd() ? QVariant() : field(*it);
+    return it == m_columns.constEnd() ? -1 : *it;
 }
 
 int Recordset::fieldCount() {

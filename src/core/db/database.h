@@ -65,8 +65,9 @@ public:
 
     QVariant field(int position);
     QVariant field(const QString& name);
-    QString text(int position) { return variantText(field(position)); }
-    QString text(const QString& name) { return variantText(field(name)); }
+    // A field as text: "" for an empty (NULL) field or a position or name the result does not have.
+    QString text(int position);
+    QString text(const QString& name);
     int fieldCount();
     QString fieldName(int position);
 
@@ -99,7 +100,9 @@ private:
     std::unique_ptr<Direct> m_direct;
     bool executeDirect();
     QVariant directValue(int position) const;
-    QHash<QString, int> m_columns; // name → position, read once from the result's columns
+    QString directText(int position) const;
+    int position(const QString& name); // -1: no such column
+    QHash<QString, int> m_columns;     // name → position, read once from the result's columns
     bool m_executed = false;
     bool m_onRow = false;
     bool m_closed = false;

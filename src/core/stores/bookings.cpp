@@ -29,6 +29,10 @@ Loaded<QList<Booking>> readBookings(const QString& sql, const QVariantList& valu
                                     [](QList<Booking>& all, Recordset& rs) { all.append(readBooking(rs)); });
 }
 
+RowStream<Booking> streamBookings(const QString& sql, const QVariantList& values) {
+    return RowStream<Booking>(sql, values, readBooking);
+}
+
 const QString kInsert =
     QStringLiteral("insert into DinnerList (姓名, 电话1, 地址, 职务, 单位, 人数, 房间, 时间, 预订备注, "
                    "登记时间, 登记人, 状态, 状态备注) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -61,30 +65,31 @@ Loaded<QList<Booking>> ofDay(const QDate& day) {
                         {d + QStringLiteral(" 00:00"), d + QStringLiteral(" 23:59")});
 }
 
-Loaded<QList<Booking>> takenOnDays(const QDate& from, const QDate& to) {
-    return readBookings(
+RowStream<Booking> takenOnDays(const QDate& from, const QDate& to) {
+    return streamBookings(
         QStringLiteral("select * from DinnerList where  登记时间 >=? and 登记时间 <=? order by 登记时间 "),
         {from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00"),
          to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59")});
 }
 
-Loaded<QList<Booking>> arriving(const QString& from, const QString& to) {
-    return readBookings(QStringLiteral("select * from DinnerList where  时间 >=? and 时间 <=? order by 时间 "),
-                        {from, to});
+RowStream<Booking> arriving(const QString& from, const QString& to) {
+    return streamBookings(QStringLiteral("select * from DinnerList where  时间 >=? and 时间 <=? order by 时间 "),
+                          {from, to});
 }
 
-Loaded<QList<Booking>> arrivingFor(ClientField field, const QString& pattern, const QString& from, const QString& to) {
+RowStream<Booking> arrivingFor(ClientField field, const QString& pattern, const QString& from, const QString& to) {
     // The column is one of the table's own names, never typed text.
     const QString column = field == ClientField::Name      ? QStringLiteral("姓名")
                            : field == ClientField::Address ? QStringLiteral("地址")
                                                            : QStringLiteral("电话1");
-    return readBookings(QStringLiteral("select * from DinnerList where %1 %2 and  时间 >=? and 时间 <=? order by 时间")
-                            .arg(column, Db::likeBound()),
-                        {pattern, from, to});
+    return streamBookings(
+        QStringLiteral("select * from DinnerList where %1 %2 and  时间 >=? and 时间 <=? order by 时间")
+            .arg(column, Db::likeBound()),
+        {pattern, from, to});
 }
 
-Loaded<QList<Booking>> arrivingInRoom(const QString& pattern, const QString& from, const QString& to) {
-    return readBookings(
+RowStream<Booking> arrivingInRoom(const QString& pattern, const QString& from, const QString& to) {
+    return streamBookings(
         QStringLiteral("select * from DinnerList where 房间 %1 and  (时间 >=? and 时间 <=?) order by 时间")
             .arg(Db::likeBound()),
         {pattern, from, to});

@@ -2,6 +2,7 @@
 
 #include "core/stores/clients.h"
 #include "core/stores/loaded.h"
+#include "core/stores/rowstream.h"
 
 #include <QDate>
 #include <QList>
@@ -36,14 +37,14 @@ Loaded<QList<Booking>> ofDay(const QDate& day);
 
 // The booking queries, each with both ends included and ordered by the time it searches on.
 // Taken on the days `from` .. `to` (登记时间 from 00:00 of the first to 23:59 of the last).
-Loaded<QList<Booking>> takenOnDays(const QDate& from, const QDate& to);
+RowStream<Booking> takenOnDays(const QDate& from, const QDate& to);
 // Arriving within `from` .. `to`, both "yyyy-MM-dd HH:mm".
-Loaded<QList<Booking>> arriving(const QString& from, const QString& to);
+RowStream<Booking> arriving(const QString& from, const QString& to);
 // A client's phone, name or address matching the `like` pattern, arriving within `from` .. `to`.
 enum class ClientField { Phone, Name, Address };
-Loaded<QList<Booking>> arrivingFor(ClientField field, const QString& pattern, const QString& from, const QString& to);
+RowStream<Booking> arrivingFor(ClientField field, const QString& pattern, const QString& from, const QString& to);
 // The room matching the `like` pattern, arriving within `from` .. `to`.
-Loaded<QList<Booking>> arrivingInRoom(const QString& pattern, const QString& from, const QString& to);
+RowStream<Booking> arrivingInRoom(const QString& pattern, const QString& from, const QString& to);
 
 // Appends one booking with its 13 columns (the key is assigned, `key` is ignored); false when the
 // engine refused.
