@@ -227,6 +227,7 @@ void Form6::takeMore(int count) {
     AppendBookingGrid(msgList, BookingLayout::Query, part);
     ::SetGridColor(msgList, from);
     // The rows read before a failure stay; the list is not passed off as complete.
+    if (m_rows.atEnd()) msgList->compact();
     if (!ok)
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
     else if (!m_rows.atEnd())

@@ -291,6 +291,10 @@ void Grid::appendNumberedRows(const QList<QStringList>& rows, const QVariantList
     fetchCheckLater();
 }
 
+void Grid::compact() {
+    m_model->compact();
+}
+
 void Grid::removeRowAt(int row) {
     if (isDataRow(row)) m_model->removeAt(row - 1);
 }

@@ -83,6 +83,8 @@ public:
     void setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
     // More such rows after the last one, numbered on (a large result arriving in parts).
     void appendNumberedRows(const QList<QStringList>& rows, const QVariantList& keys = {});
+    // After the last of such parts: what the parts were read through goes back to the system.
+    void compact();
     void insertRowAt(int row, const QStringList& cells); // row >= 1; later rows move down
     void removeRowAt(int row);                           // row >= 1
     void clearCells();                                   // every cell, headers included

@@ -260,6 +260,11 @@ void GridModel::appendAll(const QList<QStringList>& rows, const QVariantList& ke
     if (m_exposed == int(first)) exposeUpTo(std::max(m_exposed, Page));
 }
 
+void GridModel::compact() {
+    if (m_rows.capacity() > m_rows.size() + m_rows.size() / 8) m_rows.shrink_to_fit();
+    released(m_rows.size());
+}
+
 void GridModel::insertAt(int row, const QStringList& cells) {
     row = std::clamp(row, 0, rows());
     Row r;

@@ -42,6 +42,8 @@ public:
     void setAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered = false);
     // The same rows added after the last one; numbered on from the rows there are.
     void appendAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered = false);
+    // Once the last of many appended rows is in: spare room dropped, free memory given back.
+    void compact();
     void insertAt(int row, const QStringList& cells);
     void removeAt(int row);
     void clearRow(int row); // texts, key and colours; alignments stay

@@ -6,16 +6,10 @@
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 
 namespace {
-
-void clickHeader(Grid* g, int col) {
-    QHeaderView* h = g->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
-}
 
 void clickCell(Grid* g, int row, int col) {
     const QModelIndex it = g->model()->index(row - 1, col);
@@ -95,7 +89,7 @@ void TestBookingGrid::emptyGridColoursAndSortsNothing() {
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     SetGridColor(&g);
     connect(&g, &Grid::gridClicked, &g, [&g] { HeaderSort(&g); });
-    clickHeader(&g, BookingColumn::Room);
+    ClickHeader(&g, BookingColumn::Room);
     QCOMPARE(g.Rows(), 1);
     QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("房间▲"));
 }
@@ -171,7 +165,7 @@ void TestBookingGrid::headerSort() {
     for (const QString& click : clicks.split(u',')) {
         lastCol = click.mid(1).toInt();
         if (click.startsWith(u'h')) {
-            clickHeader(&g, lastCol);
+            ClickHeader(&g, lastCol);
         } else {
             g.setRow(1);
             clickCell(&g, 1, lastCol); // the handler runs HeaderSort: a click below the header sorts nothing
@@ -206,7 +200,7 @@ void TestBookingGrid::layoutRemovesTheMark() {
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     connect(&g, &Grid::gridClicked, &g, [&g] { HeaderSort(&g); });
-    clickHeader(&g, BookingColumn::Room);
+    ClickHeader(&g, BookingColumn::Room);
     QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("预订房间▲"));
     ShowTitleList(&g, BookingLayout::Today);
     QCOMPARE(g.TextMatrix(0, BookingColumn::Room), QStringLiteral("预订房间"));

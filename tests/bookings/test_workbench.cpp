@@ -18,7 +18,6 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,11 +50,6 @@ void typeText(QWidget* w, const QString& text) {
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }
-}
-
-void clickHeader(Grid* g, int col) {
-    QHeaderView* h = g->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
 }
 
 QStringList column(Grid* g, int col) {
@@ -555,7 +549,7 @@ void TestWorkbench::todaysList() {
     QCOMPARE(list->cellBackColor(1, 3), QColor(0xDF, 0xF8, 0xDC));
 
     // A header click sorts; the next reload brings back the room order without a mark.
-    clickHeader(list, 8);
+    ClickHeader(list, 8);
     QCOMPARE(column(list, 7), (QStringList{QStringLiteral("A'1"), QStringLiteral("102"), QStringLiteral("103")}));
     QCOMPARE(list->TextMatrix(0, 8), QStringLiteral("时间▲"));
     Find<QPushButton>(bench, QStringLiteral("Command4"))->click();

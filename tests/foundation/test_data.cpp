@@ -25,6 +25,7 @@ private slots:
     void corruptFileIsLeftAlone();
     void bookingsOfAnEarlierDatabaseGetKeys();
     void lockedReadIsAFailureNotNoRows();
+    void repeatedWriteAfterAFailure();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -249,6 +250,35 @@ void TestData::lockedReadIsAFailureNotNoRows() {
     QVERIFY(!rs->failed());
     QCOMPARE(rs->RecordCount(), 1);
     QCOMPARE(after.text(), QStringLiteral("1"));
+}
+
+// A write run again and again (prepared once) still tells each run's own outcome: a refusal while
+// another desk holds the file, success once it is free, and too few values for its places.
+void TestData::repeatedWriteAfterAFailure() {
+    const QString sql = QStringLiteral("update SetTime set 提醒=? where 超时=?");
+    SqlMessage message;
+    QVERIFY(ExecSql(sql, {QStringLiteral("40"), QStringLiteral("30")}, &message));
+    QCOMPARE(message.text(), QStringLiteral("1"));
+    {
+        DatabaseLock lock;
+        QVERIFY(lock.held());
+        QVERIFY(!ExecSql(sql, {QStringLiteral("50"), QStringLiteral("30")}, &message));
+        QVERIFY(message.failed());
+    }
+    QVERIFY(ExecSql(sql, {QStringLiteral("45"), QStringLiteral("30")}, &message));
+    QCOMPARE(message.text(), QStringLiteral("1"));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("45"));
+    QVERIFY(ExecSql(sql, {QStringLiteral("46"), QStringLiteral("nothing")}, &message));
+    QCOMPARE(message.text(), QStringLiteral("0"));
+    // The values bound by the runs before never fill a place this call left open.
+    QVERIFY(!ExecSql(sql, {QStringLiteral("47")}, &message));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("45"));
+    // A connection opened again runs it afresh.
+    const QString path = Db::path();
+    Db::close();
+    QVERIFY(Db::open(path));
+    QVERIFY(ExecSql(sql, {QStringLiteral("48"), QStringLiteral("30")}, &message));
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("48"));
 }
 
 QTEST_MAIN(TestData)

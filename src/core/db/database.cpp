@@ -85,6 +85,47 @@ bool bindAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values) {
     return q.exec();
 }
 
+// The writes a pass repeats for row after row (a state set, a booking added) are prepared once on
+// this thread's connection and run again with new values. The statements go before their
+// connection closes; a statement without values (one that makes a table, sets an option) is never
+// kept, since a server prepares only queries and row writes.
+struct PreparedWrites {
+    QString connection;
+    QHash<QString, std::shared_ptr<QSqlQuery>> bySql; // by preparedKey()
+};
+thread_local PreparedWrites t_prepared;
+constexpr qsizetype kMostPrepared = 64;
+
+void forgetPreparedWrites() {
+    t_prepared.bySql.clear();
+    t_prepared.connection.clear();
+}
+
+// The kept query of `sql` with `values` values. Kept by their count too: a query run again keeps
+// the values bound before, so a call with fewer values than the statement's places must meet a
+// query of its own, which the engine then refuses.
+QString preparedKey(const QString& sql, qsizetype values) {
+    return QString::number(values) + QLatin1Char('|') + sql;
+}
+
+// A query for `sql` on `db` that takes `values` values, prepared (kept for the next time) or, with
+// `*prepared` false, refused by the engine with its reason in lastError().
+std::shared_ptr<QSqlQuery> preparedWrite(const QSqlDatabase& db, const QString& sql, qsizetype values, bool* prepared) {
+    *prepared = true;
+    if (t_prepared.connection != db.connectionName()) {
+        forgetPreparedWrites();
+        t_prepared.connection = db.connectionName();
+    }
+    const QString key = preparedKey(sql, values);
+    if (const auto kept = t_prepared.bySql.constFind(key); kept != t_prepared.bySql.constEnd()) return *kept;
+    auto q = std::make_shared<QSqlQuery>(db);
+    *prepared = q->prepare(sql);
+    if (!*prepared) return q;
+    if (t_prepared.bySql.size() >= kMostPrepared) t_prepared.bySql.clear();
+    t_prepared.bySql.insert(key, q);
+    return q;
+}
+
 QString errorText(const QSqlError& e) {
     QString t = e.text().trimmed();
     return t.isEmpty() ? QStringLiteral("未知错误") : t;
@@ -562,6 +603,7 @@ void closeOther(const QString& name) {
 bool reconnect(QString* error) {
     QSqlDatabase db = connection();
     if (!db.isValid()) return false;
+    forgetPreparedWrites();
     db.close();
     if (!db.open()) {
         if (error) *error = errorText(db.lastError());
@@ -606,6 +648,7 @@ void close() {
     // Statements stepped through SQLite itself end before their connection does.
     for (Recordset* r : QSet<Recordset*>(g_directResults))
         r->Close();
+    forgetPreparedWrites();
     const QString name = connectionName();
     if (QSqlDatabase::contains(name)) {
         {
@@ -702,14 +745,26 @@ RecordsetPtr RunSqlRead(const QString& sql, SqlMessage& message, const QVariantL
 
 bool ExecSql(const QString& sql, const QVariantList& values, SqlMessage* message) {
     QSqlDatabase db = Db::connection();
-    QSqlQuery q(db);
-    if (!db.isOpen() || !bindAndExec(q, sql, values)) {
-        const QString error = db.isOpen() ? errorText(q.lastError()) : QStringLiteral("数据库没有打开");
+    std::shared_ptr<QSqlQuery> q;
+    bool done = false;
+    if (db.isOpen() && values.isEmpty()) {
+        q = std::make_shared<QSqlQuery>(db);
+        done = q->exec(sql);
+    } else if (db.isOpen()) {
+        q = preparedWrite(db, sql, values.size(), &done);
+        for (int i = 0; done && i < values.size(); ++i)
+            q->bindValue(i, bindable(values.at(i)));
+        done = done && q->exec();
+    }
+    if (!done) {
+        const QString error = q ? errorText(q->lastError()) : QStringLiteral("数据库没有打开");
+        // The engine may have left a statement that failed unusable: it is prepared anew next time.
+        t_prepared.bySql.remove(preparedKey(sql, values.size()));
         logFailure(sql, error);
         if (message) *message = SqlMessage(kQueryError + error);
         return false;
     }
     noteWritten(db, sql);
-    if (message) *message = SqlMessage(QString::number(q.numRowsAffected()));
+    if (message) *message = SqlMessage(QString::number(q->numRowsAffected()));
     return true;
 }
