@@ -283,12 +283,19 @@ void Grid::setRowsData(const QList<QStringList>& rows, const QVariantList& keys)
 
 void Grid::setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
     m_model->setAll(rows, keys, true);
+    fitRowNumbers();
     fetchCheckLater();
 }
 
 void Grid::appendNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
     m_model->appendAll(rows, keys, true);
+    fitRowNumbers();
     fetchCheckLater();
+}
+
+// The number column widens to the last row's number, so a long list shows 100337 rather than "1…".
+void Grid::fitRowNumbers() {
+    setColMinText(0, QString(QString::number(Rows() - 1).size(), QLatin1Char('8')));
 }
 
 void Grid::compact() {

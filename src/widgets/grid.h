@@ -113,6 +113,7 @@ private:
     int minTextWidth(int col) const;
     bool isDataRow(int row) const { return row >= 1 && row < Rows(); }
     void fetchCheckLater();
+    void fitRowNumbers();
 
     GridModel* m_model;
     bool m_fetchCheck = false;

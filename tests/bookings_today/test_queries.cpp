@@ -308,6 +308,8 @@ void TestQueries::largeResultArrivesInParts() {
     QVERIFY(g->Rows() - 1 >= 40); // more than a screenful at once
     QTRY_VERIFY(!f->loading());
     QCOMPARE(g->Rows() - 1, total);
+    // The number column shows the last number with the cell's margins, not "3…".
+    QVERIFY(g->columnWidth(0) >= g->fontMetrics().horizontalAdvance(QString::number(total)) + 8);
     for (int r = 1; r < g->Rows(); ++r) {
         QCOMPARE(g->TextMatrix(r, 0), QString::number(r));
         if (r > 1) QVERIFY(g->TextMatrix(r - 1, BookingColumn::Time) <= g->TextMatrix(r, BookingColumn::Time));
