@@ -87,6 +87,28 @@ void TestData::appendAndRead() {
     rs->MoveNext();
     QVERIFY(rs->isEOF());
 
+    // Names asked in one order row after row, then in others, in another case, and names the
+    // result does not have: each gives its own column.
+    for (int i = 0; i < 3; ++i)
+        Exec(QStringLiteral("insert into hisTel (来电时间, 电话号码, 姓名) values (?, ?, ?)"),
+             {QStringLiteral("2024-03-06 10:00:0%1").arg(i), QStringLiteral("139%1").arg(i),
+              QStringLiteral("客%1").arg(i)});
+    rs = RunSqlRead(QStringLiteral("select * from hisTel where 来电时间 like '2024-03-06%' order by 来电时间"), msg);
+    const QList<QStringList> orders = {{"电话号码", "姓名", "来电时间"},
+                                       {"电话号码", "姓名", "来电时间"},
+                                       {"姓名", "没有这列", "电话号码", "来电时间", "姓名"}};
+    for (int row = 0; row < orders.size(); ++row, rs->MoveNext()) {
+        QVERIFY(!rs->isEOF());
+        for (const QString& name : orders.at(row)) {
+            const QString expected = name == QStringLiteral("来电时间")
+                                         ? QStringLiteral("2024-03-06 10:00:0%1").arg(row)
+                                     : name == QStringLiteral("电话号码") ? QStringLiteral("139%1").arg(row)
+                                     : name == QStringLiteral("姓名")     ? QStringLiteral("客%1").arg(row)
+                                                                          : QString();
+            QCOMPARE(rs->text(name), expected);
+        }
+    }
+
     // The client number is assigned by the database.
     rs = RunSql(QStringLiteral("select * from Client"), msg);
     rs->AddNew();

@@ -10,6 +10,8 @@
 #include <QSqlField>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -410,6 +412,19 @@ QString Recordset::text(const QString& name) {
 }
 
 int Recordset::position(const QString& name) {
+    if (m_nextAsked < m_asked.size() && m_asked[m_nextAsked].name == name) {
+        const int at = m_asked[m_nextAsked].position;
+        m_nextAsked = (m_nextAsked + 1) % m_asked.size();
+        return at;
+    }
+    const int at = lookUp(name);
+    auto asked = std::find_if(m_asked.begin(), m_asked.end(), [&name](const Asked& a) { return a.name == name; });
+    if (asked == m_asked.end() && m_asked.size() < 64) asked = m_asked.insert(m_asked.end(), Asked{name, at});
+    if (asked != m_asked.end()) m_nextAsked = std::size_t(asked - m_asked.begin() + 1) % m_asked.size();
+    return at;
+}
+
+int Recordset::lookUp(const QString& name) {
     // Looking a name up in the query's record builds the record each time; the positions are
     // read once (the first of equal names wins, as the record's own look-up does).
     if (m_columns.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
@@ -102,7 +103,16 @@ private:
     QVariant directValue(int position) const;
     QString directText(int position) const;
     int position(const QString& name); // -1: no such column
-    QHash<QString, int> m_columns;     // name → position, read once from the result's columns
+    int lookUp(const QString& name);
+    QHash<QString, int> m_columns; // name → position, read once from the result's columns
+    // The names asked for so far, in the order first asked: a store reads the same names in the
+    // same order row after row, so the name expected next is compared before anything is hashed.
+    struct Asked {
+        QString name;
+        int position;
+    };
+    std::vector<Asked> m_asked;
+    std::size_t m_nextAsked = 0;
     bool m_executed = false;
     bool m_onRow = false;
     bool m_closed = false;
