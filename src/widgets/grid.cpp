@@ -309,8 +309,7 @@ void Grid::removeRowAt(int row) {
 void Grid::clearCells() {
     for (int c = 0; c < Cols(); ++c)
         setTextMatrix(0, c, QString());
-    for (int r = 1; r < Rows(); ++r)
-        clearRow(r);
+    m_model->clearRows();
 }
 
 void Grid::clearRow(int row) {

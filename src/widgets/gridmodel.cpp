@@ -249,7 +249,9 @@ void GridModel::setAll(const QList<QStringList>& rows, const QVariantList& keys,
 void GridModel::appendAll(const QList<QStringList>& rows, const QVariantList& keys, bool numbered) {
     const std::size_t first = m_rows.size();
     if (rows.isEmpty()) return;
-    m_rows.reserve(std::max(first + std::size_t(rows.size()), 2 * first));
+    // Room grows by doubling, so a result arriving in many parts is not moved at every part.
+    if (m_rows.capacity() < first + std::size_t(rows.size()))
+        m_rows.reserve(std::max(first + std::size_t(rows.size()), 2 * first));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         Row row;
         row.cells = pack(rows.at(r), m_cols, numbered ? qsizetype(first) + r + 1 : 0);
@@ -293,13 +295,22 @@ void GridModel::removeAt(int row) {
 
 void GridModel::clearRow(int row) {
     if (row < 0 || row >= rows()) return;
-    Row& r = m_rows[std::size_t(row)];
+    clear(m_rows[std::size_t(row)]);
+    if (row < m_exposed && m_cols > 0) emit dataChanged(index(row, 0), index(row, m_cols - 1));
+}
+
+void GridModel::clearRows() {
+    for (Row& r : m_rows)
+        clear(r);
+    if (m_exposed > 0 && m_cols > 0) emit dataChanged(index(0, 0), index(m_exposed - 1, m_cols - 1));
+}
+
+void GridModel::clear(Row& r) {
     r.cells = QString();
     r.key = QVariant();
     for (CellStyle& s : r.styles)
         s.back = s.fore = 0;
     std::erase_if(r.styles, [](const CellStyle& s) { return !s.align; });
-    if (row < m_exposed && m_cols > 0) emit dataChanged(index(row, 0), index(row, m_cols - 1));
 }
 
 QString GridModel::text(int row, int col) const {

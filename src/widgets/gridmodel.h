@@ -47,6 +47,7 @@ public:
     void insertAt(int row, const QStringList& cells);
     void removeAt(int row);
     void clearRow(int row); // texts, key and colours; alignments stay
+    void clearRows();       // the same for every row
 
     QString text(int row, int col) const;
     void setText(int row, int col, const QString& text);
@@ -92,6 +93,7 @@ private:
     CellStyle* style(int row, int col, bool create);
     const CellStyle* style(int row, int col) const;
     void dropEmptyStyle(int row, int col);
+    static void clear(Row& row);
     void changed(int row, int col, int role);
     void grow(int rows);
     void shrink(int rows);
