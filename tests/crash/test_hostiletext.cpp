@@ -1,6 +1,7 @@
-// Hostile text in the boxes of the new-client window and the booking workbench: quotes, SQL
-// fragments, wildcards, backslashes, very long text, line breaks, emoji and a lone surrogate are
-// saved, and read back through the store and the screen as the box held them.
+// Hostile text in the boxes of the new-client window, the booking workbench, the rooms window and
+// the room and client type lists: quotes, SQL fragments, wildcards, backslashes, very long text,
+// line breaks, emoji and a lone surrogate are saved, and read back through the store and the screen
+// as the box held them.
 
 #include "support/testsupport.h"
 
@@ -9,7 +10,11 @@
 #include "clients/newclient.h"
 #include "core/db/database.h"
 #include "core/stores/clients.h"
+#include "core/stores/rooms.h"
 #include "core/system/clock.h"
+#include "settings/clienttypes.h"
+#include "settings/rooms.h"
+#include "settings/roomtypes.h"
 #include "support/workbenchboxes.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -53,6 +58,10 @@ private slots:
     void newClientKeepsTheText();
     void bookingKeepsTheText_data() { texts_data(); }
     void bookingKeepsTheText();
+    void roomKeepsTheText_data() { texts_data(); }
+    void roomKeepsTheText();
+    void typesKeepTheText_data() { texts_data(); }
+    void typesKeepTheText();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -133,6 +142,58 @@ void TestHostileText::bookingKeepsTheText() {
     QVERIFY(found.ok);
     QCOMPARE(found->size(), 1);
     QCOMPARE(found->first().name, typed.at(0));
+}
+
+void TestHostileText::roomKeepsTheText() {
+    QFETCH(QString, text);
+    auto* w = forms().get<Form9>();
+    w->show();
+    QStringList typed;
+    for (int i = 0; i < 3; ++i) {
+        auto* box = Find<QLineEdit>(w, QStringLiteral("txt_%1").arg(i));
+        box->setText(text);
+        typed << stored(box->text().trimmed());
+    }
+    auto* type = Find<QComboBox>(w, QStringLiteral("cboType"));
+    type->setEditText(text);
+    const QString typedType = stored(type->currentText());
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdOk")), Qt::LeftButton);
+    QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("添加成功！")});
+
+    const Loaded<QList<Room>> found = Rooms::findByName(typed.at(0));
+    QVERIFY(found.ok);
+    QCOMPARE(found->size(), 1);
+    const Room& room = found->first();
+    QCOMPARE((QStringList{room.name, room.capacity, room.remark}), typed);
+    QCOMPARE(room.type, typedType);
+    auto* g = Find<Grid>(w, QStringLiteral("msgTitle"));
+    int row = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1) == typed.at(0)) row = r;
+    QVERIFY(row > 0);
+    QCOMPARE((QStringList{g->TextMatrix(row, 1), g->TextMatrix(row, 3), g->TextMatrix(row, 4)}), typed);
+    QCOMPARE(g->TextMatrix(row, 2), typedType);
+}
+
+// The room and client type lists take their text from an input box.
+void TestHostileText::typesKeepTheText() {
+    QFETCH(QString, text);
+    const QString typed = stored(text.trimmed());
+    auto added = [&text, &typed](ListWindow* w, const std::function<Loaded<QStringList>()>& read) {
+        w->show();
+        MessageBox::clearShown();
+        MessageBox::setNextInput(text);
+        QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("mcdClientType_0")), Qt::LeftButton);
+        if (MessageBox::lastText() != QStringLiteral("添加成功！")) return QStringLiteral("not added");
+        const Loaded<QStringList> types = read();
+        if (!types.ok || !types->contains(typed)) return QStringLiteral("not read back");
+        auto* g = w->findChild<Grid*>();
+        for (int r = 1; g && r < g->Rows(); ++r)
+            if (g->TextMatrix(r, 1) == typed) return QString();
+        return QStringLiteral("not listed");
+    };
+    QCOMPARE(added(forms().get<Form11>(), RoomTypes::list), QString());
+    QCOMPARE(added(forms().get<Form8>(), ClientTypes::list), QString());
 }
 
 QTEST_MAIN(TestHostileText)
