@@ -9,9 +9,13 @@
 #include "clients/clientlist.h"
 #include "clients/newclient.h"
 #include "core/db/database.h"
+#include "core/state.h"
 #include "core/stores/clients.h"
+#include "core/stores/operators.h"
 #include "core/stores/rooms.h"
 #include "core/system/clock.h"
+#include "core/system/password.h"
+#include "operators/operatoreditor.h"
 #include "settings/clienttypes.h"
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
@@ -21,6 +25,7 @@
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +67,8 @@ private slots:
     void roomKeepsTheText();
     void typesKeepTheText_data() { texts_data(); }
     void typesKeepTheText();
+    void operatorKeepsTheText_data() { texts_data(); }
+    void operatorKeepsTheText();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -194,6 +201,33 @@ void TestHostileText::typesKeepTheText() {
     };
     QCOMPARE(added(forms().get<Form11>(), RoomTypes::list), QString());
     QCOMPARE(added(forms().get<Form8>(), ClientTypes::list), QString());
+}
+
+// A new operator: name, password (checked at the next sign-in) and description as typed.
+void TestHostileText::operatorKeepsTheText() {
+    QFETCH(QString, text);
+    EditorMode = 1;
+    auto* w = new frmUser;
+    w->show();
+    QStringList typed;
+    for (int i = 0; i < 4; ++i) {
+        auto* box = Find<QLineEdit>(w, QStringLiteral("Text1_%1").arg(i));
+        box->setText(text);
+        typed << box->text().trimmed(); // each box keeps as much as it takes
+    }
+    Find<QCheckBox>(w, QStringLiteral("chkPurview_0"))->setChecked(true);
+    MessageBox::clearShown();
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdOk")), Qt::LeftButton);
+    QCOMPARE(MessageBox::lastText(), QStringLiteral("添加用户成功！"));
+
+    const Loaded<std::optional<Operator>> found = Operators::find(stored(typed.at(0)));
+    QVERIFY(found.ok);
+    QVERIFY(found.value.has_value());
+    QCOMPARE(found.value->name, stored(typed.at(0)));
+    QCOMPARE(found.value->description, stored(typed.at(3)));
+    QVERIFY(Password::verify(typed.at(1), found.value->passwordHash));
+    QVERIFY(!found.value->passwordHash.contains(typed.at(1)) || typed.at(1).isEmpty());
+    delete w;
 }
 
 QTEST_MAIN(TestHostileText)
