@@ -41,10 +41,13 @@ public:
 
     // Appends up to `count` further rows to `out`; false once the read has failed.
     bool next(int count, QList<Item>& out) {
-        const qsizetype ahead = std::min<qsizetype>(count, m_ahead.size());
+        const qsizetype ahead = std::min<qsizetype>(count, m_ahead.size() - m_handedOver);
         for (qsizetype i = 0; i < ahead; ++i)
-            out.append(std::move(m_ahead[i]));
-        m_ahead.remove(0, ahead);
+            out.append(std::move(m_ahead[m_handedOver++]));
+        if (m_handedOver == m_ahead.size()) {
+            m_ahead.clear();
+            m_handedOver = 0;
+        }
         take(count - int(ahead), out);
         return m_ok;
     }
@@ -56,7 +59,7 @@ public:
         return out;
     }
     // Every row has been handed over, or the read failed.
-    bool atEnd() const { return m_done && m_ahead.isEmpty(); }
+    bool atEnd() const { return m_done && m_handedOver == m_ahead.size(); }
     bool ok() const { return m_ok; }
     const QString& error() const { return m_error; }
 
@@ -84,6 +87,7 @@ private:
     RecordsetPtr m_rs;
     Read m_read;
     QList<Item> m_ahead; // read at once from a server, handed over in parts
+    qsizetype m_handedOver = 0;
     bool m_done = true;
     bool m_ok = true;
     QString m_error;
