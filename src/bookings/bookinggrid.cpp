@@ -100,17 +100,24 @@ QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookin
     return rows;
 }
 
+namespace {
+// The rows' cells and keys as the grid takes them.
+void splitRows(const QList<BookingRow>& rows, QList<QStringList>* cells, QVariantList* keys) {
+    cells->reserve(rows.size());
+    keys->reserve(rows.size());
+    for (const BookingRow& row : rows) {
+        *cells << row.cells;
+        *keys << row.key;
+    }
+}
+} // namespace
+
 void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) {
     if (!grid) return;
     if (redrawOff) grid->setRedraw(false);
     QList<QStringList> cells;
     QVariantList keys;
-    cells.reserve(rows.size());
-    keys.reserve(rows.size());
-    for (const BookingRow& row : rows) {
-        cells << row.cells;
-        keys << row.key;
-    }
+    splitRows(rows, &cells, &keys);
     grid->setNumberedRows(cells, keys);
     if (redrawOff) grid->setRedraw(true);
 }
@@ -125,12 +132,7 @@ void AppendBookingGrid(Grid* grid, BookingLayout layout, const QList<Booking>& b
     if (!grid || bookings.isEmpty()) return;
     QList<QStringList> cells;
     QVariantList keys;
-    cells.reserve(bookings.size());
-    keys.reserve(bookings.size());
-    for (BookingRow& row : BookingRows(layout, bookings)) {
-        cells << std::move(row.cells);
-        keys << std::move(row.key);
-    }
+    splitRows(BookingRows(layout, bookings), &cells, &keys);
     grid->appendNumberedRows(cells, keys);
 }
 
