@@ -103,7 +103,7 @@ void TestModemDevice::silentModem() {
     QTRY_VERIFY(!status.isEmpty());
     QVERIFY2(status.first().first().toString().contains(QStringLiteral("没有应答")),
              qPrintable(status.first().first().toString()));
-    QCOMPARE(rig.sink.words(), QStringList{"18"});
+    QTRY_COMPARE(rig.sink.words(), QStringList{"18"}); // the line-lost event follows the status text
     // It keeps asking; once the modem answers it comes up and the line is back.
     rig.modem.answers.clear();
     QTRY_VERIFY(rig.device.ready());
