@@ -74,9 +74,8 @@ bool openServerDatabase(const DatabaseUrl& url, bool demo, QString* problem) {
         if (created && demo) DemoContent::add();
         return true;
     }
-    QString missing;
-    if (!Schema::upgrade()) return fail(QStringLiteral("无法升级数据库"));
-    if (!Schema::check(&missing)) return fail(missing);
+    QString why;
+    if (!Schema::upgrade(&why) || !Schema::check(&why)) return fail(why);
     return true;
 }
 } // namespace
@@ -105,10 +104,9 @@ bool OpenProgramDatabase(bool demo, QString* problem) {
     if (!Db::open(*url, &error)) return fail(QStringLiteral("不是可用的数据库文件（%1）").arg(error));
     // An empty file is a database yet to be set up; anything else must already be ours.
     if (existed && file.size() > 0) {
-        // A database of an earlier version is brought up to date first (bookings get their key).
-        QString missing;
-        if (!Schema::upgrade()) return fail(QStringLiteral("无法升级数据库"));
-        if (!Schema::check(&missing)) return fail(missing);
+        // A database of an earlier version is brought up to date first; one of a newer is refused.
+        QString why;
+        if (!Schema::upgrade(&why) || !Schema::check(&why)) return fail(why);
         return true;
     }
     if (!Schema::createAll()) return fail(QStringLiteral("无法建立新的数据库"));

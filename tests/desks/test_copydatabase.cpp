@@ -162,6 +162,52 @@ private slots:
                               DatabaseUrl::sqliteFile(missing), false, {}, &error));
         QVERIFY(!QFile::exists(missing));
     }
+
+    // The target ends at this program's version (one from before versions were recorded is brought
+    // up to date with the copy); a source or a target of a newer lhdesk is refused, the target left
+    // as it was.
+    void schemaVersions() {
+        auto home = std::make_unique<TestHome>();
+        const int current = Schema::currentVersion();
+        SetSchemaVersion(0);
+        const DatabaseUrl here = Db::url();
+        Db::close();
+        const QString source = file(QStringLiteral("versioned.db"));
+        QFile::remove(source);
+        QVERIFY(Db::open(DatabaseUrl::sqliteFile(source)));
+        QVERIFY(Schema::createAll());
+        AddBooking(SampleBooking(QStringLiteral("2"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
+        Db::close();
+
+        QString error;
+        QVERIFY2(CopyDatabase(DatabaseUrl::sqliteFile(source), here, false, {}, &error), qPrintable(error));
+        QVERIFY(Db::open(here));
+        QCOMPARE(Schema::version(), std::optional<int>(current));
+        QCOMPARE(Column(QStringLiteral("select 房间 from DinnerList")), QStringList{QStringLiteral("101")});
+        const QStringList before = everything();
+
+        // A source of a newer lhdesk.
+        Db::close();
+        QVERIFY(Db::open(DatabaseUrl::sqliteFile(source)));
+        SetSchemaVersion(current + 1);
+        Db::close();
+        QVERIFY(!CopyDatabase(DatabaseUrl::sqliteFile(source), here, true, {}, &error));
+        QVERIFY2(error.contains(QString::number(current + 1)) && error.contains(QString::number(current)),
+                 qPrintable(error));
+
+        // A target of a newer lhdesk.
+        QVERIFY(Db::open(here));
+        SetSchemaVersion(current + 1);
+        Db::close();
+        QVERIFY(Db::open(DatabaseUrl::sqliteFile(source)));
+        SetSchemaVersion(current);
+        Db::close();
+        QVERIFY(!CopyDatabase(DatabaseUrl::sqliteFile(source), here, true, {}, &error));
+        QVERIFY2(error.contains(QString::number(current + 1)), qPrintable(error));
+        QVERIFY(Db::open(here));
+        QCOMPARE(Schema::version(), std::optional<int>(current + 1));
+        QCOMPARE(everything(), before);
+    }
 };
 
 QTEST_MAIN(TestCopyDatabase)

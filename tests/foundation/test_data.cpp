@@ -224,6 +224,7 @@ void TestData::bookingsOfAnEarlierDatabaseGetKeys() {
         AddBooking({.room = QString::fromUtf8(room),
                     .time = QStringLiteral("2024-05-01 18:00"),
                     .state = QStringLiteral("预订")});
+    Exec(QStringLiteral("pragma user_version = 0")); // such a database recorded no version
     Db::close();
 
     QVERIFY(OpenProgramDatabase(false));

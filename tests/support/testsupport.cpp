@@ -45,6 +45,18 @@ bool IndexExists(const QString& name) {
     return Count(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"), {name}) == 1;
 }
 
+void SetSchemaVersion(int version) {
+    if (!Db::isServer()) {
+        Exec(QStringLiteral("pragma user_version = %1").arg(version));
+        return;
+    }
+    Exec(QStringLiteral("drop table if exists SchemaVersion"));
+    if (version > 0) {
+        Exec(QStringLiteral("create table SchemaVersion (version integer not null)"));
+        Exec(QStringLiteral("insert into SchemaVersion (version) values (?)"), {version});
+    }
+}
+
 namespace {
 // The test process's own database on the server, made at the first TestHome and dropped at exit.
 class ServerDatabase {

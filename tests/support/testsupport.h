@@ -25,6 +25,9 @@ bool TestOnServer();
 QString AppendOrder();
 // Whether the open database has an index of that name.
 bool IndexExists(const QString& name);
+// Makes the open database record `version` as its schema version (0: none recorded, as before
+// versions were recorded).
+void SetSchemaVersion(int version);
 
 class TestHome {
 public:

@@ -128,12 +128,30 @@ bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
         }
         ok = [&]() {
             if (!Db::open(to, &why)) return fail(QStringLiteral("cannot open the target: %1").arg(why));
-            // The source must be a database of this program, in the columns' order.
+            // The source must be a database of this program, of a version this program knows, in
+            // the columns' order. One of an earlier version is read as it is when it already has
+            // the columns the copy reads; otherwise lhdesk brings it up to date when it opens it.
+            const std::optional<int> sourceVersion = Schema::versionOf(source);
+            if (!sourceVersion) return fail(QStringLiteral("the source's schema version could not be read"));
+            if (*sourceVersion > Schema::currentVersion())
+                return fail(QStringLiteral("the source is from a newer lhdesk (schema version %1; this lhdesk knows "
+                                           "versions up to %2)")
+                                .arg(*sourceVersion)
+                                .arg(Schema::currentVersion()));
             {
                 QSqlQuery probe(source);
                 for (const Schema::Table& t : Schema::tables()) {
                     if (!probe.exec(QStringLiteral("select * from %1 where 1=0").arg(t.name)))
                         return fail(QStringLiteral("the source has no table %1").arg(t.name));
+                    if (probe.record().count() < t.columns.size())
+                        return fail(QStringLiteral("the source's %1 has %2 columns, not %3: it is at schema version "
+                                                   "%4, this lhdesk at %5; open it once with this lhdesk to bring "
+                                                   "it up to date, then copy it")
+                                        .arg(t.name)
+                                        .arg(probe.record().count())
+                                        .arg(t.columns.size())
+                                        .arg(*sourceVersion)
+                                        .arg(Schema::currentVersion()));
                 }
             }
             Db::Transaction tx;
@@ -142,7 +160,11 @@ bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
             if (!hasTables) {
                 if (!Schema::createAll()) return fail(QStringLiteral("the tables could not be made on the target"));
             } else {
+                // A target of an earlier version is brought up to date in the copy's transaction;
+                // one of a newer version is refused as it is.
                 QString problem;
+                if (!Schema::upgrade(&problem))
+                    return fail(QStringLiteral("the target could not be brought up to date: %1").arg(problem));
                 if (!Schema::check(&problem))
                     return fail(QStringLiteral("the target is not a database of lhdesk: %1").arg(problem));
                 bool read = false;

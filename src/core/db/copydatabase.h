@@ -10,6 +10,8 @@
 // back), in one transaction on the target: the target ends with exactly the source's rows, or, on
 // any failure, as it was. A target holding data of its own (anything beyond a new database's first
 // content) is refused unless `replace`. The tables are made on a target that has none. `progress`
-// hears one line per table; the row counts are compared at the end.
+// hears one line per table; the row counts are compared at the end. The target ends at this
+// program's schema version (one of an earlier version is brought up to date in the same transaction);
+// a source or a target of a newer version is refused.
 bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                   const std::function<void(const QString&)>& progress, QString* error);
