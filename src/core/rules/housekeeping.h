@@ -2,7 +2,7 @@
 
 // What the shutdown does to the data before the program ends: pruning the call records, emptying
 // the work table and backing up the database file. No windows here; the shutdown window shows the
-// steps (shell/shutdown.h).
+// steps (app/shutdown.h).
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The skin settings and how the background is composed from them. No windows here: frmBack and
-// the skin dialog (shell/skin.h, shell/skindialog.h) use these.
+// the skin dialog (widgets/skin.h, settings/skindialog.h) use these.
 
 #include <QImage>
 #include <QSize>
