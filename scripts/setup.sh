@@ -19,6 +19,7 @@ PACKAGES=(
   qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libgl-dev                          # Qt's Gui headers expect the OpenGL headers
   libsqlite3-dev                     # the benchmark (tools/bench) runs its statements straight through SQLite
+  mdbtools-dev                       # libmdb: reading a hotel's old Access (Jet 3/4) LhData.mdb for the import
 )
 
 # scripts/test.sh adds the tools its checks use (LHDESK_EXTRA_PACKAGES).

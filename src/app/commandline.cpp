@@ -82,10 +82,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption copyDatabase(
         QStringLiteral("copy-database"),
         QStringLiteral("Copy every table from FROM_URL to TO_URL (given after the option) in one transaction on the "
-                       "target, then end. A target that already holds data is refused unless --replace is given."));
+                       "target, then end. A target that already holds data is refused unless --replace is given. "
+                       "FROM_URL may be mdb:PATH, an old desk's Access file LhData.mdb (Jet 4 or Jet 3)."));
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("With --copy-database: replace what the target holds."));
-    parser.addOptions({help, version, home, demo, device, database, copyDatabase, replace});
+    const QCommandLineOption recordings(
+        QStringLiteral("recordings"),
+        QStringLiteral("With --copy-database mdb:…: copy the old desk's recordings from FOLDER (its Record folder) "
+                       "into Record/ of the program folder, never over a file that is there."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption registry(
+        QStringLiteral("registry"),
+        QStringLiteral("With --copy-database mdb:…: carry the old desk's recording and skin settings from FILE, a "
+                       "registry export (.reg), into lhdesk.ini."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, version, home, demo, device, database, copyDatabase, replace, recordings, registry});
 
     CommandLine line;
     auto fail = [&line](QString text) {
@@ -106,7 +117,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         if (positional.size() != 2) return fail(QStringLiteral("--copy-database needs FROM_URL and TO_URL"));
         // The addresses are not quoted back: one holding a password must not be printed.
         const QStringList names = {QStringLiteral("FROM_URL"), QStringLiteral("TO_URL")};
-        for (int i = 0; i < 2; ++i) {
+        const bool fromOldDesk = positional.at(0).startsWith(QStringLiteral("mdb:"));
+        if (fromOldDesk && positional.at(0).size() == 4) return fail(QStringLiteral("FROM_URL: mdb: needs a file"));
+        if (!fromOldDesk && (parser.isSet(recordings) || parser.isSet(registry)))
+            return fail(QStringLiteral("--recordings and --registry belong to a copy from mdb:PATH"));
+        for (int i = fromOldDesk ? 1 : 0; i < 2; ++i) {
             QString why;
             if (!DatabaseUrl::parse(positional.at(i), &why))
                 return fail(QStringLiteral("%1: %2").arg(names.at(i), why));
@@ -115,10 +130,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.copyFrom = positional.at(0);
         line.copyTo = positional.at(1);
         line.replace = parser.isSet(replace);
+        line.recordings = parser.value(recordings);
+        line.registry = parser.value(registry);
         line.home = parser.value(home);
         return line;
     }
     if (parser.isSet(replace)) return fail(QStringLiteral("--replace belongs to --copy-database"));
+    if (parser.isSet(recordings) || parser.isSet(registry))
+        return fail(QStringLiteral("--recordings and --registry belong to --copy-database mdb:PATH"));
     if (!positional.isEmpty()) return fail(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
     if (parser.isSet(help)) {
         line.outcome = CommandLine::Outcome::Help;

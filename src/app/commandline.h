@@ -15,6 +15,8 @@ struct CommandLine {
     QString copyFrom; // --copy-database FROM_URL TO_URL
     QString copyTo;
     bool replace = false; // --replace: the copy may replace what the target holds
+    QString recordings;   // --recordings FOLDER: an old desk's Record folder, with an mdb: source
+    QString registry;     // --registry FILE.reg: an old desk's settings, with an mdb: source
     QString text;         // the help or version text, or the one-line error
 };
 

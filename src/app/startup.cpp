@@ -6,9 +6,12 @@
 #include "app/shutdown.h"
 #include "core/db/copydatabase.h"
 #include "core/db/database.h"
+#include "core/db/legacyimport.h"
 #include "core/db/schema.h"
 #include "core/state.h"
 #include "core/stores/democontent.h"
+#include "core/system/legacyfiles.h"
+#include "core/system/settingsstore.h"
 #include "core/system/log.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
@@ -167,6 +170,62 @@ void useChineseFont() {
 } // namespace
 
 namespace {
+// lhdesk --copy-database mdb:LhData.mdb TO [--replace] [--recordings FOLDER] [--registry FILE.reg]:
+// an old desk's database, then its recordings and settings into the program folder.
+int importOldDesk(const CommandLine& line, const DatabaseUrl& to) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString mdb = line.copyFrom.mid(4);
+    if (QFileInfo(mdb).isRelative() && !line.home.isEmpty()) mdb = QDir(line.home).filePath(mdb);
+    out << "lhdesk: importing " << QDir::toNativeSeparators(mdb) << " -> " << to.toString() << Qt::endl;
+    QString error;
+    QList<LegacyFiles::RegistryValue> settings;
+    // The settings file is read before anything is written, so a bad one leaves everything as it was.
+    if (!line.registry.isEmpty() && !LegacyFiles::readRegFile(line.registry, &settings, &error)) {
+        err << "lhdesk: the import was refused: " << error << Qt::endl;
+        return 1;
+    }
+    if (!LegacyImport::importFile(mdb, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; },
+                                  &error)) {
+        err << "lhdesk: the import failed, the target is unchanged: " << error << Qt::endl;
+        return 1;
+    }
+    if (line.recordings.isEmpty() && line.registry.isEmpty()) {
+        out << "lhdesk: import complete, row counts checked" << Qt::endl;
+        return 0;
+    }
+    const ProgramFolder::Choice folder = ProgramFolder::choose(line.home, QCoreApplication::applicationDirPath());
+    if (!ProgramFolder::use(folder.data, &error, folder.config)) {
+        err << "lhdesk: the program folder cannot be used: " << error << Qt::endl;
+        return 1;
+    }
+    bool ok = true;
+    if (!line.recordings.isEmpty()) {
+        if (!QFileInfo(line.recordings).isDir()) {
+            err << "lhdesk: " << QDir::toNativeSeparators(line.recordings) << "：录音文件夹不存在" << Qt::endl;
+            ok = false;
+        } else {
+            const auto r = LegacyFiles::copyRecordings(line.recordings, ProgramFolder::recordFolder());
+            out << "  录音：复制 " << r.copied << " 个文件，跳过 " << r.skipped.size() << " 个" << Qt::endl;
+            for (const QString& s : r.skipped)
+                out << "    " << s << Qt::endl;
+        }
+    }
+    if (!line.registry.isEmpty()) {
+        const auto r = LegacyFiles::carrySettings(settings, true);
+        for (const QString& s : r.carried)
+            out << "  设置：" << s << Qt::endl;
+        for (const QString& s : r.unknown)
+            out << "  未导入的设置：" << s << Qt::endl;
+        if (!r.written) {
+            err << "lhdesk: " << SettingsSaveFailedText() << Qt::endl;
+            ok = false;
+        }
+    }
+    out << "lhdesk: import complete, row counts checked" << Qt::endl;
+    return ok ? 0 : 1;
+}
+
 // lhdesk --copy-database FROM TO [--replace]: no display, one line per table, the exit code tells.
 int copyDatabase(const CommandLine& line) {
     QTextStream out(stdout);
@@ -177,6 +236,7 @@ int copyDatabase(const CommandLine& line) {
             url.path = QDir(line.home).filePath(url.path);
         return url;
     };
+    if (line.copyFrom.startsWith(QStringLiteral("mdb:"))) return importOldDesk(line, resolve(line.copyTo));
     const DatabaseUrl from = resolve(line.copyFrom);
     const DatabaseUrl to = resolve(line.copyTo);
     out << "lhdesk: copying " << from.toString() << " -> " << to.toString() << Qt::endl;

@@ -1,6 +1,9 @@
 #include "settings/maintenance.h"
 
+#include "core/rules/purview.h"
+#include "core/state.h"
 #include "core/stores/maintenance.h"
+#include "settings/importwindow.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -18,7 +21,7 @@ Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
     setObjectName(QStringLiteral("Form25"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("数  据  维  护"));
-    setFixedSize(420, 220);
+    setFixedSize(420, 262);
 
     Label33 = MakeSettingsTitle(this, QStringLiteral("数  据  维  护"), QStringLiteral("Label33"),
                                 QRect(20, 14, 380, 30), 18);
@@ -37,6 +40,9 @@ Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
                        QRect(20, 172, 380, 26), Qt::AlignCenter);
     Label3->setStyleSheet(QStringLiteral("color: red;"));
     Label3->hide();
+
+    cmdImport = MakeButton(this, QStringLiteral("导入旧数据"), QStringLiteral("cmdImport"), QRect(20, 214, 120, 32));
+    connect(cmdImport, &QPushButton::clicked, this, &Form25::cmdImport_Click);
 
     cboType->clear();
     cboType->addItems({kClear, QString(), kInitialise, QString()});
@@ -61,4 +67,13 @@ void Form25::cmdSenderOk_Click() {
         MessageBox::show(QStringLiteral("对系统进行初始化完毕！，初始用户为“管理员”没有设密码！"), QString(),
                          MessageBox::Buttons::Ok, this);
     if (self) Label3->hide();
+}
+
+void Form25::cmdImport_Click() {
+    // The window replaces the whole database: only for an operator with the basic-settings right.
+    if (!HasPurview(CurrentOperator, 5)) {
+        MessageBox::show(QStringLiteral("没有使用权限 ！"), QString(), MessageBox::Buttons::Ok, this);
+        return;
+    }
+    ShowSettingsWindow(forms().get<ImportWindow>());
 }

@@ -14,10 +14,12 @@ public:
 
 private:
     void cmdSenderOk_Click();
+    void cmdImport_Click();
 
     QLabel* Label33;
     QLabel* Label1;
     QComboBox* cboType;
     QPushButton* cmdSenderOk;
     QLabel* Label3; // busy notice, shown only while an action runs
+    QPushButton* cmdImport; // 导入旧数据: an old desk's folder (settings/importwindow)
 };

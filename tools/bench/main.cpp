@@ -23,6 +23,7 @@
 #include "core/system/password.h"
 #include "core/system/programfolder.h"
 #include "operators/login.h"
+#include "support/jetwriter.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/messagebox.h"
@@ -33,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -582,6 +585,93 @@ Result callPruning(const QString& dbPath, int runs, const Sizes& n, const QDateT
     return r;
 }
 
+// The old desk's Access file of the same content (written once, untimed), imported by the lhdesk
+// program itself (--copy-database mdb:… into a new file) as a hotel moving over would; its memory is
+// the child's peak. Beside it SQLite copies the same rows from one file into the program's new
+// tables (what the inserts cost at the least).
+Result oldDeskImport(const QString& dbPath, const QString& folder) {
+    Result r;
+    r.operation = QStringLiteral("import an old desk's LhData.mdb (--copy-database mdb:)");
+    const QString mdb = folder + QStringLiteral("/LhData.mdb");
+    qint64 total = 0;
+    {
+        JetWriter w(mdb, JetWriter::Version::Jet4);
+        Sqlite db(dbPath);
+        for (const Schema::Table& t : Schema::tables()) {
+            QList<JetWriter::Column> columns;
+            QStringList names;
+            for (const QString& c : t.columns) {
+                if (c == Schema::BookingKey) continue;
+                columns << JetWriter::Column{c, Schema::isKey(t.name, c) ? JetWriter::Type::Long : JetWriter::Type::Text};
+                names << c;
+            }
+            w.beginTable(t.name, columns);
+            sqlite3_stmt* st = db.prepare(QStringLiteral("select %1 from %2").arg(names.join(u','), t.name));
+            QVariantList row;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                row.clear();
+                for (int c = 0; c < int(columns.size()); ++c) {
+                    if (columns.at(c).type == JetWriter::Type::Long)
+                        row << qlonglong(sqlite3_column_int64(st, c));
+                    else
+                        row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                 sqlite3_column_bytes(st, c));
+                }
+                w.addRow(row);
+                ++total;
+            }
+            sqlite3_finalize(st);
+            w.endTable();
+        }
+        if (!w.finish()) die(QStringLiteral("cannot write ") + mdb);
+    }
+    const QString target = folder + QStringLiteral("/imported.db");
+    QFile::remove(target);
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral(LHDESK_BIN), {QStringLiteral("--copy-database"), QStringLiteral("mdb:") + mdb,
+                                         QStringLiteral("sqlite:") + target});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die(QStringLiteral("the import failed: ") + QString::fromUtf8(p.readAllStandardError()));
+    r.program = double(t.nsecsElapsed()) / 1e6;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    r.rss = usage.ru_maxrss / 1024;
+    {
+        Sqlite db(target);
+        for (const Schema::Table& table : Schema::tables())
+            r.rows += db.rows(QStringLiteral("select 1 from %1").arg(table.name), {});
+    }
+    // SQLite alone: the same rows from the generated file into a new database of the program.
+    const QString raw = folder + QStringLiteral("/raw.db");
+    QFile::remove(raw);
+    if (!Db::open(raw) || !Schema::createAll()) die(QStringLiteral("cannot make ") + raw);
+    Db::close();
+    t.restart();
+    {
+        Sqlite db(raw);
+        db.exec(QStringLiteral("attach '%1' as old").arg(dbPath).toUtf8().constData());
+        db.exec("begin");
+        for (const Schema::Table& table : Schema::tables())
+            db.exec(QStringLiteral("delete from %1; insert into %1 select * from old.%1").arg(table.name).toUtf8().constData());
+        db.exec("commit");
+    }
+    r.raw = double(t.nsecsElapsed()) / 1e6;
+    int rawRows = 0;
+    {
+        Sqlite db(raw);
+        for (const Schema::Table& table : Schema::tables())
+            rawRows += db.rows(QStringLiteral("select 1 from %1").arg(table.name), {});
+    }
+    if (qint64(r.rows) != total) die(QStringLiteral("the import gave %1 rows of %2").arg(r.rows).arg(total));
+    check(r, rawRows);
+    QFile::remove(mdb);
+    QFile::remove(target);
+    QFile::remove(raw);
+    return r;
+}
+
 QString ms(double v) {
     return v < 0 ? QStringLiteral("—") : QString::number(v, 'f', v < 10 ? 2 : 0);
 }
@@ -819,6 +909,7 @@ int main(int argc, char** argv) {
     results << callPruning(path, runs, n, now);
     forms().unloadAll();
     Db::close();
+    results << oldDeskImport(path, home.path());
 
     cout << QStringLiteral(
                 "| operation (scale %1, median of %2) | lhdesk ms | raw SQLite ms | ratio | rows | RSS MB |\n")

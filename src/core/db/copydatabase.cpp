@@ -86,9 +86,11 @@ bool copyTable(QSqlDatabase source, const Schema::Table& table, qint64* copied, 
     return flush();
 }
 
+} // namespace
+
 // A server hands out keys from a sequence of its own: after copying keys in, it continues after
 // the largest. (SQLite continues after the largest key by itself.)
-bool continueKeys() {
+bool ContinueKeySequences() {
     if (!Db::isServer()) return true;
     const struct {
         const char* table;
@@ -103,7 +105,8 @@ bool continueKeys() {
     }
     return true;
 }
-} // namespace
+
+bool TargetHoldsData(bool* ok) { return holdsData(Db::connection(), ok); }
 
 bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                   const std::function<void(const QString&)>& progress, QString* error) {
@@ -191,7 +194,7 @@ bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                                     .arg(inTarget));
                 if (progress) progress(QStringLiteral("%1: %2 行").arg(t.name).arg(inTarget));
             }
-            if (!continueKeys()) return fail(QStringLiteral("the target's keys could not be set to continue"));
+            if (!ContinueKeySequences()) return fail(QStringLiteral("the target's keys could not be set to continue"));
             if (!tx.commit()) return fail(QStringLiteral("the target did not take the copy (commit failed)"));
             return true;
         }();

@@ -15,3 +15,9 @@
 // a source or a target of a newer version is refused.
 bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                   const std::function<void(const QString&)>& progress, QString* error);
+
+// Also used by the import of an old desk's Access file, on the open database:
+// true when it holds rows beyond a new database's first content (`ok` false when it could not be read);
+bool TargetHoldsData(bool* ok);
+// after keys were written in, a server's key sequences continue after the largest key.
+bool ContinueKeySequences();
