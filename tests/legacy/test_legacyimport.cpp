@@ -237,7 +237,7 @@ QString joined(const QVariantList& r) {
 QStringList stored(const QString& table, int columns, const QString& order = QString()) {
     QSqlQuery q(Db::connection());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from %1%2").arg(table, order.isEmpty() ? QString() : u" order by " + order)))
+    if (!q.exec(QStringLiteral("select * from %1%2").arg(table, order.isEmpty() ? QString() : QStringLiteral(" order by ") + order)))
         return {QStringLiteral("unreadable")};
     QStringList rows;
     while (q.next()) {
@@ -311,8 +311,9 @@ private slots:
     void writerAgreesWithMdbExport() {
         if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
             QSKIP("mdb-export (Debian package mdbtools) is not installed; scripts/test.sh installs it");
+        QFETCH(int, version);
         OldDesk d;
-        d.version = JetWriter::Version(QFETCH(int, version));
+        d.version = JetWriter::Version(version);
         const QString path = file(QStringLiteral("export.mdb"));
         write(path, d);
         for (const Table& t : content(d)) {
@@ -402,7 +403,7 @@ private slots:
             QStringList got = stored(schema.name, bookings ? 13 : int(schema.columns.size()), order);
             if (operators)
                 for (QString& r : got)
-                    r = r.section(u'|', 0, 0) + u"||" + r.section(u'|', 2);
+                    r = r.section(u'|', 0, 0) + QStringLiteral("||") + r.section(u'|', 2);
             if (order.isEmpty()) {
                 expected.sort();
                 got.sort();

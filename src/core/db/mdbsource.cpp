@@ -59,6 +59,44 @@ struct MdbSource::Private {
         return *start < *end && *end <= pageSize && *start >= rowCountOffset + 2;
     }
 
+    // The pages a table's usage map names: the map itself (type 0) or pointers to pages of maps
+    // (type 1). False when the map is damaged or names a page beyond the end of the file.
+    bool tablePages(MdbTableDef* t, const QString& name, std::vector<uint32_t>* found, QString* error) {
+        auto fail = [error](const QString& why) {
+            if (error) *error = why;
+            return false;
+        };
+        auto beyond = [&](uint32_t pg) {
+            return fail(QStringLiteral("文件不完整（数据表 %1 的第 %2 页不在文件中）").arg(name).arg(pg));
+        };
+        const unsigned char* map = t->usage_map;
+        const int mapSize = int(t->map_sz);
+        const uint32_t home = uint32_t(t->entry->table_pg);
+        if (!map || mapSize < 1) return fail(damaged(name, home));
+        if (map[0] == 0) {
+            if (mapSize < 5) return fail(damaged(name, home));
+            const uint32_t first = get32(map, 1);
+            for (int bit = 0; bit < (mapSize - 5) * 8; ++bit)
+                if (map[5 + bit / 8] & (1 << (bit % 8))) found->push_back(first + uint32_t(bit));
+        } else if (map[0] == 1) {
+            const uint32_t bits = uint32_t(pageSize - 4) * 8;
+            for (int k = 0; 1 + 4 * k + 4 <= mapSize; ++k) {
+                const uint32_t mapPage = get32(map, 1 + 4 * k);
+                if (mapPage == 0) continue;
+                if (qint64(mapPage) >= pages) return beyond(mapPage);
+                if (mdb_read_alt_pg(mdb, mapPage) != pageSize) return fail(damaged(name, mapPage));
+                const std::vector<unsigned char> bitmap(mdb->alt_pg_buf + 4, mdb->alt_pg_buf + pageSize);
+                for (uint32_t bit = 0; bit < bits; ++bit)
+                    if (bitmap[bit / 8] & (1 << (bit % 8))) found->push_back(uint32_t(k) * bits + bit);
+            }
+        } else {
+            return fail(damaged(name, home));
+        }
+        for (uint32_t pg : *found)
+            if (qint64(pg) >= pages) return beyond(pg);
+        return true;
+    }
+
     QString text(const unsigned char* b, int size) {
         if (version == 3) return gbk.decode(QByteArrayView(b, size));
         if (size >= 2 && b[0] == 0xff && b[1] == 0xfe) {
@@ -218,6 +256,19 @@ std::unique_ptr<MdbSource> MdbSource::open(const QString& path, QString* error) 
     p->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!p->mdb) return fail(QStringLiteral("不是 Access（Jet）数据库文件"));
     if (p->mdb->f->db_key != 0) return fail(QStringLiteral("数据库已加密，无法读取"));
+    {
+        // The catalog's own pages must all be there before libmdb reads it.
+        MdbCatalogEntry catalog{};
+        catalog.mdb = p->mdb;
+        catalog.object_type = MDB_TABLE;
+        catalog.table_pg = 2;
+        std::strcpy(catalog.object_name, "MSysObjects");
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> t(mdb_read_table(&catalog), mdb_free_tabledef);
+        std::vector<uint32_t> pages;
+        QString why;
+        if (!t) return fail(QStringLiteral("数据库的目录无法读取"));
+        if (!p->tablePages(t.get(), QStringLiteral("MSysObjects"), &pages, &why)) return fail(why);
+    }
     if (!mdb_read_catalog(p->mdb, MDB_TABLE)) return fail(QStringLiteral("数据库的目录无法读取"));
     for (guint i = 0; i < p->mdb->catalog->len; ++i) {
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(p->mdb->catalog, i));
@@ -261,31 +312,8 @@ bool MdbSource::readRows(const QString& name, const std::function<bool(const QVa
     MdbHandle* mdb = d->mdb;
     const int pageSize = d->pageSize;
 
-    // The table's pages, from its usage map: the map itself (type 0) or pointers to pages of maps (type 1).
     std::vector<uint32_t> pages;
-    const unsigned char* map = t->usage_map;
-    const int mapSize = int(t->map_sz);
-    if (!map || mapSize < 1) return fail(damaged(name, e->table_pg));
-    if (map[0] == 0) {
-        if (mapSize < 5) return fail(damaged(name, e->table_pg));
-        const uint32_t first = get32(map, 1);
-        for (int bit = 0; bit < (mapSize - 5) * 8; ++bit)
-            if (map[5 + bit / 8] & (1 << (bit % 8))) pages.push_back(first + uint32_t(bit));
-    } else if (map[0] == 1) {
-        const uint32_t bits = uint32_t(pageSize - 4) * 8;
-        for (int k = 0; 1 + 4 * k + 4 <= mapSize; ++k) {
-            const uint32_t mapPage = get32(map, 1 + 4 * k);
-            if (mapPage == 0) continue;
-            if (qint64(mapPage) >= d->pages)
-                return fail(QStringLiteral("文件不完整（数据表 %1 的第 %2 页不在文件中）").arg(name).arg(mapPage));
-            if (mdb_read_alt_pg(mdb, mapPage) != pageSize) return fail(damaged(name, mapPage));
-            std::vector<unsigned char> bitmap(mdb->alt_pg_buf + 4, mdb->alt_pg_buf + pageSize);
-            for (uint32_t bit = 0; bit < bits; ++bit)
-                if (bitmap[bit / 8] & (1 << (bit % 8))) pages.push_back(uint32_t(k) * bits + bit);
-        }
-    } else {
-        return fail(damaged(name, e->table_pg));
-    }
+    if (!d->tablePages(t.get(), name, &pages, error)) return false;
 
     std::vector<MdbField> fields(t->num_cols);
     QVariantList values;
