@@ -11,9 +11,9 @@
 #include "core/state.h"
 #include "core/stores/democontent.h"
 #include "core/system/legacyfiles.h"
-#include "core/system/settingsstore.h"
 #include "core/system/log.h"
 #include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "core/system/singleinstance.h"
 #include "core/system/translations.h"
 #include "operators/login.h"
@@ -185,8 +185,8 @@ int importOldDesk(const CommandLine& line, const DatabaseUrl& to) {
         err << "lhdesk: the import was refused: " << error << Qt::endl;
         return 1;
     }
-    if (!LegacyImport::importFile(mdb, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; },
-                                  &error)) {
+    if (!LegacyImport::importFile(
+            mdb, to, line.replace, [&out](const QString& l) { out << "  " << l << Qt::endl; }, &error)) {
         err << "lhdesk: the import failed, the target is unchanged: " << error << Qt::endl;
         return 1;
     }

@@ -27,11 +27,16 @@ namespace {
 // What each table is to the operator.
 QString describe(const QString& table) {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("Client"), QStringLiteral("客户")},         {QStringLiteral("ClientType"), QStringLiteral("客户类型")},
-        {QStringLiteral("DinnerList"), QStringLiteral("预订")},     {QStringLiteral("Desk"), QStringLiteral("房间")},
-        {QStringLiteral("Room"), QStringLiteral("房间类型")},       {QStringLiteral("hisTel"), QStringLiteral("来电记录")},
-        {QStringLiteral("SetTime"), QStringLiteral("提醒时间")},    {QStringLiteral("sysUser"), QStringLiteral("操作员")},
-        {QStringLiteral("Area"), QStringLiteral("区域")},           {QStringLiteral("DeliverGroupPnt"), QStringLiteral("分组")},
+        {QStringLiteral("Client"), QStringLiteral("客户")},
+        {QStringLiteral("ClientType"), QStringLiteral("客户类型")},
+        {QStringLiteral("DinnerList"), QStringLiteral("预订")},
+        {QStringLiteral("Desk"), QStringLiteral("房间")},
+        {QStringLiteral("Room"), QStringLiteral("房间类型")},
+        {QStringLiteral("hisTel"), QStringLiteral("来电记录")},
+        {QStringLiteral("SetTime"), QStringLiteral("提醒时间")},
+        {QStringLiteral("sysUser"), QStringLiteral("操作员")},
+        {QStringLiteral("Area"), QStringLiteral("区域")},
+        {QStringLiteral("DeliverGroupPnt"), QStringLiteral("分组")},
     };
     return names.value(table, table);
 }
@@ -101,7 +106,8 @@ ImportWindow::ImportWindow() : QWidget(forms().mainWindow(), Qt::Window) {
     for (const Schema::Table& t : Schema::tables())
         addRow(QStringLiteral("%1（%2）").arg(describe(t.name), t.name), true);
     addRow(QStringLiteral("录音"), true);
-    grid->addWidget(MakeLabel(found, QStringLiteral("设置"), QStringLiteral("lblCaption_%1").arg(row), QRect()), row, 0);
+    grid->addWidget(MakeLabel(found, QStringLiteral("设置"), QStringLiteral("lblCaption_%1").arg(row), QRect()), row,
+                    0);
     lblSettings = MakeLabel(found, QStringLiteral("—"), QStringLiteral("lblSettings"), QRect());
     lblSettings->setWordWrap(true);
     grid->addWidget(lblSettings, row, 1, 1, 2);
@@ -169,7 +175,8 @@ void ImportWindow::lookInto(const QString& folder) {
             m_mdb = mdb;
             m_rows = summary.totalRows;
             for (int i = 0; i < summary.rows.size(); ++i)
-                lblRows.at(i)->setText(QStringLiteral("%1 行").arg(QLocale(QLocale::Chinese).toString(summary.rows.at(i).second)));
+                lblRows.at(i)->setText(
+                    QStringLiteral("%1 行").arg(QLocale(QLocale::Chinese).toString(summary.rows.at(i).second)));
         }
     }
     const QString record = entry(folder, QStringLiteral("Record"), QDir::Dirs | QDir::NoDotAndDotDot);
@@ -184,7 +191,8 @@ void ImportWindow::lookInto(const QString& folder) {
     }
     QStringList settingsFound;
     int unknown = 0;
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.reg"), QStringLiteral("*.REG")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("*.reg"), QStringLiteral("*.REG")}, QDir::Files)) {
         QList<LegacyFiles::RegistryValue> values;
         QString error;
         if (!LegacyFiles::readRegFile(QDir(folder).filePath(name), &values, &error)) {
@@ -197,10 +205,10 @@ void ImportWindow::lookInto(const QString& folder) {
         const auto preview = LegacyFiles::carrySettings(m_settings, false);
         settingsFound = preview.carried;
         unknown = int(preview.unknown.size());
-        lblSettings->setText(settingsFound.isEmpty() ? QStringLiteral("没有可导入的设置")
-                                                     : settingsFound.join(QStringLiteral("，")) +
-                                                           (unknown ? QStringLiteral("（另有 %1 项不导入）").arg(unknown)
-                                                                    : QString()));
+        lblSettings->setText(settingsFound.isEmpty()
+                                 ? QStringLiteral("没有可导入的设置")
+                                 : settingsFound.join(QStringLiteral("，")) +
+                                       (unknown ? QStringLiteral("（另有 %1 项不导入）").arg(unknown) : QString()));
     } else {
         lblSettings->setText(QStringLiteral("没有注册表导出文件（.reg）"));
     }
@@ -275,7 +283,8 @@ void ImportWindow::cmdImport_Click() {
             if (b != barTables.last()) b->setValue(b->maximum());
     QStringList lines;
     if (!ok) {
-        lines << (result.cancelled ? QStringLiteral("导入已取消，数据库保持原样。") : QStringLiteral("导入失败，数据库保持原样：") + error);
+        lines << (result.cancelled ? QStringLiteral("导入已取消，数据库保持原样。")
+                                   : QStringLiteral("导入失败，数据库保持原样：") + error);
         summarise(lines, false);
         setRunning(false);
         return;
@@ -283,12 +292,13 @@ void ImportWindow::cmdImport_Click() {
     lines << QStringLiteral("数据库：") << result.lines;
     if (!m_recordings.isEmpty()) {
         QProgressBar* bar = barTables.last();
-        const auto r = LegacyFiles::copyRecordings(m_recordings, ProgramFolder::recordFolder(), [&](int done, int total) {
-            bar->setRange(0, std::max(total, 1));
-            bar->setValue(done);
-            QCoreApplication::processEvents();
-            return self && !m_cancelled;
-        });
+        const auto r =
+            LegacyFiles::copyRecordings(m_recordings, ProgramFolder::recordFolder(), [&](int done, int total) {
+                bar->setRange(0, std::max(total, 1));
+                bar->setValue(done);
+                QCoreApplication::processEvents();
+                return self && !m_cancelled;
+            });
         if (!self) return;
         lines << QStringLiteral("录音：复制 %1 个文件，跳过 %2 个").arg(r.copied).arg(r.skipped.size());
         if (m_cancelled) lines << QStringLiteral("录音的复制已取消（数据库的导入已完成）");
@@ -315,10 +325,13 @@ void ImportWindow::summarise(const QStringList& lines, bool ok) {
     txtSummary->setPlainText(lines.join(u'\n'));
     for (const QString& l : lines)
         qCInfo(lcData).noquote() << "导入旧数据:" << l;
-    MessageBox::show(ok ? QStringLiteral("旧数据导入完毕！") : lines.value(0), QString(), MessageBox::Buttons::Ok, this);
+    MessageBox::show(ok ? QStringLiteral("旧数据导入完毕！") : lines.value(0), QString(), MessageBox::Buttons::Ok,
+                     this);
 }
 
-void ImportWindow::cmdCancel_Click() { m_cancelled = true; }
+void ImportWindow::cmdCancel_Click() {
+    m_cancelled = true;
+}
 
 void ImportWindow::closeEvent(QCloseEvent* event) {
     // Closing while it runs asks it to stop; the window goes once the database is back as it was.

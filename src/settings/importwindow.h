@@ -36,8 +36,8 @@ private:
     QLineEdit* txtFolder;
     QPushButton* cmdBrowse;
     QLabel* lblProblem;
-    QList<QLabel*> lblRows;          // one per table, then recordings, then settings
-    QList<QProgressBar*> barTables;  // one per table, then recordings
+    QList<QLabel*> lblRows;         // one per table, then recordings, then settings
+    QList<QProgressBar*> barTables; // one per table, then recordings
     QLabel* lblSettings;
     QPlainTextEdit* txtSummary;
     QPushButton* cmdImport;

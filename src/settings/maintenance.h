@@ -20,6 +20,6 @@ private:
     QLabel* Label1;
     QComboBox* cboType;
     QPushButton* cmdSenderOk;
-    QLabel* Label3; // busy notice, shown only while an action runs
+    QLabel* Label3;         // busy notice, shown only while an action runs
     QPushButton* cmdImport; // 导入旧数据: an old desk's folder (settings/importwindow)
 };

@@ -32,9 +32,9 @@ struct OldDesk {
     JetWriter::Version version = JetWriter::Version::Jet4;
     int clients = 3000;
     bool deletedRows = true;
-    bool extraColumn = false;     // Client has one column more
-    QString missingTable;         // left out of the file
-    QString shortTable;           // written with its last column missing
+    bool extraColumn = false; // Client has one column more
+    QString missingTable;     // left out of the file
+    QString shortTable;       // written with its last column missing
 };
 
 struct Table {
@@ -55,11 +55,7 @@ QList<JetWriter::Column> textColumns(const QStringList& names) {
 QList<Table> content(const OldDesk& d) {
     const bool jet3 = d.version == JetWriter::Version::Jet3;
     QList<Table> all;
-    Table client{QStringLiteral("Client"),
-                 {{QStringLiteral("客户编号"), Type::Long}},
-                 {},
-                 {},
-                 {}};
+    Table client{QStringLiteral("Client"), {{QStringLiteral("客户编号"), Type::Long}}, {}, {}, {}};
     client.columns << textColumns({QStringLiteral("姓名"), QStringLiteral("电话1"), QStringLiteral("地址"),
                                    QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("电话2")})
                    << JetWriter::Column{QStringLiteral("备注"), Type::Memo}
@@ -67,18 +63,18 @@ QList<Table> content(const OldDesk& d) {
     if (d.extraColumn) client.columns << JetWriter::Column{QStringLiteral("会员卡"), Type::Text};
     for (int i = 1; i <= d.clients; ++i) {
         // Numbers with gaps, as years of deleted clients leave them.
-        QVariantList r = {qlonglong(i * 3 + 7),
-                          i % 5 == 0 ? QStringLiteral("O'Neil “%1”").arg(i) : QStringLiteral("张三%1").arg(i),
-                          QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
-                          i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("北京市\"海淀\"区%1号").arg(i)),
-                          QStringLiteral("经理"),
-                          i % 11 == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QStringLiteral("岚衡公司")),
-                          QVariant(),
-                          // One remark longer than a page (Jet 3 keeps its rows short, not its memos).
-                          i == 17 ? QVariant(QString(jet3 ? 2500 : 5000, QChar(0x5907)) + QStringLiteral("尾"))
-                                  : QVariant(QStringLiteral("常客 %1").arg(i)),
-                          // Same-minute registrations.
-                          QStringLiteral("2024-03-%1 10:%2").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 3, 2, 10, QLatin1Char('0'))};
+        QVariantList r = {
+            qlonglong(i * 3 + 7), i % 5 == 0 ? QStringLiteral("O'Neil “%1”").arg(i) : QStringLiteral("张三%1").arg(i),
+            QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
+            i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("北京市\"海淀\"区%1号").arg(i)), QStringLiteral("经理"),
+            i % 11 == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QStringLiteral("岚衡公司")), QVariant(),
+            // One remark longer than a page (Jet 3 keeps its rows short, not its memos).
+            i == 17 ? QVariant(QString(jet3 ? 2500 : 5000, QChar(0x5907)) + QStringLiteral("尾"))
+                    : QVariant(QStringLiteral("常客 %1").arg(i)),
+            // Same-minute registrations.
+            QStringLiteral("2024-03-%1 10:%2")
+                .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                .arg(i % 3, 2, 10, QLatin1Char('0'))};
         if (d.extraColumn) r << QStringLiteral("VIP%1").arg(i);
         client.rows << r;
         if (d.deletedRows && i % 97 == 0) {
@@ -90,25 +86,36 @@ QList<Table> content(const OldDesk& d) {
         if (d.deletedRows && i % 301 == 0) client.moved << int(client.rows.size() - 1);
     }
     all << client;
-    all << Table{QStringLiteral("ClientType"), textColumns({QStringLiteral("职务")}),
-                 {{QStringLiteral("经理")}, {QStringLiteral("散客")}}, {}, {}};
-    Table bookings{QStringLiteral("DinnerList"),
-                   textColumns({QStringLiteral("姓名"), QStringLiteral("电话1"), QStringLiteral("地址"),
-                                QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("人数"),
-                                QStringLiteral("房间"), QStringLiteral("时间"), QStringLiteral("预订备注"),
-                                QStringLiteral("登记时间"), QStringLiteral("登记人"), QStringLiteral("状态"),
-                                QStringLiteral("状态备注")}),
-                   {}, {}, {}};
+    all << Table{QStringLiteral("ClientType"),
+                 textColumns({QStringLiteral("职务")}),
+                 {{QStringLiteral("经理")}, {QStringLiteral("散客")}},
+                 {},
+                 {}};
+    Table bookings{
+        QStringLiteral("DinnerList"),
+        textColumns({QStringLiteral("姓名"), QStringLiteral("电话1"), QStringLiteral("地址"), QStringLiteral("职务"),
+                     QStringLiteral("单位"), QStringLiteral("人数"), QStringLiteral("房间"), QStringLiteral("时间"),
+                     QStringLiteral("预订备注"), QStringLiteral("登记时间"), QStringLiteral("登记人"),
+                     QStringLiteral("状态"), QStringLiteral("状态备注")}),
+        {},
+        {},
+        {}};
     const QStringList states = {QStringLiteral("预订"), QStringLiteral("入住"), QStringLiteral("退订"),
                                 QStringLiteral("超时"), QStringLiteral("提示")};
     for (int i = 0; i < 300; ++i) {
-        bookings.rows << QVariantList{QStringLiteral("客人%1").arg(i), QStringLiteral("1390000%1").arg(i),
-                                      QVariant(), QStringLiteral("散客"), QString(QLatin1String("")),
-                                      QString::number(1 + i % 15), QStringLiteral("10%1").arg(i % 9),
+        bookings.rows << QVariantList{QStringLiteral("客人%1").arg(i),
+                                      QStringLiteral("1390000%1").arg(i),
+                                      QVariant(),
+                                      QStringLiteral("散客"),
+                                      QString(QLatin1String("")),
+                                      QString::number(1 + i % 15),
+                                      QStringLiteral("10%1").arg(i % 9),
                                       QStringLiteral("2024-05-%1 18:30").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
                                       i % 4 ? QStringLiteral("靠窗") : QStringLiteral("it's \"quiet\""),
-                                      QStringLiteral("2024-04-01 09:00"), QStringLiteral("张三"),
-                                      states.at(i % 5), i % 5 == 1 ? QStringLiteral("2024-05-01 18:40") : QString()};
+                                      QStringLiteral("2024-04-01 09:00"),
+                                      QStringLiteral("张三"),
+                                      states.at(i % 5),
+                                      i % 5 == 1 ? QStringLiteral("2024-05-01 18:40") : QString()};
         if (d.deletedRows && i % 50 == 0) bookings.deleted << bookings.rows.last();
     }
     all << bookings;
@@ -119,33 +126,46 @@ QList<Table> content(const OldDesk& d) {
                   {QStringLiteral("102"), QStringLiteral("大厅"), QStringLiteral("4"), QStringLiteral("靠窗")}},
                  {},
                  {}};
-    all << Table{QStringLiteral("Room"), textColumns({QStringLiteral("房间类型")}),
-                 {{QStringLiteral("包间")}, {QStringLiteral("大厅")}}, {}, {}};
+    all << Table{QStringLiteral("Room"),
+                 textColumns({QStringLiteral("房间类型")}),
+                 {{QStringLiteral("包间")}, {QStringLiteral("大厅")}},
+                 {},
+                 {}};
     // The old desk spells this one with a capital H in places; the file may too.
     Table calls{QStringLiteral("HisTel"),
                 textColumns({QStringLiteral("来电时间"), QStringLiteral("电话号码"), QStringLiteral("姓名"),
                              QStringLiteral("地址"), QStringLiteral("职务")}),
-                {}, {}, {}};
+                {},
+                {},
+                {}};
     for (int i = 0; i < 400; ++i) {
-        calls.rows << QVariantList{QStringLiteral("2024-03-05 09:%1:%2").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
+        calls.rows << QVariantList{QStringLiteral("2024-03-05 09:%1:%2")
+                                       .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                       .arg(i % 60, 2, 10, QLatin1Char('0')),
                                    QStringLiteral("1380000%1").arg(i % 50, 4, 10, QLatin1Char('0')),
                                    i % 3 ? QVariant() : QVariant(QStringLiteral("张三")), QVariant(), QVariant()};
         // The old desk's pruning of calls leaves many deleted rows.
         if (d.deletedRows && i % 3 == 0) calls.deleted << calls.rows.last();
     }
     all << calls;
-    all << Table{QStringLiteral("SetTime"), textColumns({QStringLiteral("提醒"), QStringLiteral("超时")}),
-                 {{QStringLiteral("15"), QStringLiteral("45")}}, {}, {}};
-    all << Table{QStringLiteral("sysUser"),
-                 textColumns({QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("权限"),
-                              QStringLiteral("描述")}),
-                 {{QStringLiteral("管理员"), QVariant(), QStringLiteral("11111"), QStringLiteral("不能删除")},
-                  {QStringLiteral("李四"), QStringLiteral("li'4\""), QStringLiteral("11000"), QStringLiteral("前台")}},
+    all << Table{QStringLiteral("SetTime"),
+                 textColumns({QStringLiteral("提醒"), QStringLiteral("超时")}),
+                 {{QStringLiteral("15"), QStringLiteral("45")}},
                  {},
                  {}};
+    all << Table{
+        QStringLiteral("sysUser"),
+        textColumns({QStringLiteral("用户名"), QStringLiteral("密码"), QStringLiteral("权限"), QStringLiteral("描述")}),
+        {{QStringLiteral("管理员"), QVariant(), QStringLiteral("11111"), QStringLiteral("不能删除")},
+         {QStringLiteral("李四"), QStringLiteral("li'4\""), QStringLiteral("11000"), QStringLiteral("前台")}},
+        {},
+        {}};
     all << Table{QStringLiteral("Area"), textColumns({QStringLiteral("名称")}), {}, {}, {}};
-    all << Table{QStringLiteral("DeliverGroupPnt"), textColumns({QStringLiteral("名称"), QStringLiteral("备注")}),
-                 {{QStringLiteral("一组"), QVariant()}}, {}, {}};
+    all << Table{QStringLiteral("DeliverGroupPnt"),
+                 textColumns({QStringLiteral("名称"), QStringLiteral("备注")}),
+                 {{QStringLiteral("一组"), QVariant()}},
+                 {},
+                 {}};
     for (Table& t : all)
         if (t.name == d.shortTable) {
             t.columns.removeLast();
@@ -182,7 +202,9 @@ void write(const QString& path, const OldDesk& d) {
     QVERIFY(w.finish());
 }
 
-QString cell(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString cell(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 // mdb-export's rows of a table, each as its cells joined by '|'.
 QStringList exported(const QString& file, const QString& table, bool jet3) {
@@ -237,7 +259,8 @@ QString joined(const QVariantList& r) {
 QStringList stored(const QString& table, int columns, const QString& order = QString()) {
     QSqlQuery q(Db::connection());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from %1%2").arg(table, order.isEmpty() ? QString() : QStringLiteral(" order by ") + order)))
+    if (!q.exec(QStringLiteral("select * from %1%2")
+                    .arg(table, order.isEmpty() ? QString() : QStringLiteral(" order by ") + order)))
         return {QStringLiteral("unreadable")};
     QStringList rows;
     while (q.next()) {
@@ -340,14 +363,30 @@ private slots:
         QTest::addColumn<QString>("line");
         const int jet4 = int(JetWriter::Version::Jet4);
         const int jet3 = int(JetWriter::Version::Jet3);
-        QTest::newRow("Jet 4, every table") << jet4 << false << "" << "" << 0 << "" << "Client：3000 行";
-        QTest::newRow("Jet 3, code page 936") << jet3 << false << "" << "" << 0 << "" << "DinnerList：300 行";
-        QTest::newRow("extra column") << jet4 << true << "" << "" << 0 << "" << "Client：多出的列 会员卡 未导入";
-        QTest::newRow("missing table") << jet4 << false << "Desk" << "" << 0 << "缺少数据表 Desk" << "";
-        QTest::newRow("too few columns") << jet4 << false << "" << "HisTel" << 0 << "数据表 HisTel 只有 4 列" << "";
-        QTest::newRow("cut short mid-page") << jet4 << false << "" << "" << 200000 << "文件不完整" << "";
-        QTest::newRow("cut short at a page") << jet4 << false << "" << "" << 4096 * 40 << "文件不完整" << "";
-        QTest::newRow("not a Jet file") << jet4 << false << "" << "" << -1 << "不是 Access（Jet）数据库文件" << "";
+        QTest::newRow("Jet 4, every table") << jet4 << false << ""
+                                            << "" << 0 << ""
+                                            << "Client：3000 行";
+        QTest::newRow("Jet 3, code page 936") << jet3 << false << ""
+                                              << "" << 0 << ""
+                                              << "DinnerList：300 行";
+        QTest::newRow("extra column") << jet4 << true << ""
+                                      << "" << 0 << ""
+                                      << "Client：多出的列 会员卡 未导入";
+        QTest::newRow("missing table") << jet4 << false << "Desk"
+                                       << "" << 0 << "缺少数据表 Desk"
+                                       << "";
+        QTest::newRow("too few columns") << jet4 << false << ""
+                                         << "HisTel" << 0 << "数据表 HisTel 只有 4 列"
+                                         << "";
+        QTest::newRow("cut short mid-page") << jet4 << false << ""
+                                            << "" << 200000 << "文件不完整"
+                                            << "";
+        QTest::newRow("cut short at a page") << jet4 << false << ""
+                                             << "" << 4096 * 40 << "文件不完整"
+                                             << "";
+        QTest::newRow("not a Jet file") << jet4 << false << ""
+                                        << "" << -1 << "不是 Access（Jet）数据库文件"
+                                        << "";
     }
     void outcomes() {
         QFETCH(int, version);
@@ -376,7 +415,8 @@ private slots:
         const bool ok = LegacyImport::importInto(path, true, {}, &result, &error);
         if (!refusal.isEmpty()) {
             QVERIFY(!ok);
-            QVERIFY2(error.contains(refusal) && error.contains(u"LhData.mdb") && !error.contains(u'\n'), qPrintable(error));
+            QVERIFY2(error.contains(refusal) && error.contains(u"LhData.mdb") && !error.contains(u'\n'),
+                     qPrintable(error));
             QCOMPARE(everything(), before);
             return;
         }
@@ -385,10 +425,10 @@ private slots:
 
         // Every live row, moved ones included, deleted ones not; NULL as ''; in the file's order.
         for (const Table& t : content(d)) {
-            const Schema::Table& schema = *std::find_if(Schema::tables().begin(), Schema::tables().end(),
-                                                        [&t](const Schema::Table& s) {
-                                                            return s.name.compare(t.name, Qt::CaseInsensitive) == 0;
-                                                        });
+            const Schema::Table& schema =
+                *std::find_if(Schema::tables().begin(), Schema::tables().end(), [&t](const Schema::Table& s) {
+                    return s.name.compare(t.name, Qt::CaseInsensitive) == 0;
+                });
             const bool bookings = schema.name == QLatin1String("DinnerList");
             const bool operators = schema.name == QLatin1String("sysUser");
             QStringList expected;
@@ -398,8 +438,8 @@ private slots:
                 expected << joined(kept);
             }
             const QString order = schema.name == QLatin1String("Client") ? QStringLiteral("客户编号")
-                                  : bookings                              ? Schema::BookingKey
-                                                                          : QString();
+                                  : bookings                             ? Schema::BookingKey
+                                                                         : QString();
             QStringList got = stored(schema.name, bookings ? 13 : int(schema.columns.size()), order);
             if (operators)
                 for (QString& r : got)
@@ -421,7 +461,8 @@ private slots:
         int operators = 0;
         while (q.next()) {
             const QString stored = q.value(1).toString();
-            const QString plain = q.value(0).toString() == QStringLiteral("李四") ? QStringLiteral("li'4\"") : QString();
+            const QString plain =
+                q.value(0).toString() == QStringLiteral("李四") ? QStringLiteral("li'4\"") : QString();
             QVERIFY(Password::verify(plain, stored));
             QVERIFY(!Password::verify(QStringLiteral("wrong"), stored));
             QVERIFY(stored != plain);
@@ -507,22 +548,24 @@ private slots:
         QFETCH(QString, encoding);
         TestHome home;
         const bool utf16 = encoding == QLatin1String("utf16");
-        QString text = QStringLiteral("%1\r\n\r\n"
-                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件]\r\n\r\n"
-                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\deliver]\r\n"
-                                      "\"录音空间\"=\"5\"\r\n"
-                                      "\"保留录音天数\"=\"60\"\r\n"
-                                      "\"是否录音\"=\"1\"\r\n"
-                                      "\"自动升级\"=dword:00000001\r\n\r\n"
-                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\brelvo]\r\n"
-                                      "\"图片路径\"=\"C:\\\\Program Files\\\\岚衡\\\\Skin\\\\3\\\\frame.jpg\"\r\n"
-                                      "\"是否平铺\"=\"0\"\r\n"
-                                      "\"图片透明度\"=hex(2):31,00,38,00,\\\r\n  30,00,00,00\r\n"
-                                      "\"背景透明度\"=\"230\"\r\n")
-                           .arg(utf16 ? QStringLiteral("Windows Registry Editor Version 5.00") : QStringLiteral("REGEDIT4"));
+        QString text =
+            QStringLiteral("%1\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件]\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\deliver]\r\n"
+                           "\"录音空间\"=\"5\"\r\n"
+                           "\"保留录音天数\"=\"60\"\r\n"
+                           "\"是否录音\"=\"1\"\r\n"
+                           "\"自动升级\"=dword:00000001\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\brelvo]\r\n"
+                           "\"图片路径\"=\"C:\\\\Program Files\\\\岚衡\\\\Skin\\\\3\\\\frame.jpg\"\r\n"
+                           "\"是否平铺\"=\"0\"\r\n"
+                           "\"图片透明度\"=hex(2):31,00,38,00,\\\r\n  30,00,00,00\r\n"
+                           "\"背景透明度\"=\"230\"\r\n")
+                .arg(utf16 ? QStringLiteral("Windows Registry Editor Version 5.00") : QStringLiteral("REGEDIT4"));
         QByteArray bytes;
         if (utf16) {
-            bytes = QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            bytes =
+                QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         } else {
             QStringEncoder gbk("GBK");
             bytes = gbk.encode(text);
@@ -537,12 +580,14 @@ private slots:
         const auto r = LegacyFiles::carrySettings(values, true);
         QCOMPARE(r.carried, preview.carried);
         QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间")), QStringLiteral("5"));
-        QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数")), QStringLiteral("60"));
+        QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("保留录音天数")),
+                 QStringLiteral("60"));
         QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("1"));
         QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, QStringLiteral("图片路径")),
                  ProgramFolder::path() + QStringLiteral("/Skin/3/frame.jpg"));
         QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, QStringLiteral("是否平铺")), QStringLiteral("0"));
-        QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, QStringLiteral("背景透明度")), QStringLiteral("230"));
+        QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyBrelvo, QStringLiteral("背景透明度")),
+                 QStringLiteral("230"));
         // Listed, not guessed: a value the program does not know, and a known one of another type.
         QCOMPARE(r.unknown.size(), 2);
         QVERIFY(r.unknown.filter(u"自动升级").size() == 1);
@@ -559,8 +604,8 @@ private slots:
         QVERIFY(!LegacyFiles::readRegFile(reg, &values, &error));
         QVERIFY(error.contains(u"bad.reg"));
         // A picture of the old computer's own is not carried.
-        values = {{QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\岚衡软件\\brelvo"), QStringLiteral("图片路径"),
-                   QStringLiteral("D:\\照片\\店面.jpg"), true}};
+        values = {{QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\岚衡软件\\brelvo"),
+                   QStringLiteral("图片路径"), QStringLiteral("D:\\照片\\店面.jpg"), true}};
         const auto r = LegacyFiles::carrySettings(values, true);
         QVERIFY(r.carried.isEmpty());
         QCOMPARE(r.unknown.size(), 1);
@@ -577,16 +622,18 @@ private slots:
         put(home + QStringLiteral("/old/Record/2024-03-05 090730.wav"), wav(100));
         QStringEncoder gbk("GBK");
         put(home + QStringLiteral("/old/old.reg"),
-            gbk.encode(QStringLiteral("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\deliver]\r\n\"是否录音\"=\"1\"\r\n")));
+            gbk.encode(QStringLiteral(
+                "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\岚衡软件\\deliver]\r\n\"是否录音\"=\"1\"\r\n")));
         QProcess p;
-        p.start(QStringLiteral(LHDESK_BIN),
-                {QStringLiteral("--home"), home, QStringLiteral("--copy-database"), QStringLiteral("mdb:old/LhData.mdb"),
-                 QStringLiteral("sqlite:LhData.db"), QStringLiteral("--recordings"), home + QStringLiteral("/old/Record"),
-                 QStringLiteral("--registry"), home + QStringLiteral("/old/old.reg")});
+        p.start(QStringLiteral(LHDESK_BIN), {QStringLiteral("--home"), home, QStringLiteral("--copy-database"),
+                                             QStringLiteral("mdb:old/LhData.mdb"), QStringLiteral("sqlite:LhData.db"),
+                                             QStringLiteral("--recordings"), home + QStringLiteral("/old/Record"),
+                                             QStringLiteral("--registry"), home + QStringLiteral("/old/old.reg")});
         QVERIFY(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
-        QVERIFY2(out.contains(u"Client：50 行") && out.contains(u"录音：复制 1 个文件") && out.contains(u"是否录音 = 1"),
+        QVERIFY2(out.contains(u"Client：50 行") && out.contains(u"录音：复制 1 个文件") &&
+                     out.contains(u"是否录音 = 1"),
                  qPrintable(out));
         QVERIFY(QFileInfo::exists(home + QStringLiteral("/Record/2024-03-05 090730.wav")));
         QVERIFY(!out.contains(u"li'4"));
@@ -596,8 +643,9 @@ private slots:
             QFile f(home + QStringLiteral("/LhData.db"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        p.start(QStringLiteral(LHDESK_BIN), {QStringLiteral("--home"), home, QStringLiteral("--copy-database"),
-                                             QStringLiteral("mdb:old/missing.mdb"), QStringLiteral("sqlite:LhData.db")});
+        p.start(QStringLiteral(LHDESK_BIN),
+                {QStringLiteral("--home"), home, QStringLiteral("--copy-database"),
+                 QStringLiteral("mdb:old/missing.mdb"), QStringLiteral("sqlite:LhData.db")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();

@@ -48,8 +48,12 @@ void rc4(unsigned char* data, int length) {
 constexpr uint16_t kDeleted = 0x8000;
 constexpr uint16_t kPointer = 0x4000;
 
-bool isFixed(JetWriter::Type t) { return t == JetWriter::Type::Long || t == JetWriter::Type::Short; }
-int fixedSize(JetWriter::Type t) { return t == JetWriter::Type::Long ? 4 : 2; }
+bool isFixed(JetWriter::Type t) {
+    return t == JetWriter::Type::Long || t == JetWriter::Type::Short;
+}
+int fixedSize(JetWriter::Type t) {
+    return t == JetWriter::Type::Long ? 4 : 2;
+}
 
 } // namespace
 
@@ -384,11 +388,12 @@ bool JetWriter::finish() {
     catalog.name = QStringLiteral("MSysObjects");
     catalog.system = true;
     catalog.tdefPage = 2;
-    catalog.columns = {{QStringLiteral("Id"), Type::Long},       {QStringLiteral("ParentId"), Type::Long},
-                       {QStringLiteral("Name"), Type::Text},     {QStringLiteral("Type"), Type::Short},
-                       {QStringLiteral("Flags"), Type::Long},    {QStringLiteral("LvProp"), Type::Ole}};
+    catalog.columns = {{QStringLiteral("Id"), Type::Long},    {QStringLiteral("ParentId"), Type::Long},
+                       {QStringLiteral("Name"), Type::Text},  {QStringLiteral("Type"), Type::Short},
+                       {QStringLiteral("Flags"), Type::Long}, {QStringLiteral("LvProp"), Type::Ole}};
     for (const Table& t : m_done) {
-        const QByteArray row = encodeRow(catalog, {qlonglong(t.tdefPage), qlonglong(0x0f000001), t.name, 1, 0, QVariant()});
+        const QByteArray row =
+            encodeRow(catalog, {qlonglong(t.tdefPage), qlonglong(0x0f000001), t.name, 1, 0, QVariant()});
         addToPage(catalog, catalog.current, row, 0, true);
         ++catalog.liveRows;
     }

@@ -63,7 +63,7 @@ private:
         int32_t nextAutonumber = 1;
         std::vector<uint32_t> dataPages;
         Page current;
-        Page overflow; // where moved rows go (number 0: none yet)
+        Page overflow;            // where moved rows go (number 0: none yet)
         uint32_t usageMapRow = 0; // page << 8 | row of its usage map
     };
 

@@ -602,7 +602,8 @@ Result oldDeskImport(const QString& dbPath, const QString& folder) {
             QStringList names;
             for (const QString& c : t.columns) {
                 if (c == Schema::BookingKey) continue;
-                columns << JetWriter::Column{c, Schema::isKey(t.name, c) ? JetWriter::Type::Long : JetWriter::Type::Text};
+                columns << JetWriter::Column{c,
+                                             Schema::isKey(t.name, c) ? JetWriter::Type::Long : JetWriter::Type::Text};
                 names << c;
             }
             w.beginTable(t.name, columns);
@@ -630,8 +631,8 @@ Result oldDeskImport(const QString& dbPath, const QString& folder) {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.start(QStringLiteral(LHDESK_BIN), {QStringLiteral("--copy-database"), QStringLiteral("mdb:") + mdb,
-                                         QStringLiteral("sqlite:") + target});
+    p.start(QStringLiteral(LHDESK_BIN),
+            {QStringLiteral("--copy-database"), QStringLiteral("mdb:") + mdb, QStringLiteral("sqlite:") + target});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         die(QStringLiteral("the import failed: ") + QString::fromUtf8(p.readAllStandardError()));
     r.program = double(t.nsecsElapsed()) / 1e6;
@@ -654,7 +655,10 @@ Result oldDeskImport(const QString& dbPath, const QString& folder) {
         db.exec(QStringLiteral("attach '%1' as old").arg(dbPath).toUtf8().constData());
         db.exec("begin");
         for (const Schema::Table& table : Schema::tables())
-            db.exec(QStringLiteral("delete from %1; insert into %1 select * from old.%1").arg(table.name).toUtf8().constData());
+            db.exec(QStringLiteral("delete from %1; insert into %1 select * from old.%1")
+                        .arg(table.name)
+                        .toUtf8()
+                        .constData());
         db.exec("commit");
     }
     r.raw = double(t.nsecsElapsed()) / 1e6;

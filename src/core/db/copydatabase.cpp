@@ -106,7 +106,9 @@ bool ContinueKeySequences() {
     return true;
 }
 
-bool TargetHoldsData(bool* ok) { return holdsData(Db::connection(), ok); }
+bool TargetHoldsData(bool* ok) {
+    return holdsData(Db::connection(), ok);
+}
 
 bool CopyDatabase(const DatabaseUrl& from, const DatabaseUrl& to, bool replace,
                   const std::function<void(const QString&)>& progress, QString* error) {

@@ -70,9 +70,9 @@ struct TableImport {
     bool flush() {
         if (rows == 0) return true;
         const QString marks = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
-        const QString sql = QStringLiteral("insert into %1 (%2) values %3")
-                                .arg(table.name, columns.join(QStringLiteral(", ")),
-                                     QStringList(rows, marks).join(u','));
+        const QString sql =
+            QStringLiteral("insert into %1 (%2) values %3")
+                .arg(table.name, columns.join(QStringLiteral(", ")), QStringList(rows, marks).join(u','));
         SqlMessage message;
         if (!ExecSql(sql, values, &message)) {
             error = QStringLiteral("数据表 %1 无法写入：%2").arg(table.name, message.text());
@@ -153,29 +153,32 @@ bool importInto(const QString& mdbPath, bool replace, const Progress& progress, 
         qint64 keyless = 0;
         bool stopped = false;
         QList<QVariantList> withoutKey; // clients the file gives no number: numbered after the others
-        const bool ok = source->readRows(found.name, [&](const QVariantList& row) {
-            if (clients && row.at(0).isNull()) {
-                withoutKey << row.mid(1, width - 1);
-                ++keyless;
-            } else {
-                for (int c = 0; c < width; ++c) {
-                    const QVariant& v = row.at(c);
-                    if (clients && c == 0)
-                        in.values << QVariant(v.toLongLong());
-                    else if (operators && c == 1)
-                        // Held in the clear by the old desk; from here on only its hash.
-                        in.values << Password::hash(asText(v).trimmed());
-                    else
-                        in.values << asText(v);
+        const bool ok = source->readRows(
+            found.name,
+            [&](const QVariantList& row) {
+                if (clients && row.at(0).isNull()) {
+                    withoutKey << row.mid(1, width - 1);
+                    ++keyless;
+                } else {
+                    for (int c = 0; c < width; ++c) {
+                        const QVariant& v = row.at(c);
+                        if (clients && c == 0)
+                            in.values << QVariant(v.toLongLong());
+                        else if (operators && c == 1)
+                            // Held in the clear by the old desk; from here on only its hash.
+                            in.values << Password::hash(asText(v).trimmed());
+                        else
+                            in.values << asText(v);
+                    }
+                    if (++in.rows == kRowsPerInsert && !in.flush()) return false;
                 }
-                if (++in.rows == kRowsPerInsert && !in.flush()) return false;
-            }
-            if (++done % kProgressEvery == 0 && progress && !progress(t.name, done, found.declaredRows)) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        }, &why);
+                if (++done % kProgressEvery == 0 && progress && !progress(t.name, done, found.declaredRows)) {
+                    stopped = true;
+                    return false;
+                }
+                return true;
+            },
+            &why);
         if (stopped) {
             r.cancelled = true;
             return false;

@@ -17,8 +17,12 @@ constexpr uint16_t kDeletedRow = 0x8000;
 constexpr uint16_t kPointerRow = 0x4000;
 constexpr int kOffsetMask = 0x1fff;
 
-uint32_t get16(const unsigned char* b, int at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
-uint32_t get32(const unsigned char* b, int at) { return get16(b, at) | get16(b, at + 2) << 16; }
+uint32_t get16(const unsigned char* b, int at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
+uint32_t get32(const unsigned char* b, int at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
 
 QString damaged(const QString& table, uint32_t page) {
     return QStringLiteral("数据表 %1 已损坏（第 %2 页）").arg(table).arg(page);
@@ -250,8 +254,7 @@ std::unique_ptr<MdbSource> MdbSource::open(const QString& path, QString* error) 
         return fail(QStringLiteral("文件不完整（%1 字节，不是整页）").arg(size));
     p->pages = size / p->pageSize;
     // Column and table names of a Jet 3 file are in the code page of the machine that wrote it.
-    if (p->version == 3 && qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
-        qputenv("MDB_JET3_CHARSET", "CP936");
+    if (p->version == 3 && qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET")) qputenv("MDB_JET3_CHARSET", "CP936");
     if (!qEnvironmentVariableIsEmpty("MDB_ICONV")) qunsetenv("MDB_ICONV");
     p->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!p->mdb) return fail(QStringLiteral("不是 Access（Jet）数据库文件"));
@@ -274,7 +277,8 @@ std::unique_ptr<MdbSource> MdbSource::open(const QString& path, QString* error) 
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(p->mdb->catalog, i));
         if (e->object_type != MDB_TABLE || !mdb_is_user_table(e)) continue;
         if (e->table_pg == 0 || qint64(e->table_pg) >= p->pages)
-            return fail(QStringLiteral("文件不完整（数据表 %1 的定义在文件之外）").arg(QString::fromUtf8(e->object_name)));
+            return fail(
+                QStringLiteral("文件不完整（数据表 %1 的定义在文件之外）").arg(QString::fromUtf8(e->object_name)));
         MdbTableDef* t = mdb_read_table(e);
         if (!t) return fail(QStringLiteral("数据表 %1 的定义无法读取").arg(QString::fromUtf8(e->object_name)));
         Table table;
@@ -290,9 +294,13 @@ std::unique_ptr<MdbSource> MdbSource::open(const QString& path, QString* error) 
     return std::unique_ptr<MdbSource>(new MdbSource(std::move(p)));
 }
 
-int MdbSource::jetVersion() const { return d->version; }
+int MdbSource::jetVersion() const {
+    return d->version;
+}
 
-QList<MdbSource::Table> MdbSource::tables() const { return d->tables; }
+QList<MdbSource::Table> MdbSource::tables() const {
+    return d->tables;
+}
 
 std::optional<MdbSource::Table> MdbSource::table(const QString& name) const {
     for (const Table& t : d->tables)

@@ -20,7 +20,7 @@ class MdbSource {
 public:
     struct Table {
         QString name;
-        QStringList columns; // in position order
+        QStringList columns;     // in position order
         qint64 declaredRows = 0; // the row count the table's definition holds
     };
 

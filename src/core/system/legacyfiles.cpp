@@ -49,8 +49,7 @@ QStringList recordingFiles(const QString& folder, qint64* bytes) {
     return names;
 }
 
-RecordingsResult copyRecordings(const QString& from, const QString& to,
-                                const std::function<bool(int, int)>& progress) {
+RecordingsResult copyRecordings(const QString& from, const QString& to, const std::function<bool(int, int)>& progress) {
     RecordingsResult r;
     QDir().mkpath(to);
     const QDir source(from);
