@@ -2,6 +2,9 @@
 // and stores timed on it beside the same statements run straight through SQLite.
 //
 //   lhdesk-bench generate --scale S --out FILE    writes the database only
+//   lhdesk-bench old-desk --scale S --out FOLDER  writes an old desk's folder of that content (LhData.mdb,
+//                                                   Record with some recordings, a registry export) to
+//                                                   try 导入旧数据 on
 //   lhdesk-bench [--scale S] [--runs N] [--db FILE] generates (into FILE when --db names one that does
 //                                                   not exist yet, else into a temporary folder), or
 //                                                   reuses FILE when it exists (generated the same day
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -45,6 +49,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -585,6 +590,104 @@ Result callPruning(const QString& dbPath, int runs, const Sizes& n, const QDateT
     return r;
 }
 
+qint64 writeOldDesk(const QString& dbPath, const QString& mdb);
+
+// An old desk's program folder to try 导入旧数据 on: LhData.mdb of a generated database, Record with
+// a recording of each of the last calls, and a registry export of its settings (UTF-16, as regedit
+// writes it).
+void writeOldDeskFolder(const QString& folder, double scale, const QDateTime& now) {
+    QDir().mkpath(folder + QStringLiteral("/Record"));
+    const QString db = folder + QStringLiteral("/generated.db");
+    generate(db, scale, now);
+    writeOldDesk(db, folder + QStringLiteral("/LhData.mdb"));
+    {
+        Sqlite sql(db);
+        sqlite3_stmt* st = sql.prepare(QStringLiteral("select 来电时间 from hisTel order by 来电时间 desc limit 12"));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString time = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            QFile wav(folder + QStringLiteral("/Record/") + time.left(10) + u' ' + time.mid(11).remove(u':') +
+                      QStringLiteral(".wav"));
+            if (!wav.open(QIODevice::WriteOnly)) die(QStringLiteral("cannot write ") + wav.fileName());
+            // One second of a 440 Hz tone, 8 kHz, 16-bit mono.
+            QByteArray data;
+            for (int i = 0; i < 8000; ++i) {
+                const auto v = qint16(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+                data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+            }
+            QByteArray head("RIFF");
+            auto u32 = [&head](quint32 v) {
+                for (int k = 0; k < 4; ++k)
+                    head.append(char(v >> (8 * k)));
+            };
+            u32(36 + quint32(data.size()));
+            head.append("WAVEfmt ");
+            u32(16);
+            head.append(QByteArray("\x01\x00\x01\x00", 4));
+            u32(8000);
+            u32(16000);
+            head.append(QByteArray("\x02\x00\x10\x00", 4));
+            head.append("data");
+            u32(quint32(data.size()));
+            wav.write(head + data);
+        }
+        sqlite3_finalize(st);
+    }
+    QFile::remove(db);
+    const QString reg = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\岚衡软件\\deliver]\r\n"
+                                       "\"录音空间\"=\"5\"\r\n\"保留录音天数\"=\"60\"\r\n\"是否录音\"=\"1\"\r\n\r\n"
+                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\岚衡软件\\brelvo]\r\n"
+                                       "\"图片路径\"=\"C:\\\\Program Files\\\\岚衡软件\\\\Skin\\\\7\\\\frame.jpg\"\r\n"
+                                       "\"是否平铺\"=\"1\"\r\n\"图片透明度\"=\"200\"\r\n\"背景透明度\"=\"255\"\r\n"
+                                       "\"窗口位置\"=dword:00000064\r\n");
+    QFile f(folder + QStringLiteral("/岚衡设置.reg"));
+    if (!f.open(QIODevice::WriteOnly)) die(QStringLiteral("cannot write ") + f.fileName());
+    f.write(QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(reg.utf16()), reg.size() * 2));
+}
+
+// The old desk's Access file (Jet 4) of a generated database: the program's tables, by position,
+// with the operators' passwords in the clear as the old desk keeps them. The row count.
+qint64 writeOldDesk(const QString& dbPath, const QString& mdb) {
+    qint64 total = 0;
+    JetWriter w(mdb, JetWriter::Version::Jet4);
+    Sqlite db(dbPath);
+    for (const Schema::Table& t : Schema::tables()) {
+        QList<JetWriter::Column> columns;
+        QStringList names;
+        for (const QString& c : t.columns) {
+            if (c == Schema::BookingKey) continue;
+            columns << JetWriter::Column{c, Schema::isKey(t.name, c) ? JetWriter::Type::Long : JetWriter::Type::Text};
+            names << c;
+        }
+        w.beginTable(t.name, columns);
+        if (t.name == QLatin1String("sysUser")) {
+            w.addRow({QStringLiteral("管理员"), QString(), QStringLiteral("11111"), QStringLiteral("不能删除")});
+            w.addRow({QStringLiteral("张三"), QStringLiteral("1234"), QStringLiteral("11110"), QStringLiteral("前台")});
+            total += 2;
+            w.endTable();
+            continue;
+        }
+        sqlite3_stmt* st = db.prepare(QStringLiteral("select %1 from %2").arg(names.join(u','), t.name));
+        QVariantList row;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            row.clear();
+            for (int c = 0; c < int(columns.size()); ++c) {
+                if (columns.at(c).type == JetWriter::Type::Long)
+                    row << qlonglong(sqlite3_column_int64(st, c));
+                else
+                    row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                             sqlite3_column_bytes(st, c));
+            }
+            w.addRow(row);
+            ++total;
+        }
+        sqlite3_finalize(st);
+        w.endTable();
+    }
+    if (!w.finish()) die(QStringLiteral("cannot write ") + mdb);
+    return total;
+}
+
 // The old desk's Access file of the same content (written once, untimed), imported by the lhdesk
 // program itself (--copy-database mdb:… into a new file) as a hotel moving over would; its memory is
 // the child's peak. Beside it SQLite copies the same rows from one file into the program's new
@@ -593,39 +696,7 @@ Result oldDeskImport(const QString& dbPath, const QString& folder) {
     Result r;
     r.operation = QStringLiteral("import an old desk's LhData.mdb (--copy-database mdb:)");
     const QString mdb = folder + QStringLiteral("/LhData.mdb");
-    qint64 total = 0;
-    {
-        JetWriter w(mdb, JetWriter::Version::Jet4);
-        Sqlite db(dbPath);
-        for (const Schema::Table& t : Schema::tables()) {
-            QList<JetWriter::Column> columns;
-            QStringList names;
-            for (const QString& c : t.columns) {
-                if (c == Schema::BookingKey) continue;
-                columns << JetWriter::Column{c,
-                                             Schema::isKey(t.name, c) ? JetWriter::Type::Long : JetWriter::Type::Text};
-                names << c;
-            }
-            w.beginTable(t.name, columns);
-            sqlite3_stmt* st = db.prepare(QStringLiteral("select %1 from %2").arg(names.join(u','), t.name));
-            QVariantList row;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                row.clear();
-                for (int c = 0; c < int(columns.size()); ++c) {
-                    if (columns.at(c).type == JetWriter::Type::Long)
-                        row << qlonglong(sqlite3_column_int64(st, c));
-                    else
-                        row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                 sqlite3_column_bytes(st, c));
-                }
-                w.addRow(row);
-                ++total;
-            }
-            sqlite3_finalize(st);
-            w.endTable();
-        }
-        if (!w.finish()) die(QStringLiteral("cannot write ") + mdb);
-    }
+    const qint64 total = writeOldDesk(dbPath, mdb);
     const QString target = folder + QStringLiteral("/imported.db");
     QFile::remove(target);
     QElapsedTimer t;
@@ -659,6 +730,9 @@ Result oldDeskImport(const QString& dbPath, const QString& folder) {
                         .arg(table.name)
                         .toUtf8()
                         .constData());
+        // The old file's two operators, as writeOldDesk gives them.
+        db.exec("delete from sysUser; insert into sysUser values ('管理员', '', '11111', '不能删除'), "
+                "('张三', '1234', '11110', '前台')");
         db.exec("commit");
     }
     r.raw = double(t.nsecsElapsed()) / 1e6;
@@ -841,6 +915,8 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments().mid(1);
     const bool generateOnly = !args.isEmpty() && args.first() == QLatin1String("generate");
     if (generateOnly) args.removeFirst();
+    const bool oldDeskOnly = !args.isEmpty() && args.first() == QLatin1String("old-desk");
+    if (oldDeskOnly) args.removeFirst();
     double scale = 1.0;
     int runs = 5;
     QString out;
@@ -857,13 +933,18 @@ int main(int argc, char** argv) {
         else
             ok = false;
         if (!ok || scale <= 0 || runs < 1)
-            die(QStringLiteral("usage: lhdesk-bench [generate] [--scale S] [--runs N] [--out FILE]"));
+            die(QStringLiteral("usage: lhdesk-bench [generate | old-desk] [--scale S] [--runs N] [--out FILE]"));
     }
     // Today at noon, fixed for the whole run.
     const QDateTime now(QDate::currentDate(), QTime(12, 0));
     if (generateOnly) {
         if (out.isEmpty()) die(QStringLiteral("generate needs --out FILE"));
         generate(out, scale, now);
+        return 0;
+    }
+    if (oldDeskOnly) {
+        if (out.isEmpty()) die(QStringLiteral("old-desk needs --out FOLDER"));
+        writeOldDeskFolder(out, scale, now);
         return 0;
     }
     QTemporaryDir home;
