@@ -245,6 +245,9 @@ bool importFile(const QString& mdbPath, const DatabaseUrl& to, bool replace,
         ok = [&] {
             if (Db::connection().tables().isEmpty()) {
                 if (!Schema::createAll()) return fail(QStringLiteral("目标数据库无法建立数据表"));
+            } else if (!Schema::upgrade(&why)) {
+                // One of an earlier version is brought up to date first; a newer one is refused.
+                return fail(QStringLiteral("目标数据库无法更新到本程序的版本：%1").arg(why));
             } else if (!Schema::check(&why)) {
                 return fail(QStringLiteral("目标不是 lhdesk 的数据库：%1").arg(why));
             }
