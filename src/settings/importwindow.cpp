@@ -231,7 +231,7 @@ void ImportWindow::cmdImport_Click() {
     if (m_mdb.isEmpty() || m_running) return;
     const QString what = QStringLiteral("将从 %1 导入 %2 行数据").arg(QDir::toNativeSeparators(m_mdb)).arg(m_rows) +
                          (m_recordingCount ? QStringLiteral("、%1 个录音").arg(m_recordingCount) : QString()) +
-                         (m_settings.isEmpty() ? QString() : QStringLiteral("和录音、换肤设置")) +
+                         (m_settings.isEmpty() ? QString() : QStringLiteral("，以及录音和换肤的设置")) +
                          QStringLiteral("。继续吗？");
     QPointer<ImportWindow> self(this);
     if (MessageBox::show(what, QStringLiteral("导入旧数据"), MessageBox::Buttons::YesNoCancel, this) !=
@@ -285,8 +285,8 @@ void ImportWindow::cmdImport_Click() {
     if (!ok) {
         lines << (result.cancelled ? QStringLiteral("导入已取消，数据库保持原样。")
                                    : QStringLiteral("导入失败，数据库保持原样：") + error);
-        summarise(lines, false);
         setRunning(false);
+        summarise(lines, false);
         return;
     }
     lines << QStringLiteral("数据库：") << result.lines;
@@ -317,8 +317,8 @@ void ImportWindow::cmdImport_Click() {
         Skin::loadSettings();
         if (MainWindowPort* main = Ports::mainWindow()) main->relayout();
     }
-    summarise(lines, true);
     setRunning(false);
+    summarise(lines, true);
 }
 
 void ImportWindow::summarise(const QStringList& lines, bool ok) {
