@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "core/rules/callstatus.h"
 #include "core/rules/eventrecord.h"
-#include "core/rules/purview.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/rules/recordings.h"
 #include "core/state.h"
 #include "core/system/clock.h"
@@ -89,6 +89,25 @@ void CallEventRoute::run(const QByteArray& record) {
 
 CallHandler::CallHandler(Form1* main) : QObject(main), m_main(main) {
     setObjectName(QStringLiteral("CallHandler"));
+    FrontDesk& desk = FrontDesk::program();
+    // What the desk decides, shown: every status text queues on the status line while the call
+    // goes on at once.
+    connect(&desk, &FrontDesk::status, this, [this](const QString& text, double seconds) {
+        if (m_main) m_main->ShowMsg(text, seconds);
+    });
+    connect(&desk, &FrontDesk::numberForWorkbench, this, &CallHandler::showAtWorkbench);
+    connect(&desk, &FrontDesk::callerToWaitingList, this, [](const QString&, bool workbenchBusy) {
+        frmWaitClient* waiting = forms().get<frmWaitClient>();
+        waiting->show();
+        waiting->raise();
+        // The button first, so the operator sees at once that a caller is waiting.
+        if (workbenchBusy)
+            if (WorkbenchPort* bench = Ports::workbench(false)) bench->showWaitingButton(true);
+    });
+}
+
+CallHandler::~CallHandler() {
+    FrontDesk::program().setDevice(nullptr);
 }
 
 CallHandler* CallHandler::of(const QObject* main) {
@@ -103,6 +122,7 @@ void CallHandler::start(std::unique_ptr<CallerIdDevice> device) {
     else if (!route->device())
         route->setDevice(MakeCallerIdDevice(ChosenDeviceKind()));
     CallerIdDevice* dev = route->device();
+    FrontDesk::program().setDevice(dev);
 
     dev->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     route->unhook();
@@ -110,10 +130,9 @@ void CallHandler::start(std::unique_ptr<CallerIdDevice> device) {
     const int channels = qMax(0, dev->QNV_DevInfo(0, DeviceCall::ChannelCount));
     m_main->ShowMsg(DeviceReadyText(channels));
     m_main->setChannelCount(channels);
-    for (int i = 0; i < channels; ++i) {
-        if (i < int(ChannelState.size())) ChannelState[size_t(i)].RecordHandle = 0;
+    FrontDesk::program().sourceOpened(channels);
+    for (int i = 0; i < channels; ++i)
         dev->QNV_Event(qint16(i), DeviceCall::EventWindow, m_main, QStringLiteral("0"), QStringLiteral("0"), 0);
-    }
     route->hook();
 }
 
@@ -136,132 +155,29 @@ void RefreshRecordingSpace() {
 
 // ---------------------------------------------------------------- the events
 
-namespace {
-
-// Starts recording `channel` into a file named after the stamp of the last logged call, or after
-// the current time when no call has been logged since start-up. A recording never replaces
-// another: when the name is taken (the guest called back, two lines under one stamp) the next
-// free "…_1.wav", "…_2.wav" is used. Returns the device's handle and the path it was given.
-std::pair<qint32, QString> startRecording(CallerIdDevice* dev, qint16 channel) {
-    QString name = RecordingFileName(CurrentCallDate, CurrentCallTime);
-    if (name.isEmpty()) {
-        const QDateTime now = Clock::now();
-        name = RecordingFileName(now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("hh:mm:ss")));
-    }
-    qint32 handle = 0;
-    QString path;
-    // A name can be taken between the look and the start; the device refuses to replace a file,
-    // so the next free name is tried.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        path = RecordingPath(FreeRecordingName(name));
-        handle = dev->QNV_RecordFile(channel, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat, path);
-        if (handle >= 1 || !QFileInfo::exists(path)) break;
-    }
-    return {handle, path};
-}
-
-} // namespace
-
 void CallHandler::handle(const QByteArray& record) {
-    Form1* main = m_main;
     const std::optional<CallEvent> decoded = DecodeEventRecord(record);
     if (!decoded) {
         qCWarning(lcCalls, "a caller-ID event of %lld bytes was ignored", qlonglong(record.size()));
         return;
     }
-    const CallEvent e = *decoded;
-    const QString prefix = ChannelPrefix(e.channel);
-    CallEventRoute* route = CallEventRoute::of(main);
-    CallerIdDevice* dev = route ? route->device() : nullptr;
-    // Only channels 0 to 64 have a place for their recording and call; an event of any other
-    // channel is shown but starts or stops nothing.
-    ChannelRecord* channel =
-        e.channel >= 0 && e.channel < qint16(ChannelState.size()) ? &ChannelState[size_t(e.channel)] : nullptr;
+    FrontDesk::program().handleEvent(*decoded);
+}
 
-    // Every status text goes to the status line's queue: the event is handled at once, whatever
-    // the line still shows.
-    switch (e.type) {
-    case CallEventType::OffHook: {
-        main->ShowMsg(prefix + EventStatusText(e));
-        // Lifting the receiver on a call whose number came (and was logged or queued) answers
-        // that call; otherwise a number typed now belongs to this call.
-        if (!channel || !channel->NumberArrived) CallLogPending = 1;
-        if (!RecordingSwitchOn() || !channel || !dev) return;
-        if (channel->RecordingActive)
-            dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, channel->RecordHandle, 0, QString());
-        channel->RecordingActive = true;
-        const auto [handle, path] = startRecording(dev, e.channel);
-        channel->RecordHandle = handle;
-        main->ShowMsg(prefix + (handle >= 1 ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
-                      QDir::toNativeSeparators(path));
-        return;
+void CallHandler::showAtWorkbench(const QString& number) {
+    QPointer<Form1> main(m_main);
+    WorkbenchPort* bench = Ports::workbench();
+    if (!bench || !main) return;
+    if (const MainWindowPort* port = Ports::mainWindow(); port && port->isHiddenToTray()) {
+        main->restoreFromTray();
+        // The workbench is asked for again after each step: either may have closed it.
+        if (!main || !(bench = Ports::workbench(false))) return;
+        bench->showScreen();
+        LayoutHold = QStringLiteral("0");
+        main->Picture4_MouseDown(1);
+        if (!main || !(bench = Ports::workbench(false))) return;
+        bench->showScreen();
+        LayoutHold = QStringLiteral("0");
     }
-    case CallEventType::OnHook: {
-        // Each channel's put-down stops that channel's recording, whatever became of the
-        // recording switch or of the other lines meanwhile.
-        if (channel && channel->RecordingActive) {
-            const qint32 handle = std::exchange(channel->RecordHandle, 0);
-            channel->RecordingActive = false;
-            if (dev) dev->QNV_RecordFile(e.channel, DeviceCall::RecordStop, handle, 0, QString());
-            main->ShowMsg(prefix + EventStatusText(e));
-        }
-        if (channel) channel->NumberArrived = false; // the call is over
-        return;
-    }
-    case CallEventType::Ringing: {
-        main->ShowMsg(LeadingBlank(qint64(e.channel) + 1));
-        main->ShowMsg(prefix + EventStatusText(e));
-        // A ring after the call's number is the same call ringing on; its number is handled.
-        if (!channel || !channel->NumberArrived) CallLogPending = 1;
-        return;
-    }
-    case CallEventType::CallerId: {
-        main->ShowMsg(prefix + EventStatusText(e));
-        CallLogPending = 1;
-        if (channel) channel->NumberArrived = true;
-        QPointer<Form1> self(main);
-        // Without the booking right the workbench is no way in: the caller waits in the list,
-        // which logs the call.
-        if (!HasPurview(CurrentOperator, 1)) {
-            CallLogPending = 0;
-            frmWaitClient* waiting = forms().get<frmWaitClient>();
-            waiting->show();
-            waiting->raise();
-            waiting->setNowPhone(e.data);
-            return;
-        }
-        WorkbenchPort* bench = Ports::workbench();
-        if (!bench) return;
-        if (const MainWindowPort* port = Ports::mainWindow(); port && port->isHiddenToTray()) {
-            main->restoreFromTray();
-            // The workbench is asked for again after each step: either may have closed it.
-            if (!self || !(bench = Ports::workbench(false))) return;
-            bench->showScreen();
-            LayoutHold = QStringLiteral("0");
-            main->Picture4_MouseDown(1);
-            if (!self || !(bench = Ports::workbench(false))) return;
-            bench->showScreen();
-            LayoutHold = QStringLiteral("0");
-        }
-        if (bench->hasCaller()) {
-            CallLogPending = 0;
-            frmWaitClient* waiting = forms().get<frmWaitClient>();
-            waiting->show();
-            waiting->raise();
-            // The button first, so the operator sees at once that a caller is waiting.
-            bench->showWaitingButton(true);
-            waiting->setNowPhone(e.data);
-        } else {
-            bench->offerCaller(e.data);
-        }
-        return;
-    }
-    case CallEventType::MissedCall:
-        main->ShowMsg(prefix + EventStatusText(e));
-        if (channel) channel->NumberArrived = false; // the caller gave up: the next ring is a new call
-        return;
-    default:
-        main->ShowMsg(prefix + EventStatusText(e));
-        return;
-    }
+    bench->offerCaller(number);
 }

@@ -60,13 +60,14 @@ private:
 };
 
 // The call handling of the main window, which owns it: the caller-ID source's start-up and close,
-// and what each of its events does — the status texts, the recordings at the receiver's lift and
-// put-down, and the caller's number put into the workbench, or into the waiting list when the
-// operator is busy or has no booking right.
+// each of its events handed to the front desk (FrontDesk), and what the desk decides shown — its
+// status texts on the status line, a caller's number in the workbench's phone box (the main window
+// brought back from the tray first), the waiting window and the workbench's 待处理来电 button.
 class CallHandler : public QObject {
     Q_OBJECT
 public:
     explicit CallHandler(Form1* main);
+    ~CallHandler() override;
     static CallHandler* of(const QObject* main);
 
     // Closes all devices, opens the source of this run (`device`, or the one ChosenDeviceKind()
@@ -79,7 +80,10 @@ public:
     void handle(const QByteArray& record);
 
 private:
-    Form1* m_main;
+    // The desk's caller for the workbench: the main window comes back from the tray first.
+    void showAtWorkbench(const QString& number);
+
+    QPointer<Form1> m_main;
 };
 
 // The recording-space line on the workbench's LabRecord, when the workbench is loaded; left as it

@@ -14,6 +14,8 @@
 #include "bookings/workbench.h"
 #include "clients/clientlist.h"
 #include "core/callerid/linedevice.h"
+#include "core/frontdesk/frontdesk.h"
+#include "core/frontdesk/reminderpass.h"
 #include "core/rules/callstatus.h"
 #include "core/rules/purview.h"
 #include "core/rules/recordings.h"
@@ -235,9 +237,6 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     MakeKeyboardClickable(Label7, Label7->text());
     Label7->adjustSize();
 
-    List3 = new QListWidget(this);
-    List3->setObjectName(QStringLiteral("List3"));
-    List3->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -290,9 +289,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     QCoreApplication::processEvents();
     (new CallHandler(this))->start();
     showCallerIdStatus();
-    CallLogPending = 2;
-    for (ChannelRecord& channel : ChannelState)
-        channel.RecordingActive = false;
+    FrontDesk::program().sourceStarted();
     LayoutHold = QStringLiteral("1");
     Timer1->start();
     Timer2->start();
@@ -470,17 +467,6 @@ void Form1::setChannelCount(int channels) {
     ComboChannel->setCurrentIndex(0);
 }
 
-void Form1::SearchFiles(const QString& folder, const QString& pattern) {
-    List3->clear();
-    for (const QString& path : RecordingsToPrune(folder, RecordingKeepDays, Clock::today(), pattern)) {
-        List3->addItem(path);
-        QCoreApplication::processEvents();
-    }
-    // A file that cannot be deleted stays; the others still go.
-    for (int i = 0; i < List3->count(); ++i)
-        QFile::remove(List3->item(i)->text());
-}
-
 void Form1::Timer1_Timer() {
     RefreshRecordingSpace();
 }
@@ -555,11 +541,7 @@ void Form1::restartCallerId() {
     // What was just saved applies from now on, whatever --device said at the start.
     CallerIdBackend.clear();
     ComboChannel->clear();
-    for (ChannelRecord& channel : ChannelState) {
-        channel.RecordingActive = false;
-        channel.RecordHandle = 0;
-        channel.NumberArrived = false;
-    }
+    FrontDesk::program().resetChannels();
     calls->start(MakeCallerIdDevice(ChosenDeviceKind()));
     showCallerIdStatus();
     if (ComboChannel->count() > 0)
@@ -575,11 +557,11 @@ void InstallWorkbenchPort() {
 
 void Form1::Timer2_Timer() {
     LayoutHold = QStringLiteral("0");
-    // Today's list and its reminders keep going while another screen is in front; using the
-    // screen loads it (hidden) when it is not loaded.
-    Form4* today = forms().get<Form4>();
-    today->ReloadList(); // a failed read keeps the rows the reminder pass goes over
-    today->Timer1_Timer();
+    // The reminders keep going while another screen is in front: the pass runs over today's
+    // bookings, and today's list, when it is loaded, shows what it did.
+    m_thresholds = ReadReminderThresholds(m_thresholds).value;
+    RunTodaysReminderPass(Clock::now(), m_thresholds);
+    if (Form4* today = forms().peek<Form4>()) today->ReloadList(); // a failed read keeps the rows on show
 }
 
 void Form1::reopenCurrentScreen() {

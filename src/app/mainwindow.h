@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QQueue>
 #include <QTimer>
 #include <QWidget>
 
+#include "core/rules/reminders.h"
 #include "widgets/ports.h"
 
 #include <array>
@@ -70,9 +70,6 @@ public:
 
     // The caller-ID source's channels in the channel selector ("  1", "  2", …), the first chosen.
     void setChannelCount(int channels);
-    // Deletes the files of `folder` matching `pattern` that are older than the kept recording days
-    // (listing them in List3 first); the shutdown's recording pruning.
-    void SearchFiles(const QString& folder, const QString& pattern);
 
     void minimiseToTray();  // "最小化"
     void restoreFromTray(); // left click on the tray icon
@@ -147,7 +144,6 @@ private:
     QLabel* Label5 = nullptr;
     QLabel* lblTitle2 = nullptr;
     QLabel* Label7 = nullptr;
-    QListWidget* List3 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     void Form_Resize();
@@ -156,6 +152,7 @@ private:
     void openMakerPage();
     void showNextStatus();
 
+    ReminderThresholds m_thresholds; // of the minute's reminder pass, as last read
     QImage m_background;
     QImage m_overlay;
     TrayIcon* m_tray = nullptr;

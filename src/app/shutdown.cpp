@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "bookings/workbench.h"
 #include "core/rules/housekeeping.h"
+#include "core/rules/recordings.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
@@ -85,7 +86,8 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
 
     say(RecordingKeepNotice(RecordingKeepDays));
     Delay(1);
-    if (m_main) m_main->SearchFiles(ProgramFolder::recordFolder() + QLatin1Char('/'), QStringLiteral("*.*"));
+    const QStringList pruned = PruneRecordings(ProgramFolder::recordFolder(), RecordingKeepDays, Clock::today());
+    qCInfo(lcShutdown, "%lld old recordings deleted", qlonglong(pruned.size()));
 
     say(QStringLiteral("正在保留180天来电记录..."));
     Delay(1);

@@ -3,6 +3,7 @@
 #include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
+#include "core/frontdesk/reminderpass.h"
 #include "core/rules/bookingstate.h"
 #include "core/state.h"
 #include "core/stores/bookings.h"
@@ -116,18 +117,19 @@ void Form4::SetGridColor(Grid* grid) {
 }
 
 void Form4::Timer1_Timer() {
-    if (msgList->Rows() <= 1) return;
-    const int phoneCol = BookingColumn::phone(BookingLayout::Today);
-    QList<ReminderRow> rows;
-    for (int r = 1; r < msgList->Rows(); ++r)
-        rows.append({msgList->rowKey(r), msgList->TextMatrix(r, phoneCol), msgList->TextMatrix(r, BookingColumn::Room),
-                     msgList->TextMatrix(r, BookingColumn::Time), msgList->TextMatrix(r, BookingColumn::Registered),
-                     msgList->TextMatrix(r, BookingColumn::State)});
-    const QList<ReminderChange> changes = RunReminderPass(rows, Clock::now(), m_thresholds);
-    // Only the state cell changes here; the marking time shows with the next reload.
-    for (const ReminderChange& c : changes)
-        msgList->setTextMatrix(c.row + 1, BookingColumn::State, c.state);
-    if (!changes.isEmpty()) SetGridColor(msgList);
+    // The pass runs over today's bookings as the database holds them; the list shows the states it
+    // gave (the marking time shows with the next reload).
+    const ReminderPassResult pass = RunTodaysReminderPass(Clock::now(), m_thresholds);
+    if (pass.changes.isEmpty()) return;
+    QHash<qint64, QString> changed;
+    for (const ReminderChange& c : pass.changes)
+        changed.insert(pass.bookings.at(c.row).key, c.state);
+    for (int r = 1; r < msgList->Rows(); ++r) {
+        const QVariant key = msgList->rowKey(r);
+        if (const auto it = changed.constFind(key.toLongLong()); key.isValid() && it != changed.cend())
+            msgList->setTextMatrix(r, BookingColumn::State, it.value());
+    }
+    SetGridColor(msgList);
 }
 
 bool Form4::loadThresholds() {

@@ -29,7 +29,7 @@ public:
     // read fails the list keeps the rows it shows and the result is false.
     bool ReloadList();
     static qint64 GetDoTime(const QString& from, const QString& to) { return ::GetDoTime(from, to); }
-    void Timer1_Timer(); // one reminder pass over the list
+    void Timer1_Timer(); // one reminder pass over today's bookings, its states shown in the list
 
     // The thresholds in use: the reminder threshold as last accepted (text) and the timeout.
     QString RemindMinutes() const { return m_remindText; }

@@ -1,6 +1,7 @@
 #include "bookings/workbench.h"
 #include "core/db/changefeed.h"
 #include "core/db/database.h"
+#include "core/frontdesk/frontdesk.h"
 #include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
@@ -14,7 +15,6 @@
 #include "core/system/clock.h"
 #include "core/system/delay.h"
 #include "widgets/accessibility.h"
-#include "widgets/calllog.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -76,6 +76,7 @@ Form3::Form3() {
 Form3::~Form3() {
     // The phone box loses the focus while the window goes; by then this is no workbench any more.
     disconnect(txtClient[1], &QLineEdit::editingFinished, this, &Form3::finishTypedCall);
+    FrontDesk::program().phoneBoxCleared();
 }
 
 void Form3::buildControls() {
@@ -345,10 +346,11 @@ void Form3::fillFromClientRecord(const Client v) {
     // Every box shows the client found, an empty column as an empty box: nothing of the previous
     // client may stay behind and be saved with this one. Emptying the name or the phone box by
     // hand clears the entry and starts a look-up; filling them here must do neither.
-    auto put = [](QLineEdit* box, const QString& value) {
+    auto put = [this](QLineEdit* box, const QString& value) {
         if (value.isEmpty()) {
             QSignalBlocker quiet(box);
             box->clear();
+            if (box == txtClient[1]) FrontDesk::program().phoneBoxCleared();
         } else {
             box->setText(value);
         }
@@ -368,39 +370,25 @@ void Form3::PickUpData() {
     fillFromClientRecord(found->first());
 }
 
+CallParty Form3::callParty() const {
+    return {txtClient[1]->text(), txtClient[0]->text(), txtClient[2]->text(), cboClientType->currentText()};
+}
+
 void Form3::txtClient1_Change() {
     const bool typed = std::exchange(m_phoneTyped, false);
+    // The desk decides whether this number is a call to log; the record takes the boxes as the
+    // look-up left them.
     if (txtClient[1]->text().isEmpty()) {
         clearClientBoxes();
-        if (m_typedCall) {
-            // The typed number was taken back: the call is still to be logged with the next one.
-            m_typedCall = false;
-            CallLogPending = 1;
-        }
+        FrontDesk::program().phoneBoxChanged(CallParty{}, typed);
         return;
     }
     PickUpData();
-    if (CallLogPending == 1) {
-        if (typed)
-            m_typedCall = true;
-        else
-            logCall();
-    }
-    CallLogPending = 2;
-}
-
-void Form3::logCall() {
-    const QDateTime now = Clock::now();
-    CurrentCallDate = now.toString(QStringLiteral("yyyy-MM-dd"));
-    CurrentCallTime = now.toString(QStringLiteral("hh:mm:ss"));
-    msgClientOfAccept->hide();
-    AppendCallRecord(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime, txtClient[1]->text(), txtClient[0]->text(),
-                     txtClient[2]->text(), cboClientType->currentText());
+    if (FrontDesk::program().phoneBoxChanged(callParty(), typed)) msgClientOfAccept->hide();
 }
 
 void Form3::finishTypedCall() {
-    if (!std::exchange(m_typedCall, false) || txtClient[1]->text().isEmpty()) return;
-    logCall();
+    if (FrontDesk::program().finishTypedCall(callParty())) msgClientOfAccept->hide();
 }
 
 void Form3::txtClient0_Change() {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+struct CallParty;
 struct Client;
 class Grid;
 class QComboBox;
@@ -131,9 +132,8 @@ private:
     void renumberChosen();
     bool refreshTodayList(); // false when the list could not be read (it keeps its rows)
 
-    void logCall();
+    CallParty callParty() const; // the boxes a call record takes
 
     bool m_saving = false;
     bool m_phoneTyped = false; // the current change of the phone box comes from the keyboard
-    bool m_typedCall = false;  // a typed number waits to be logged (finishTypedCall)
 };

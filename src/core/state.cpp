@@ -1,10 +1,6 @@
 #include "core/state.h"
 
 void ResetProcessState() {
-    CallLogPending = 2;
-    CurrentCallDate.clear();
-    CurrentCallTime.clear();
-    ChannelState.fill(ChannelRecord{});
     PlaybackFile.clear();
     CallerIdBackend.clear();
     RecordingOn = QStringLiteral("0");

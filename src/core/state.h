@@ -15,20 +15,8 @@ struct OperatorRecord {
     std::array<QString, 5> PurviewFlag; // PurviewFlag[k - 1] is the character for menu entry k, or ""
 };
 
-struct ChannelRecord {
-    qint32 RecordHandle = 0;      // handle of the channel's running recording, 0 when none
-    bool RecordingActive = false; // a recording was started at the lift; the put-down stops it
-    bool NumberArrived = false;   // the current call's number came: a later ring or lift is the same call
-};
-
 // Data access: what most callers assemble and receive.
 
-// Calls: 1 = the next number reaching the workbench's phone box is a new call to log; 2 = handled
-// (also after start-up); 0 = the number went to the waiting list.
-inline qint16 CallLogPending = 2;
-inline QString CurrentCallDate; // "yyyy-MM-dd" of the last logged call
-inline QString CurrentCallTime; // "hh:mm:ss" of the last logged call
-inline std::array<ChannelRecord, 65> ChannelState{};
 inline QString PlaybackFile; // recording file name of the call last clicked on the call list
 // The caller-ID backend named by --device ("none" or "sim"); empty: the settings file decides.
 inline QString CallerIdBackend;

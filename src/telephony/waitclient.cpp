@@ -1,12 +1,11 @@
 #include "telephony/waitclient.h"
 
+#include "core/frontdesk/frontdesk.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
-#include "core/stores/clients.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
 #include "widgets/accessibility.h"
-#include "widgets/calllog.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/ports.h"
@@ -24,9 +23,7 @@
 // ---------------------------------------------------------------- NowPhoneLabel
 
 void NowPhoneLabel::setCaption(const QString& text) {
-    if (text == this->text()) return;
     setText(text);
-    emit captionChanged();
 }
 
 void NowPhoneLabel::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -98,7 +95,8 @@ frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::
     cmdAcceptOk->setObjectName(QStringLiteral("cmdAcceptOk"));
     cmdAcceptOk->setGeometry(width() - 136, 284, 120, 32);
 
-    connect(labNowPhone, &NowPhoneLabel::captionChanged, this, &frmWaitClient::labNowPhone_Change);
+    // The desk looks each queued number up and logs its call; the window lists what it found.
+    connect(&FrontDesk::program(), &FrontDesk::callerListed, this, &frmWaitClient::showListedCaller);
     connect(labNowPhone, &NowPhoneLabel::doubleClicked, this, [this] { labNowPhone->setCaption(QString()); });
     connect(cmdAcceptOk, &QPushButton::clicked, this, &frmWaitClient::cmdAcceptOk_Click);
     connect(msgClientOfAccept, &Grid::gridClicked, this, [this] { SelectedRow = qint16(msgClientOfAccept->Row()); });
@@ -129,59 +127,20 @@ int frmWaitClient::waitingCallers() const {
     return msgClientOfAccept->Rows() - 1;
 }
 
-void frmWaitClient::setNowPhone(const QString& number) {
-    if (labNowPhone->text() == number)
-        labNowPhone_Change();
-    else
-        labNowPhone->setCaption(number);
-}
-
 void frmWaitClient::renumber() {
     for (int r = 1; r < msgClientOfAccept->Rows(); ++r)
         msgClientOfAccept->setTextMatrix(r, 0, QString::number(r));
 }
 
-void frmWaitClient::labNowPhone_Change() {
-    const QString caption = labNowPhone->text();
-    // The chain's last step: the label was cleared and nothing arrived. The call stamp and the
-    // call state stay as the last logged call left them, so its recording keeps its name.
-    if (caption.isEmpty()) return;
-    const QString number = caption.trimmed();
-    const bool longEnough = caption.size() >= 7;
-    // The call is logged here, once: the call state keeps what the queuing set (nothing left to
-    // log), so neither the workbench's next typed number nor the accept logs it again.
-    const QDateTime now = Clock::now();
-    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString time = now.toString(QStringLiteral("hh:mm:ss"));
-    const QString callTime = date + QLatin1Char(' ') + time;
-
-    auto logCall = [&](const QString& name, const QString& address, const QString& type) {
-        // Only a logged call moves the stamp that names the next recording.
-        CurrentCallDate = date;
-        CurrentCallTime = time;
-        AppendCallRecord(callTime, number, name, address, type);
-    };
-
-    // A failed look-up lists nothing and logs nothing.
-    const Loaded<QList<Client>> found = Clients::findByPhone(number);
-    const qsizetype clients = found.ok ? found->size() : -1;
-
-    if (clients == 0 && longEnough) {
-        logCall(QString(), QString(), QString());
-        msgClientOfAccept->insertRowAt(
-            1, {QString(), QString(), QString(), number, QString(), QString(), QString(), callTime});
+void frmWaitClient::showListedCaller(const QString& caption, const std::optional<WaitingCaller>& listed) {
+    labNowPhone->setCaption(caption);
+    if (listed) {
+        const WaitingCaller& c = *listed;
+        msgClientOfAccept->insertRowAt(1, {QString(), c.clientKey > 0 ? QString::number(c.clientKey) : QString(),
+                                           c.name, c.number, c.address, c.type, c.organisation, c.callTime});
         renumber();
         highlightNewCaller();
-        return; // the label keeps showing the number
-    }
-    if (clients >= 1 && longEnough) {
-        const Client& c = found->first();
-        msgClientOfAccept->insertRowAt(
-            1, {QString(), QString::number(c.key), c.name, number, c.address, c.type, c.organisation, callTime});
-        renumber();
-        highlightNewCaller();
-        logCall(msgClientOfAccept->TextMatrix(1, 2), msgClientOfAccept->TextMatrix(1, 4),
-                msgClientOfAccept->TextMatrix(1, 5));
+        if (c.clientKey <= 0) return; // a caller who is no client: the label keeps showing the number
     }
     // The label clears itself after a short while. A timer, not a wait: the next caller is handled
     // at once, and a newer number that arrived meanwhile keeps its place on the label.
@@ -213,14 +172,15 @@ void frmWaitClient::cmdAcceptOk_Click() {
         WorkbenchPort* bench = Ports::workbench();
         // A number typed on the workbench for the call before is that call's; it is logged first.
         if (bench) bench->finishTypedCall();
-        // The caller was logged when he was listed: filling the phone box looks him up but logs
-        // nothing more, and his call's stamp names the recording of the call that follows.
-        CallLogPending = 2;
-        const QString callTime = cells.value(7);
-        if (callTime.size() == 19) {
-            CurrentCallDate = callTime.left(10);
-            CurrentCallTime = callTime.mid(11);
-        }
+        WaitingCaller caller;
+        caller.clientKey = cells.value(1).toLongLong();
+        caller.name = cells.value(2);
+        caller.number = cells.value(3);
+        caller.address = cells.value(4);
+        caller.type = cells.value(5);
+        caller.organisation = cells.value(6);
+        caller.callTime = cells.value(7);
+        FrontDesk::program().acceptWaitingCaller(caller);
         if (bench) bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
         const int now = g->markedRow(marker);
         if (now >= 1) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/frontdesk/frontdesk.h"
+
 #include <QLabel>
 #include <QWidget>
+
+#include <optional>
 
 class Grid;
 class QPushButton;
 
-// The latest caller's number. Every change of its caption starts the waiting window's look-up; a
-// caption set to what it already shows changes nothing (that ends the clearing chain).
+// The latest caller's number; a double-click clears it.
 class NowPhoneLabel : public QLabel {
     Q_OBJECT
 public:
@@ -15,7 +18,6 @@ public:
     void setCaption(const QString& text);
 
 signals:
-    void captionChanged();
     void doubleClicked();
 
 protected:
@@ -23,9 +25,10 @@ protected:
 };
 
 // 业务受理的客户: the callers who rang while the workbench was busy with another caller, newest on
-// top. Each arriving number is looked up among the clients, logged as a call and listed;
-// "业务受理" hands the chosen caller to the workbench and takes it off the list. The window stays
-// loaded (hidden or shown) for the whole run, so the list lives as long as the program.
+// top. The front desk looks each queued number up among the clients and logs its call; the window
+// lists the caller. "业务受理" hands the chosen caller to the workbench and takes it off the list.
+// The window stays loaded (hidden or shown) for the whole run, so the list lives as long as the
+// program.
 class frmWaitClient : public QWidget {
     Q_OBJECT
 public:
@@ -33,10 +36,6 @@ public:
 
     void ShowTitle(); // the list laid out with no caller
     void cmdAcceptOk_Click();
-
-    // A caller's number handed over by the call handling. Also a repeat of the number already on
-    // the label is looked up and listed: a second call from the same number is a call of its own.
-    void setNowPhone(const QString& number);
 
     int waitingCallers() const;
 
@@ -53,7 +52,8 @@ private:
     QLabel* imgTitleMinimize;   // hides the window
     QLabel* labTitle;           // the window's own caption
 
-    void labNowPhone_Change();
+    // The desk's look-up of a queued number: its caller on top of the list, the number on the label.
+    void showListedCaller(const QString& caption, const std::optional<WaitingCaller>& listed);
     void renumber();
     void highlightNewCaller();
 };

@@ -336,30 +336,27 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     main->show();
     QVERIFY(!forms().isLoaded<Form4>());
 
-    // The queries in front: the minute refresh loads today's bookings behind them, unseen.
+    // The queries in front: the minute's reminder pass runs without loading today's bookings.
     main->Picture4_MouseDown(4);
     QVERIFY(Form1::isScreenLoaded(4));
     QVERIFY(forms().peek<Form6>()->isVisible());
     QVERIFY(Find<QTimer>(main, QStringLiteral("Timer2"))->isActive());
-    QVERIFY(Form1::isScreenLoaded(2));
-    Form4* today = forms().peek<Form4>();
-    QVERIFY(!today->isVisible());
-    QCOMPARE(listOf(today)->TextMatrix(1, BookingColumn::State), QStringLiteral("预订"));
+    QVERIFY(!Form1::isScreenLoaded(2));
+    QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("预订"));
 
-    // A later tick, with the booking now near: reloaded and reminded.
+    // A later tick, with the booking now near: reminded.
     Clock::set(QDateTime(QDate(2024, 5, 1), QTime(19, 45)));
     LayoutHold = QStringLiteral("1");
-    Find<QTimer>(forms().peek<Form4>(), QStringLiteral("Timer1"))->stop(); // only the main window's tick here
     Find<QTimer>(main, QStringLiteral("Timer2"))->start(1);
-    QTRY_COMPARE(listOf(forms().peek<Form4>())->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
+    QTRY_COMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));
     Find<QTimer>(main, QStringLiteral("Timer2"))->start(60000);
     QCOMPARE(LayoutHold, QStringLiteral("0"));
-    QCOMPARE(stateOf(QStringLiteral("101"), QStringLiteral("2024-05-01 20:00")), QStringLiteral("提示"));
-    QVERIFY(!forms().peek<Form4>()->isVisible());
+    QVERIFY(!Form1::isScreenLoaded(2));
 
     // Today's bookings in front: the screen runs its own timer and the main window's stops.
     main->Picture4_MouseDown(2);
     QVERIFY(forms().peek<Form4>()->isVisible());
+    QCOMPARE(listOf(forms().peek<Form4>())->TextMatrix(1, BookingColumn::State), QStringLiteral("提示"));
     QVERIFY(!Find<QTimer>(main, QStringLiteral("Timer2"))->isActive());
 
     // Hidden to the tray: both screens go.

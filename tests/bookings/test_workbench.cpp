@@ -5,6 +5,7 @@
 #include "bookings/workbench.h"
 #include "core/rules/bookingstate.h"
 #include "core/rules/purview.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "support/bookingrows.h"
@@ -201,16 +202,16 @@ void TestWorkbench::phoneLookUp() {
 
     // An incoming call writes the number into the empty phone box.
     Clock::set(QDateTime(QDate(2024, 3, 5), QTime(21, 7, 30)));
-    CallLogPending = 1;
+    FrontDesk::program().handleEvent({0, CallEventType::Ringing, 0, QString()});
     box(1)->setText(number);
 
     QCOMPARE(txt(0), name);
     QCOMPARE(txt(1), phoneShown);
     QCOMPARE(txt(3), phone2);
     QCOMPARE(txt(4), remark);
-    QCOMPARE(CallLogPending, qint16(2));
-    QCOMPARE(CurrentCallDate, QStringLiteral("2024-03-05"));
-    QCOMPARE(CurrentCallTime, QStringLiteral("21:07:30"));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
+    QCOMPARE(FrontDesk::program().currentCallDate(), QStringLiteral("2024-03-05"));
+    QCOMPARE(FrontDesk::program().currentCallTime(), QStringLiteral("21:07:30"));
     // One call record, carrying the boxes as the look-up left them.
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
     QSqlQuery q(QStringLiteral("select 来电时间, 电话号码, 姓名 from hisTel"), Db::connection());

@@ -13,6 +13,7 @@
 #include "core/callerid/simulateddevice.h"
 #include "core/rules/purview.h"
 #include "core/rules/recordings.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "telephony/devicesetup.h"
@@ -185,7 +186,7 @@ void TestCallerIdEndToEnd::answeredModemCallIsRecorded() {
     line->feedSamples(quiet.constData(), quiet.size());
     QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 话机挂机")));
     QCOMPARE(line->runningRecordings(), 0);
-    QVERIFY(!ChannelState[0].RecordingActive);
+    QVERIFY(!FrontDesk::program().channel(0).RecordingActive);
     // What was heard after the lift, as 8 kHz 16-bit samples after the header.
     QCOMPARE(QFileInfo(path).size(), 44 + 2 * (8000 + 8000));
     QTest::qWait(2100); // an answered call is not reported missed afterwards

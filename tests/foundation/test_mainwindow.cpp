@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "core/rules/purview.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
@@ -72,9 +73,9 @@ void TestMainWindow::hasPurview() {
 }
 
 void TestMainWindow::loadState() {
-    CallLogPending = 0;
+    FrontDesk::program().handleEvent({0, CallEventType::Ringing, 0, QString()});
     auto* w = new Form1;
-    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     QCOMPARE(LayoutHold, QStringLiteral("1"));
     QCOMPARE(w->CurrentPage, qint16(0));
     QCOMPARE(RecordingQuota, QStringLiteral("3"));

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
@@ -152,6 +153,7 @@ QString TestHome::file(const QString& relative) const {
 void ResetForTest(const QDateTime& now, double waitFactor) {
     forms().unloadAll();
     ResetProcessState();
+    FrontDesk::program().reset();
     if (now.isValid())
         Clock::set(now);
     else

@@ -13,12 +13,12 @@
 #include "core/rules/eventrecord.h"
 #include "core/rules/purview.h"
 #include "core/rules/recordings.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
 #include "core/system/programfolder.h"
 #include "telephony/waitclient.h"
-#include "widgets/calllog.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
 #include "widgets/windowutils.h"
@@ -28,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -145,7 +144,7 @@ void TestTelephonyEvents::startUp() {
         listed << Find<QComboBox>(main, QStringLiteral("ComboChannel"))->itemText(i);
     QCOMPARE(listed, channels);
     QCOMPARE(Find<QTimer>(main, QStringLiteral("Timer1"))->isActive(), timer1);
-    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     QCOMPARE(CallEventRoute::of(main)->hooked(), !channels.isEmpty());
 
     // Without a box nothing is hooked, so even an event that reached the window is not handled.
@@ -166,7 +165,7 @@ void TestTelephonyEvents::numberLandsInTheEmptyPhoneBox() {
     QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("张伟"));
     QCOMPARE(Scalar(QStringLiteral("select 来电时间 || '|' || 电话号码 || '|' || 姓名 from hisTel")),
              QStringLiteral("2024-03-05 09:07:30|13800138000|张伟"));
-    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     QVERIFY(!forms().isLoaded<frmWaitClient>());
     QVERIFY(Find<QLabel>(main, QStringLiteral("lblTitle2"))->text() == main->idleStatusText());
 }
@@ -181,7 +180,7 @@ void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
     QCOMPARE(texts(shown), (QStringList{QStringLiteral(" 1"), QStringLiteral("通道 1: 来电震铃 "),
                                         QStringLiteral("通道 1: 接收到来电号码 13800138000")}));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
-    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     // Correcting the phone box afterwards is no new call.
     ClientBox(bench, 1)->setText(QStringLiteral("13800138001"));
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
@@ -189,7 +188,7 @@ void TestTelephonyEvents::numberArrivingDuringTheRingIsLoggedOnce() {
     // A ring on its own still marks the next number as a new call.
     post(1, 3);
     settle();
-    QCOMPARE(CallLogPending, qint16(1));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Pending);
 }
 
 void TestTelephonyEvents::busyWorkbenchQueuesTheCaller() {
@@ -231,16 +230,15 @@ void TestTelephonyEvents::statusOnly() {
     QFETCH(int, callLogPending);
     makeMain(QStringLiteral("sim"));
     RecordingOn = recordingOn;
-    CurrentCallDate = QStringLiteral("2024-03-05");
-    CurrentCallTime = QStringLiteral("09:00:00");
+    FrontDesk::program().acceptWaitingCaller({0, {}, {}, {}, {}, {}, QStringLiteral("2024-03-05 09:00:00")});
     QSignalSpy spy(main, &Form1::statusShown);
     post(qint16(channel), type);
     settle();
     QCOMPARE(texts(spy), shown);
-    QCOMPARE(int(CallLogPending), callLogPending);
+    QCOMPARE(int(FrontDesk::program().callLog()), callLogPending);
     QCOMPARE(recordFiles(), QStringList());
-    for (const ChannelRecord& c : ChannelState)
-        QVERIFY(!c.RecordingActive);
+    for (int c = 0; c < FrontDesk::kChannels; ++c)
+        QVERIFY(!FrontDesk::program().channel(c).RecordingActive);
 }
 
 void TestTelephonyEvents::recordingFollowsTheReceiver() {
@@ -254,16 +252,16 @@ void TestTelephonyEvents::recordingFollowsTheReceiver() {
     const QString path = RecordingPath(QStringLiteral("2024-03-05 090730.wav"));
     QCOMPARE(texts(shown), (QStringList{QStringLiteral("通道 1: 话机摘机"),
                                         QStringLiteral("通道 1: 开始文件录音: ") + QDir::toNativeSeparators(path)}));
-    QVERIFY(ChannelState[0].RecordingActive);
-    QVERIFY(ChannelState[0].RecordHandle >= 1);
+    QVERIFY(FrontDesk::program().channel(0).RecordingActive);
+    QVERIFY(FrontDesk::program().channel(0).RecordHandle >= 1);
     QTRY_VERIFY(QFileInfo(path).size() > 44 + 1600);
 
     shown.clear();
     post(0, 2);
     settle();
     QCOMPARE(texts(shown), QStringList{QStringLiteral("通道 1: 话机挂机")});
-    QVERIFY(!ChannelState[0].RecordingActive);
-    QCOMPARE(ChannelState[0].RecordHandle, 0);
+    QVERIFY(!FrontDesk::program().channel(0).RecordingActive);
+    QCOMPARE(FrontDesk::program().channel(0).RecordHandle, 0);
     auto* box = qobject_cast<SimulatedDevice*>(CallEventRoute::of(main)->device());
     QCOMPARE(box->runningRecordings(), 0);
     QCOMPARE(recordFiles(), QStringList{QStringLiteral("2024-03-05 090730.wav")});
@@ -333,8 +331,8 @@ void TestTelephonyEvents::recordingsOfOneStamp() {
     settle();
     // Every receiver is down, so nothing records any more, and no recording replaced another.
     QCOMPARE(box->runningRecordings(), 0);
-    for (const ChannelRecord& c : ChannelState)
-        QVERIFY(!c.RecordingActive && c.RecordHandle == 0);
+    for (int c = 0; c < FrontDesk::kChannels; ++c)
+        QVERIFY(!FrontDesk::program().channel(c).RecordingActive && FrontDesk::program().channel(c).RecordHandle == 0);
     QCOMPARE(recordFiles(), files);
 }
 
@@ -364,7 +362,7 @@ void TestTelephonyEvents::recordingThatCannotBeWrittenIsReported() {
     post(0, 2);
     settle();
     QCOMPARE(texts(shown), QStringList{QStringLiteral("通道 1: 话机挂机")});
-    QVERIFY(!ChannelState[0].RecordingActive);
+    QVERIFY(!FrontDesk::program().channel(0).RecordingActive);
 }
 
 void TestTelephonyEvents::burstOfNumbersIsHandledInOrder() {
@@ -595,7 +593,6 @@ void TestTelephonyEvents::shutdownClosesTheBoxAndPrunes() {
     QVERIFY(!box->isOpen());
     QVERIFY(!CallEventRoute::of(main)->hooked());
     QCOMPARE(recordFiles(), QStringList{QStringLiteral("kept.wav")});
-    QCOMPARE(Find<QListWidget>(main, QStringLiteral("List3"))->count(), 1);
 
     // With the route gone, an event that still reaches the window is not handled.
     post(0, 4, QStringLiteral("13800138000"));

@@ -6,6 +6,7 @@
 
 #include "bookings/workbench.h"
 #include "core/rules/purview.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "telephony/waitclient.h"
@@ -63,7 +64,6 @@ void TestWaitClient::init() {
     w = forms().get<frmWaitClient>();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    CallLogPending = 0; // as the call handling leaves it when it queues a caller
 }
 
 void TestWaitClient::cleanup() {
@@ -91,7 +91,7 @@ QStringList TestWaitClient::calls() const {
 
 void TestWaitClient::arrive(const QString& number, int secondsLater) {
     Clock::advance(secondsLater);
-    w->setNowPhone(number);
+    FrontDesk::program().queueCaller(number);
     QTRY_VERIFY(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text().isEmpty() ||
                 Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text() == number);
 }
@@ -135,17 +135,17 @@ void TestWaitClient::listsACaller() {
     QFETCH(QString, listed);
     QFETCH(QString, logged);
     QFETCH(QString, label);
-    CurrentCallDate = QStringLiteral("2024-03-05");
-    CurrentCallTime = QStringLiteral("08:00:00");
+    // The stamp of an earlier call, taken over from the list.
+    FrontDesk::program().acceptWaitingCaller({0, {}, {}, {}, {}, {}, QStringLiteral("2024-03-05 08:00:00")});
     arrive(number);
     QTRY_COMPARE(Find<NowPhoneLabel>(w, QStringLiteral("labNowPhone"))->text(), label);
     QCOMPARE(w->waitingCallers(), listed.isEmpty() ? 0 : 1);
     if (!listed.isEmpty()) QCOMPARE(row(1), listed);
     QCOMPARE(calls(), logged.isEmpty() ? QStringList() : QStringList{logged});
     // Logged here, so nothing is left for the workbench to log.
-    QCOMPARE(CallLogPending, qint16(0));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     // The stamp that names the next recording moves only with a logged call.
-    QCOMPARE(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime,
+    QCOMPARE(FrontDesk::program().currentCallDate() + QLatin1Char(' ') + FrontDesk::program().currentCallTime(),
              logged.isEmpty() ? QStringLiteral("2024-03-05 08:00:00") : logged.section(QLatin1Char('|'), 0, 0));
 }
 
@@ -185,9 +185,9 @@ void TestWaitClient::threeCallersAndRenumbering() {
     QCOMPARE(ClientBox(bench, 6)->text(), QStringLiteral("东方"));
     // He was logged when he was listed: one call, one record.
     QCOMPARE(calls().size(), callsBefore);
-    QCOMPARE(CallLogPending, qint16(2));
+    QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     // His call's stamp names what is recorded next.
-    QCOMPARE(CurrentCallDate + QLatin1Char(' ') + CurrentCallTime, QStringLiteral("2024-03-05 09:07:32"));
+    QCOMPARE(FrontDesk::program().currentCallDate() + QLatin1Char(' ') + FrontDesk::program().currentCallTime(), QStringLiteral("2024-03-05 09:07:32"));
     QVERIFY(Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
 

@@ -6,7 +6,9 @@
 #include "core/rules/textrules.h"
 #include "core/system/programfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -176,6 +178,17 @@ QStringList RecordingsToPrune(const QString& folder, const QString& keepDaysText
         if (writtenUtc.daysTo(today) > keep) doomed << dir.filePath(fi.fileName());
     }
     return doomed;
+}
+
+QStringList PruneRecordings(const QString& folder, const QString& keepDaysText, const QDate& today,
+                            const QString& pattern) {
+    const QStringList doomed = RecordingsToPrune(folder, keepDaysText, today, pattern);
+    for (qsizetype i = 0; i < doomed.size(); ++i)
+        QCoreApplication::processEvents();
+    QStringList deleted;
+    for (const QString& path : doomed)
+        if (QFile::remove(path)) deleted << path;
+    return deleted;
 }
 
 void LoadRecordingSettings() {

@@ -58,6 +58,12 @@ int RecordingKeepDaysValue(const QString& keepDaysText);
 QStringList RecordingsToPrune(const QString& folder, const QString& keepDaysText, const QDate& today,
                               const QString& pattern = QStringLiteral("*.*"));
 
+// The shutdown's recording pruning: deletes the files RecordingsToPrune lists, one after another,
+// after the event loop ran once for each file judged. A file that cannot be deleted stays and the others
+// still go. Returns the files deleted.
+QStringList PruneRecordings(const QString& folder, const QString& keepDaysText, const QDate& today,
+                            const QString& pattern = QStringLiteral("*.*"));
+
 // Loads RecordingQuota ("录音空间", "3"), RecordingKeepDays ("保留录音天数", "30") and RecordingOn
 // ("是否录音", "0") into the process-wide copies.
 void LoadRecordingSettings();
