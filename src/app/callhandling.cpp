@@ -2,9 +2,9 @@
 #include "core/system/log.h"
 
 #include "app/mainwindow.h"
+#include "core/frontdesk/frontdesk.h"
 #include "core/rules/callstatus.h"
 #include "core/rules/eventrecord.h"
-#include "core/frontdesk/frontdesk.h"
 #include "core/rules/recordings.h"
 #include "core/state.h"
 #include "core/system/clock.h"

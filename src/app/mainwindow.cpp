@@ -237,7 +237,6 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     MakeKeyboardClickable(Label7, Label7->text());
     Label7->adjustSize();
 
-
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
-#include "core/rules/purview.h"
 #include "core/frontdesk/frontdesk.h"
+#include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"

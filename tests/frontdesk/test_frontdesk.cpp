@@ -103,7 +103,8 @@ void TestFrontDesk::connectScreens(FrontDesk& desk, Screens& s) {
         s.told << QStringLiteral("waiting ") + number + (busy ? QStringLiteral(" (busy)") : QString());
     });
     connect(&desk, &FrontDesk::callerListed, this, [&s](const QString& number, const std::optional<WaitingCaller>& c) {
-        s.told << (c ? QStringLiteral("listed ") + c->number + QLatin1Char(' ') + c->name : QStringLiteral("not listed ") + number);
+        s.told << (c ? QStringLiteral("listed ") + c->number + QLatin1Char(' ') + c->name
+                     : QStringLiteral("not listed ") + number);
         if (c) s.waiting.prepend(*c);
     });
     connect(&desk, &FrontDesk::callNotLogged, this,
@@ -166,47 +167,43 @@ void TestFrontDesk::callFlow_data() {
 
     const QString t0 = QStringLiteral("2024-03-05 09:07:30");
     QTest::newRow("ring, number, lift, put down")
-        << QStringList{"ring 1", "number 1 13800138000", "lift 1", "down 1"}
-        << QStringList{t0 + " 13800138000 "} << QStringList() << QStringList{"workbench 13800138000"}
-        << "13800138000";
+        << QStringList{"ring 1", "number 1 13800138000", "lift 1", "down 1"} << QStringList{t0 + " 13800138000 "}
+        << QStringList() << QStringList{"workbench 13800138000"} << "13800138000";
     QTest::newRow("recorded call is named after its record")
         << QStringList{"rec on", "ring 1", "number 1 13800138000", "+4", "lift 1", "+60", "down 1"}
-        << QStringList{t0 + " 13800138000 "}
-        << QStringList{"start 1:2024-03-05 090730.wav", "stop 1:1"} << QStringList{"workbench 13800138000"}
-        << "13800138000";
+        << QStringList{t0 + " 13800138000 "} << QStringList{"start 1:2024-03-05 090730.wav", "stop 1:1"}
+        << QStringList{"workbench 13800138000"} << "13800138000";
     QTest::newRow("a ring after the number is the same call")
         << QStringList{"number 1 13800138000", "ring 1", "lift 1", "type 1390", "enter"}
-        << QStringList{t0 + " 13800138000 "} << QStringList() << QStringList{"workbench 13800138000"}
-        << "1390";
+        << QStringList{t0 + " 13800138000 "} << QStringList() << QStringList{"workbench 13800138000"} << "1390";
     QTest::newRow("second caller while busy waits and is logged there")
         << QStringList{"number 1 13800138000", "+5", "number 2 13912345678", "+5", "number 2 13800138000"}
-        << QStringList{t0 + " 13800138000 ", "2024-03-05 09:07:35 13912345678 ",
-                       "2024-03-05 09:07:40 13800138000 张伟"}
+        << QStringList{t0 + " 13800138000 ", "2024-03-05 09:07:35 13912345678 ", "2024-03-05 09:07:40 13800138000 张伟"}
         << QStringList()
         << QStringList{"workbench 13800138000", "waiting 13912345678 (busy)", "listed 13912345678 ",
                        "waiting 13800138000 (busy)", "listed 13800138000 张伟"}
         << "13800138000";
     QTest::newRow("a short number while busy is neither listed nor logged")
-        << QStringList{"number 1 13800138000", "number 2 8001"} << QStringList{t0 + " 13800138000 "}
-        << QStringList() << QStringList{"workbench 13800138000", "waiting 8001 (busy)", "not listed 8001"}
-        << "13800138000";
+        << QStringList{"number 1 13800138000", "number 2 8001"} << QStringList{t0 + " 13800138000 "} << QStringList()
+        << QStringList{"workbench 13800138000", "waiting 8001 (busy)", "not listed 8001"} << "13800138000";
     QTest::newRow("accepting a waiting caller logs nothing more and names the next recording")
-        << QStringList{"rec on", "number 1 13800138000", "+5", "number 2 13912345678", "+5", "free", "accept 1",
-                       "+30", "lift 2", "down 2"}
+        << QStringList{"rec on",   "number 1 13800138000",
+                       "+5",       "number 2 13912345678",
+                       "+5",       "free",
+                       "accept 1", "+30",
+                       "lift 2",   "down 2"}
         << QStringList{t0 + " 13800138000 ", "2024-03-05 09:07:35 13912345678 "}
         << QStringList{"start 2:2024-03-05 090735.wav", "stop 2:1"}
-        << QStringList{"workbench 13800138000", "waiting 13912345678 (busy)", "listed 13912345678 "}
-        << "13912345678";
+        << QStringList{"workbench 13800138000", "waiting 13912345678 (busy)", "listed 13912345678 "} << "13912345678";
     QTest::newRow("typed number for a ring without number is one call")
         << QStringList{"ring 1", "lift 1", "+3", "type 13912345678", "enter", "type 139123456789", "enter"}
         << QStringList{"2024-03-05 09:07:33 13912345678 "} << QStringList() << QStringList() << "139123456789";
     QTest::newRow("typed number taken back waits for the next one")
-        << QStringList{"ring 1", "type 135", "free", "type 13600001111", "enter"}
-        << QStringList{t0 + " 13600001111 "} << QStringList() << QStringList() << "13600001111";
+        << QStringList{"ring 1", "type 135", "free", "type 13600001111", "enter"} << QStringList{t0 + " 13600001111 "}
+        << QStringList() << QStringList() << "13600001111";
     QTest::newRow("typed number without a call is no call")
         << QStringList{"number 1 13800138000", "lift 1", "down 1", "free", "type 13700001111", "enter"}
-        << QStringList{t0 + " 13800138000 "} << QStringList() << QStringList{"workbench 13800138000"}
-        << "13700001111";
+        << QStringList{t0 + " 13800138000 "} << QStringList() << QStringList{"workbench 13800138000"} << "13700001111";
     QTest::newRow("without the booking right every caller waits")
         << QStringList{"no right", "number 1 13800138000"} << QStringList{t0 + " 13800138000 张伟"} << QStringList()
         << QStringList{"waiting 13800138000", "listed 13800138000 张伟"} << "";
@@ -266,12 +263,13 @@ void TestFrontDesk::failedCallRecordIsToldAndLogged() {
     QStringList status;
     connect(&desk, &FrontDesk::status, this, [&status](const QString& text, double) { status << text; });
     Exec(QStringLiteral("alter table hisTel rename to hisTelGone"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("call record of 13800138000 .* could not be stored")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("call record of 13800138000 .* could not be stored")));
     desk.handleEvent({0, CallEventType::CallerId, 0, QStringLiteral("13800138000")});
     QCOMPARE(screens.told, (QStringList{"workbench 13800138000", "not logged 13800138000"}));
-    QCOMPARE(status, (QStringList{"通道 1: 接收到来电号码 13800138000",
-                                  CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"),
-                                                       QStringLiteral("13800138000"))}));
+    QCOMPARE(status,
+             (QStringList{"通道 1: 接收到来电号码 13800138000",
+                          CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"), QStringLiteral("13800138000"))}));
     // The caller still reached the workbench and the call counts as handled.
     QCOMPARE(desk.callLog(), FrontDesk::CallLog::Handled);
 }
@@ -279,8 +277,12 @@ void TestFrontDesk::failedCallRecordIsToldAndLogged() {
 void TestFrontDesk::reminderPassOverTheDay() {
     // Today 18:00, thresholds 30 minutes: near, passed long ago, far, already in and tomorrow's.
     auto add = [](const QString& room, const QString& time, const QString& state) {
-        return AddBooking({.name = QStringLiteral("张伟"), .phone = QStringLiteral("13800138000"), .room = room,
-                           .time = time, .registered = QStringLiteral("2024-05-01 09:15"), .state = state});
+        return AddBooking({.name = QStringLiteral("张伟"),
+                           .phone = QStringLiteral("13800138000"),
+                           .room = room,
+                           .time = time,
+                           .registered = QStringLiteral("2024-05-01 09:15"),
+                           .state = state});
     };
     add(QStringLiteral("101"), QStringLiteral("2024-05-01 18:30"), QStringLiteral("预订"));
     add(QStringLiteral("102"), QStringLiteral("2024-05-01 17:00"), QStringLiteral("预订"));
@@ -306,8 +308,11 @@ void TestFrontDesk::reminderPassOverTheDay() {
 }
 
 void TestFrontDesk::reminderPassThatCannotReadChangesNothing() {
-    AddBooking({.phone = QStringLiteral("1"), .room = QStringLiteral("101"), .time = QStringLiteral("2024-05-01 18:30"),
-                .registered = QStringLiteral("2024-05-01 09:15"), .state = QStringLiteral("预订")});
+    AddBooking({.phone = QStringLiteral("1"),
+                .room = QStringLiteral("101"),
+                .time = QStringLiteral("2024-05-01 18:30"),
+                .registered = QStringLiteral("2024-05-01 09:15"),
+                .state = QStringLiteral("预订")});
     {
         DatabaseLock lock;
         QVERIFY(lock.held());

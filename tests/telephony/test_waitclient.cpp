@@ -5,8 +5,8 @@
 #include "support/workbenchboxes.h"
 
 #include "bookings/workbench.h"
-#include "core/rules/purview.h"
 #include "core/frontdesk/frontdesk.h"
+#include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "telephony/waitclient.h"
@@ -187,7 +187,8 @@ void TestWaitClient::threeCallersAndRenumbering() {
     QCOMPARE(calls().size(), callsBefore);
     QCOMPARE(FrontDesk::program().callLog(), FrontDesk::CallLog::Handled);
     // His call's stamp names what is recorded next.
-    QCOMPARE(FrontDesk::program().currentCallDate() + QLatin1Char(' ') + FrontDesk::program().currentCallTime(), QStringLiteral("2024-03-05 09:07:32"));
+    QCOMPARE(FrontDesk::program().currentCallDate() + QLatin1Char(' ') + FrontDesk::program().currentCallTime(),
+             QStringLiteral("2024-03-05 09:07:32"));
     QVERIFY(Find<QPushButton>(bench, QStringLiteral("cmdWait"))->isVisible());
     QVERIFY(!w->isVisible());
 

@@ -33,7 +33,8 @@ Loaded<ReminderThresholds> ReadReminderThresholds(const ReminderThresholds& inUs
     result.ok = stored.ok;
     if (!stored.ok || !stored.value) return result;
     qint16 rounded = 0;
-    if (ReadThreshold(stored.value->remind, &rounded)) result.value.remindMinutes = stored.value->remind.trimmed().toDouble();
+    if (ReadThreshold(stored.value->remind, &rounded))
+        result.value.remindMinutes = stored.value->remind.trimmed().toDouble();
     if (ReadThreshold(stored.value->timeout, &rounded)) result.value.timeoutMinutes = rounded;
     return result;
 }

@@ -12,8 +12,8 @@
 
 // What one pass over a day's bookings did.
 struct ReminderPassResult {
-    bool ok = false;           // the day's bookings were read (and the changes, if any, stored)
-    QList<Booking> bookings;   // the day's bookings as read, with the states the pass gave them
+    bool ok = false;               // the day's bookings were read (and the changes, if any, stored)
+    QList<Booking> bookings;       // the day's bookings as read, with the states the pass gave them
     QList<ReminderChange> changes; // `row` indexes `bookings`
 };
 
