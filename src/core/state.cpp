@@ -16,6 +16,4 @@ void ResetProcessState() {
     BaseScaleHeight = 0;
     LastBookingTime.clear();
     CurrentOperator = OperatorRecord{};
-    EditorMode = 1;
-    EditorUserName.clear();
 }

@@ -1,7 +1,25 @@
 #pragma once
 
-// The process-wide state of the program: the few named values that several windows share.
-// There are no other globals.
+// The process-wide state of the program: the few named values that several windows share, below.
+//
+// Besides them, these services keep state for the whole process in their own file, each behind its
+// own functions (nothing else is file-scope state):
+//   Clock (core/system/clock.cpp)          the time a test fixed
+//   Delay, WaitFactor, AfterWaits          the wait factor, how deep the waits nest, the calls put off
+//     (core/system/delay.cpp)              until they end
+//   ProgramFolder (programfolder.cpp)      the program folder and the settings folder of the run
+//   the log (core/system/log.cpp)          the log file
+//   Db (core/db/database.cpp)              the database address and busy timeout of the run; per
+//                                          thread the open transaction and the prepared writes; the
+//                                          results read straight from SQLite still open
+//   ChangeFeed::program() (core/db)        what other desks changed
+//   FrontDesk::program() (core/frontdesk)  the call state of the desk
+//   Ports (widgets/ports.cpp)              the main window's and the workbench's interfaces
+//   forms() (widgets/formregistry.cpp)     the loaded windows and the main window
+//   MessageBox (widgets/messagebox.cpp)    the test mode, the answers queued and the texts shown
+//   FlashMessage (widgets/windowutils.cpp) the texts flashed (for tests)
+//   the exit signals (app/shutdown.cpp)    the socket pair the signal handler writes to
+//   SetDatabaseOption (app/startup.cpp)    the --database address of the run
 
 #include "core/db/database.h"
 
@@ -41,8 +59,6 @@ inline QString LastBookingTime; // last time picked on the workbench, "yyyy-MM-d
 
 // Operators.
 inline OperatorRecord CurrentOperator;
-inline qint16 EditorMode = 1;  // 1 = the operator editor adds, 0 = it changes the chosen operator
-inline QString EditorUserName; // the operator the list hands to the editor in change mode
 
 // Puts every value back to its start-up value (tests start each case from here).
 void ResetProcessState();

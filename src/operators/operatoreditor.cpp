@@ -82,7 +82,23 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
     for (QCheckBox* c : chkPurview)
         InstallEnterAsTab(c);
 
-    if (EditorMode == 1) {
+    setUpFields();
+    CentreWindow(this);
+}
+
+frmUser* frmUser::open(const std::optional<QString>& changing) {
+    const bool fresh = !forms().isLoaded<frmUser>();
+    frmUser* editor = forms().get<frmUser>();
+    editor->m_changing = changing;
+    if (fresh && changing) editor->setUpFields();
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
+}
+
+void frmUser::setUpFields() {
+    if (!m_changing) {
         Text1[0]->setEnabled(true);
         for (QCheckBox* c : chkPurview)
             c->setEnabled(true);
@@ -95,11 +111,10 @@ frmUser::frmUser() : QWidget(forms().mainWindow(), Qt::Window) {
             for (QCheckBox* c : chkPurview)
                 c->setEnabled(false);
     }
-    CentreWindow(this);
 }
 
 void frmUser::loadOperator() {
-    const Loaded<std::optional<Operator>> found = Operators::find(EditorUserName);
+    const Loaded<std::optional<Operator>> found = Operators::find(m_changing.value_or(QString()));
     if (!found.ok) {
         // Empty boxes would read as an operator without name or password.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
@@ -150,10 +165,10 @@ void frmUser::cmdOk_Click() {
     }
     // Built here only: the signed-in operator's own rights stay as read at his login.
     const QString purview = permissionString();
-    if (EditorMode == 1)
-        addOperator(purview);
-    else if (EditorMode == 0)
+    if (m_changing)
         changeOperator(purview);
+    else
+        addOperator(purview);
 }
 
 void frmUser::addOperator(const QString& purview) {

@@ -8,10 +8,11 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
-// The operator editor: adds an operator (EditorMode 1) or changes the one the list handed over
-// (EditorMode 0, the name in EditorUserName). The mode is read when the window loads and again
-// when "确  定" is pressed.
+// The operator editor: adds an operator, or changes the one the operator list names. It is opened
+// for one or the other (open); the fields are set up when the window loads, and what "确  定" does
+// follows the last opening.
 //
 // Passwords are stored as hashes, so in change mode the password boxes start empty and, left
 // empty, keep the stored password; a new password typed in both boxes replaces it.
@@ -19,6 +20,12 @@ class frmUser : public QWidget {
     Q_OBJECT
 public:
     frmUser();
+
+    // Opens the editor for adding an operator (no name) or for changing the operator `changing`.
+    // An editor that is already open only comes forward with its fields as they are.
+    static frmUser* open(const std::optional<QString>& changing);
+    // The operator being changed; none while the editor adds.
+    const std::optional<QString>& changing() const { return m_changing; }
 
 private:
     void cmdOk_Click();
@@ -34,10 +41,13 @@ private:
     QPushButton* cmdOk;
     QPushButton* cmdExit;
 
+    void setUpFields();
     void loadOperator();
     QString permissionString() const;
     void clearFields();
     bool passwordsDiffer();
     void addOperator(const QString& purview);
     void changeOperator(const QString& purview);
+
+    std::optional<QString> m_changing;
 };

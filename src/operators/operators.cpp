@@ -46,25 +46,15 @@ void frmCenterMa::ShowDataSysUser() {
     showRows(rows);
 }
 
-void frmCenterMa::showEditor() {
-    // An editor that is already open only comes forward; its fields are set up when it loads.
-    frmUser* editor = forms().get<frmUser>();
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
-}
 
 void frmCenterMa::buttonClicked(int index) {
     switch (index) {
     case 0:
-        EditorMode = 1;
-        showEditor();
+        frmUser::open(std::nullopt);
         break;
     case 1:
         if (currentRow() < 1) return;
-        EditorUserName = currentText(1);
-        EditorMode = 0;
-        showEditor();
+        frmUser::open(currentText(1));
         break;
     case 2:
         deleteOperator();

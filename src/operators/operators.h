@@ -18,7 +18,6 @@ public:
 
 private:
     void buttonClicked(int index) override; // 0 新建, 1 修改, 2 删除
-    void showEditor();
     void deleteOperator();
 
     QLabel* Label44;

@@ -206,8 +206,7 @@ void TestHostileText::typesKeepTheText() {
 // A new operator: name, password (checked at the next sign-in) and description as typed.
 void TestHostileText::operatorKeepsTheText() {
     QFETCH(QString, text);
-    EditorMode = 1;
-    auto* w = new frmUser;
+    auto* w = new frmUser; // adds
     w->show();
     QStringList typed;
     for (int i = 0; i < 4; ++i) {

@@ -164,7 +164,7 @@ QHash<QString, ListKind> kinds() {
         QStringLiteral("msgUser"),
         QStringLiteral("cmdUser_1"),
         1,
-        [](const QString& name) { return forms().isLoaded<frmUser>() && EditorUserName == name; },
+        [](const QString& name) { return forms().isLoaded<frmUser>() && forms().peek<frmUser>()->changing() == name; },
         [] { return !forms().isLoaded<frmUser>(); }};
     return k;
 }

@@ -207,7 +207,7 @@ void TestOperators::add() {
     QTest::mouseClick(userButton(list, 0), Qt::LeftButton);
     frmUser* e = forms().peek<frmUser>();
     QVERIFY(e);
-    QCOMPARE(EditorMode, qint16(1));
+    QVERIFY(!e->changing());
     QVERIFY(editorBox(e, 0)->isEnabled());
     for (QCheckBox* c : rightBoxes(e))
         QVERIFY(c->isChecked() && c->isEnabled());
@@ -270,7 +270,7 @@ void TestOperators::change() {
 
     frmUser* e = openEditorFor(QStringLiteral("张三"));
     QVERIFY(e);
-    QCOMPARE(EditorMode, qint16(0));
+    QCOMPARE(e->changing(), std::optional<QString>(QStringLiteral("张三")));
     QCOMPARE(editorBox(e, 0)->text(), QStringLiteral("张三"));
     QVERIFY(!editorBox(e, 0)->isEnabled());
     QVERIFY(editorBox(e, 1)->text().isEmpty() && editorBox(e, 2)->text().isEmpty());
@@ -401,7 +401,7 @@ void TestOperators::openEditorOnlyComesForward() {
     QTest::mouseClick(userButton(forms().peek<frmCenterMa>(), 0), Qt::LeftButton);
     QCOMPARE(forms().peek<frmUser>(), e);
     QCOMPARE(editorBox(e, 3)->text(), QStringLiteral("typed")); // not reloaded
-    QCOMPARE(EditorMode, qint16(1));                            // the mode of the last button governs
+    QVERIFY(!e->changing());                                    // the last button governs
     // The name box still holds an existing name, so adding is refused as a duplicate.
     QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("用户已经存在，请重新输入用户名！"));
