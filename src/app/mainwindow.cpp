@@ -7,6 +7,7 @@
 
 #include "app/callhandling.h"
 #include "app/shutdown.h"
+#include "app/statusline.h"
 #include "app/tray.h"
 #include "bookings/modifybooking.h"
 #include "bookings/queries.h"
@@ -252,10 +253,9 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         m_overlay.fill(QColor(255, 255, 255, 170));
     }
 
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setObjectName(QStringLiteral("statusTimer"));
-    m_statusTimer->setSingleShot(true);
-    connect(m_statusTimer, &QTimer::timeout, this, &Form1::showNextStatus);
+    m_status = new StatusLine(this);
+    connect(m_status, &StatusLine::changed, lblTitle2, &QLabel::setText);
+    connect(m_status, &StatusLine::shown, this, &Form1::statusShown);
 
     // Every orderly end runs the same housekeeping as "关闭".
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::housekeepingAtQuit);
@@ -275,7 +275,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
     // Load, in the designed order.
     placeNormal();
-    lblTitle2->setText(idleStatusText());
+    m_status->setIdleText(idleStatusText());
     imageIcon_Set();
     showWord();
     m_tray = new TrayIcon(this);
@@ -310,23 +310,11 @@ QString Form1::idleStatusText() const {
 }
 
 void Form1::ShowMsg(const QString& text, double seconds) {
-    m_statusQueue.enqueue({text, seconds});
-    if (!m_statusTimer->isActive()) showNextStatus();
-}
-
-void Form1::showNextStatus() {
-    if (m_statusQueue.isEmpty()) {
-        lblTitle2->setText(idleStatusText());
-        return;
-    }
-    const StatusText next = m_statusQueue.dequeue();
-    lblTitle2->setText(next.text);
-    emit statusShown(next.text);
-    m_statusTimer->start(int(qMax(0.0, next.seconds * WaitFactor() * 1000.0) + 0.5));
+    m_status->show(text, seconds);
 }
 
 bool Form1::statusLineBusy() const {
-    return m_statusTimer->isActive() || !m_statusQueue.isEmpty();
+    return m_status->busy();
 }
 
 void Form1::placeNormal() {

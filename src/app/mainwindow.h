@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QQueue>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +11,7 @@
 
 #include <array>
 
+class StatusLine;
 class TrayIcon;
 
 // A menu button of the banner: the banner picture under it, the overlay blended in for the hover
@@ -150,7 +150,6 @@ private:
     void placeTitleStrip(int top);
     void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse
     void openMakerPage();
-    void showNextStatus();
 
     ReminderThresholds m_thresholds; // of the minute's reminder pass, as last read
     QImage m_background;
@@ -159,12 +158,7 @@ private:
     bool m_hiddenToTray = false;
     bool m_closeDeferred = false;
     bool m_ended = false;
-    struct StatusText {
-        QString text;
-        double seconds;
-    };
-    QQueue<StatusText> m_statusQueue;
-    QTimer* m_statusTimer = nullptr;
+    StatusLine* m_status = nullptr; // the status line's texts; lblTitle2 shows them
 };
 
 // Hands the booking workbench to the screens that ask for it (loaded on first use); the main window

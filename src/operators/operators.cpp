@@ -46,7 +46,6 @@ void frmCenterMa::ShowDataSysUser() {
     showRows(rows);
 }
 
-
 void frmCenterMa::buttonClicked(int index) {
     switch (index) {
     case 0:
