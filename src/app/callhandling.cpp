@@ -168,7 +168,7 @@ void CallHandler::showAtWorkbench(const QString& number) {
     QPointer<Form1> main(m_main);
     WorkbenchPort* bench = Ports::workbench();
     if (!bench || !main) return;
-    if (const MainWindowPort* port = Ports::mainWindow(); port && port->isHiddenToTray()) {
+    if (const NavigationPort* port = Ports::navigation(); port && port->isHiddenToTray()) {
         main->restoreFromTray();
         // The workbench is asked for again after each step: either may have closed it.
         if (!main || !(bench = Ports::workbench(false))) return;

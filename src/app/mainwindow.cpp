@@ -146,9 +146,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setWindowTitle(MessageBox::appTitle());
     setWindowIcon(ApplicationIcon());
     setMouseTracking(true);
-    forms().setMainWindow(this);
-    Ports::setMainWindow(this);
-    InstallWorkbenchPort();
+    RegisterMainWindow(this);
     // Several desks on one server: a lost connection is said on the status line, and so is its return.
     connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this,
             [this](const QString&) { showStatus(QStringLiteral("与数据库服务器的连接中断，正在重新连接…"), 3); });
@@ -298,8 +296,18 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
 Form1::~Form1() {
     if (m_tray) m_tray->remove();
-    if (forms().mainWindow() == this) forms().setMainWindow(nullptr);
-    if (Ports::mainWindow() == this) Ports::setMainWindow(nullptr);
+    UnregisterMainWindow(this);
+}
+
+void RegisterMainWindow(Form1* main) {
+    forms().setMainWindow(main);
+    Ports::install({main, main, main, main});
+    InstallWorkbenchPort();
+}
+
+void UnregisterMainWindow(Form1* main) {
+    if (forms().mainWindow() == main) forms().setMainWindow(nullptr);
+    if (Ports::installed().navigation == main) Ports::install({});
 }
 
 QString Form1::idleStatusText() const {

@@ -44,7 +44,7 @@ private:
 
 // The main window: banner with the five menu buttons, title strip, body, status and credit lines.
 // The working screens dock over its body as child windows.
-class Form1 : public QWidget, public MainWindowPort {
+class Form1 : public QWidget, public StatusPort, public NavigationPort, public SkinPort, public CallerIdPort {
     Q_OBJECT
 public:
     Form1();
@@ -85,7 +85,7 @@ public:
     bool programEnded() const { return m_ended; }
     bool isHiddenToTray() const override { return m_hiddenToTray; }
 
-    // What the screens ask of the main window (MainWindowPort).
+    // What the screens ask of the main window (the ports of widgets/ports.h).
     QWidget* widget() override { return this; }
     void showStatus(const QString& text, double seconds) override { ShowMsg(text, seconds); }
     void open(DeskWindow which) override;
@@ -160,6 +160,11 @@ private:
     bool m_ended = false;
     StatusLine* m_status = nullptr; // the status line's texts; lblTitle2 shows them
 };
+
+// The one place the main window is registered: as the window registry's main window, behind the
+// four ports of its side (status, navigation, skin, caller-ID), and with the workbench's port.
+void RegisterMainWindow(Form1* main);
+void UnregisterMainWindow(Form1* main);
 
 // Hands the booking workbench to the screens that ask for it (loaded on first use); the main window
 // does it when it is made, tests that have no main window do it themselves.

@@ -228,7 +228,7 @@ void Form3::buildControls() {
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
     connect(cmdOK, &QPushButton::clicked, this, &Form3::cmdOK_Click);
     connect(cmdWait, &QPushButton::clicked, this, [] {
-        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::WaitingCallers);
+        if (NavigationPort* main = Ports::navigation()) main->open(DeskWindow::WaitingCallers);
     });
 
     connect(msgList, &Grid::gridClicked, this, &Form3::msgList_Click);
@@ -282,7 +282,7 @@ void Form3::openFromMenu() {
 }
 
 bool Form3::isMinimisedToTray() const {
-    const MainWindowPort* main = Ports::mainWindow();
+    const NavigationPort* main = Ports::navigation();
     return main && main->isHiddenToTray();
 }
 
@@ -468,7 +468,7 @@ bool Form3::eventFilter(QObject* watched, QEvent* e) {
         emit labRecordClicked();
         // On Linux there is no driver to install: the link opens the caller-ID device setup, a basic
         // setting whose right the main window checks.
-        if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::DeviceSetup);
+        if (NavigationPort* main = Ports::navigation()) main->open(DeskWindow::DeviceSetup);
         return true;
     }
     return DockedScreen::eventFilter(watched, e);

@@ -73,7 +73,7 @@ void frmRecordset::Command2_Click() {
         WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("录音空间"), REG_SZ, txt->text());
     // The workbench's line is redrawn with the size in use until now; the new size shows at the
     // next one-minute refresh.
-    if (MainWindowPort* main = Ports::mainWindow()) main->refreshRecordingSpace();
+    if (CallerIdPort* calls = Ports::callerId()) calls->refreshRecordingSpace();
     RecordingQuota = txt->text().trimmed();
     if (saved)
         FlashMessage(QStringLiteral("录音空间已经保存！"), 0.6);
@@ -112,5 +112,5 @@ void frmRecordset::Command1_Click() {
 
 void frmRecordset::Command4_Click() {
     // On Linux there is no driver to install: the button opens the caller-ID device setup.
-    if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::DeviceSetup);
+    if (NavigationPort* main = Ports::navigation()) main->open(DeskWindow::DeviceSetup);
 }

@@ -121,7 +121,7 @@ bool Form7::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Form7::Image18_Click() {
-    if (MainWindowPort* main = Ports::mainWindow()) main->open(DeskWindow::Operators);
+    if (NavigationPort* main = Ports::navigation()) main->open(DeskWindow::Operators);
 }
 void Form7::Image12_Click() {
     ShowSettingsWindow(forms().get<Form8>());

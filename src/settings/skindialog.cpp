@@ -32,8 +32,8 @@ constexpr int kCellWidth = 127;
 constexpr int kCellHeight = 105;
 constexpr int kHeaderHeight = 34;
 
-MainWindowPort* mainWindow() {
-    return Ports::mainWindow();
+SkinPort* mainWindow() {
+    return Ports::skin();
 }
 
 QLabel* linkLabel(const QString& text, const QString& name, QWidget* parent) {
@@ -148,7 +148,7 @@ Form2::Form2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Win
 
     Form_Load();
     // Over the middle of the main window, where the change shows.
-    if (MainWindowPort* main = mainWindow())
+    if (SkinPort* main = mainWindow())
         move(main->widget()->geometry().center() - rect().center());
     else
         CentreWindow(this);
@@ -184,7 +184,7 @@ void Form2::showPreview() {
     if (image.isNull())
         image = forms().get<frmBack>()->compose(mainWindow() ? mainWindow()->widget()->size() : QSize(1024, 736));
     image = image.copy();
-    if (MainWindowPort* main = mainWindow()) {
+    if (SkinPort* main = mainWindow()) {
         QPainter p(&image);
         PaintBody(p, BodyRect(image.size()), main->overlay(), Skin::pictureAlpha(SkinPictureAlpha));
     }
@@ -206,7 +206,7 @@ void Form2::markCurrentSkin() {
 }
 
 void Form2::refreshMainWindow() {
-    if (MainWindowPort* main = mainWindow()) {
+    if (SkinPort* main = mainWindow()) {
         // The main window composes the background for its size and applies both alphas.
         main->relayout();
     } else {
@@ -215,7 +215,7 @@ void Form2::refreshMainWindow() {
 }
 
 void Form2::flashPic() {
-    if (MainWindowPort* main = mainWindow()) main->repaintBanner();
+    if (SkinPort* main = mainWindow()) main->repaintBanner();
 }
 
 void Form2::Image1_Click(int index) {
@@ -273,12 +273,12 @@ void Form2::Option2_Click() {
 
 void Form2::HScroll1_Change(int value) {
     save(Skin::PictureAlphaValue, QString::number(value));
-    if (MainWindowPort* main = mainWindow()) main->widget()->update();
+    if (SkinPort* main = mainWindow()) main->widget()->update();
     showPreview();
 }
 
 void Form2::HScroll2_Change(int value) {
-    if (MainWindowPort* main = mainWindow()) SetWindowAlpha(main->widget(), value);
+    if (SkinPort* main = mainWindow()) SetWindowAlpha(main->widget(), value);
     save(Skin::WindowAlphaValue, QString::number(value));
 }
 

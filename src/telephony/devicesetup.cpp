@@ -182,8 +182,8 @@ void DeviceSetupWindow::runTest() {
     }
     if (s.backend == QLatin1String("modem")) {
         // The running source may hold the port: it lets go until the test is over.
-        if (MainWindowPort* main = Ports::mainWindow()) {
-            main->pauseCallerId(true);
+        if (CallerIdPort* calls = Ports::callerId()) {
+            calls->pauseCallerId(true);
             m_pausedRunning = true;
         }
         auto modem = std::make_unique<ModemDevice>(s.modemPort, s.baud);
@@ -233,7 +233,7 @@ void DeviceSetupWindow::finishTest(const QString& text) {
 
 void DeviceSetupWindow::resumeRunning() {
     if (!std::exchange(m_pausedRunning, false)) return;
-    if (MainWindowPort* main = Ports::mainWindow()) main->pauseCallerId(false);
+    if (CallerIdPort* calls = Ports::callerId()) calls->pauseCallerId(false);
 }
 
 void DeviceSetupWindow::save() {
@@ -247,5 +247,5 @@ void DeviceSetupWindow::save() {
         return;
     }
     lblResult->setText(QStringLiteral("已保存，来电设备已切换"));
-    if (MainWindowPort* main = Ports::mainWindow()) main->restartCallerId();
+    if (CallerIdPort* calls = Ports::callerId()) calls->restartCallerId();
 }

@@ -1,16 +1,28 @@
 #include "widgets/ports.h"
 
 namespace {
-MainWindowPort* g_main = nullptr;
+DeskPorts g_desk;
 std::function<WorkbenchPort*(bool)> g_workbench;
 } // namespace
 
 namespace Ports {
-MainWindowPort* mainWindow() {
-    return g_main;
+StatusPort* status() {
+    return g_desk.status;
 }
-void setMainWindow(MainWindowPort* port) {
-    g_main = port;
+NavigationPort* navigation() {
+    return g_desk.navigation;
+}
+SkinPort* skin() {
+    return g_desk.skin;
+}
+CallerIdPort* callerId() {
+    return g_desk.callerId;
+}
+void install(const DeskPorts& ports) {
+    g_desk = ports;
+}
+const DeskPorts& installed() {
+    return g_desk;
 }
 WorkbenchPort* workbench(bool load) {
     return g_workbench ? g_workbench(load) : nullptr;

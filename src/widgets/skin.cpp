@@ -77,7 +77,7 @@ QImage frmBack::compose(const QSize& size) {
 }
 
 void frmBack::SetBack() {
-    MainWindowPort* main = Ports::mainWindow();
+    SkinPort* main = Ports::skin();
     compose(main ? main->widget()->size() : size());
     if (main) main->setBackground(m_composed);
     hide();

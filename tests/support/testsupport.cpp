@@ -335,11 +335,11 @@ void RefuseWrites(const QString& event, const QString& table, const QString& con
 }
 
 FakeMainWindow::FakeMainWindow() {
-    Ports::setMainWindow(this);
+    Ports::install({this, this, this, this});
 }
 
 FakeMainWindow::~FakeMainWindow() {
-    if (Ports::mainWindow() == this) Ports::setMainWindow(nullptr);
+    if (Ports::installed().navigation == this) Ports::install({});
 }
 
 QImage FakeMainWindow::overlay() const {

@@ -88,9 +88,9 @@ private:
 void SetMode(const QString& path, int mode);
 
 // Stands in for the main window where a screen is tested on its own: it records what the screen
-// asks of it (the windows it opens, the status texts) and installs itself as the main-window port
-// for its lifetime.
-class FakeMainWindow : public MainWindowPort {
+// asks of it (the windows it opens, the status texts) and installs itself behind the four ports of
+// the main window's side for its lifetime.
+class FakeMainWindow : public StatusPort, public NavigationPort, public SkinPort, public CallerIdPort {
 public:
     FakeMainWindow();
     ~FakeMainWindow() override;
