@@ -304,7 +304,7 @@ void ImportWindow::cmdImport_Click() {
         if (m_cancelled) lines << QStringLiteral("录音的复制已取消（数据库的导入已完成）");
         for (const QString& s : r.skipped)
             lines << QStringLiteral("  ") + s;
-        if (MainWindowPort* main = Ports::mainWindow()) main->refreshRecordingSpace();
+        if (CallerIdPort* calls = Ports::callerId()) calls->refreshRecordingSpace();
     }
     if (!m_settings.isEmpty()) {
         const auto r = LegacyFiles::carrySettings(m_settings, true);
@@ -315,7 +315,7 @@ void ImportWindow::cmdImport_Click() {
         if (!r.written) lines << SettingsSaveFailedText();
         LoadRecordingSettings();
         Skin::loadSettings();
-        if (MainWindowPort* main = Ports::mainWindow()) main->relayout();
+        if (SkinPort* skin = Ports::skin()) skin->relayout();
     }
     setRunning(false);
     summarise(lines, true);
