@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-serialport-dev                 # the caller-ID modem
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # Qt Multimedia's WAV playback on Debian
   libsodium-dev                      # Argon2id password hashes
+  libre-dev                          # the SIP stack of the switchboard source (sip:, sip-listen:)
   fonts-noto-cjk                     # Chinese glyphs on a fresh machine
   qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libgl-dev                          # Qt's Gui headers expect the OpenGL headers

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 # clang for the fuzz targets, and libFuzzer with clang-14's sanitizer runtimes (not a dependency of clang).
 # postgresql: the throw-away server the database tests run on a second time (scripts/pg-cluster.sh).
 # mdbtools: mdb-export reads the test's own Jet files back, checking their writer independently.
-export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev postgresql mdbtools ${LHDESK_EXTRA_PACKAGES:-}"
+# baresip-core and kamailio: the SIP phone and the registrar the switchboard source is tested against.
+export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev postgresql mdbtools baresip-core kamailio ${LHDESK_EXTRA_PACKAGES:-}"
 
 FUZZ_RUNS=20000
 # Builds the fuzz targets in build-fuzz; runs TARGET (or every one) over RUNS inputs, starting from

@@ -5,6 +5,7 @@
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
 #include "core/callerid/simulateddevice.h"
+#include "core/callerid/sipdevice.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
 
@@ -41,39 +42,64 @@ DeviceOption ParseDeviceOption(const QString& text) {
         if (colon >= 0 && rest.isEmpty()) o.error = QStringLiteral("modem: needs a port, as in modem:/dev/ttyACM0");
         return o;
     }
-    if (kind == QLatin1String("ncid")) {
+    if (kind == QLatin1String("ncid") || kind == QLatin1String("sip") || kind == QLatin1String("sip-listen")) {
         o.kind = kind;
         QString host = rest, port;
-        if (rest.startsWith(QLatin1Char('['))) { // [::1]:3333
-            const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (kind == QLatin1String("sip")) {
+            // EXTENSION@PBX[:PORT][;transport=udp|tcp]
+            const QStringList parts = rest.split(QLatin1Char(';'));
+            for (const QString& param : parts.mid(1)) {
+                const QString p = param.trimmed().toLower();
+                if (p == QLatin1String("transport=tcp"))
+                    o.tcp = true;
+                else if (p != QLatin1String("transport=udp"))
+                    o.error = QStringLiteral("sip: '%1' is not transport=udp or transport=tcp").arg(param);
+            }
+            const qsizetype at = parts.first().lastIndexOf(QLatin1Char('@'));
+            o.user = at < 0 ? QString() : parts.first().left(at).trimmed();
+            host = parts.first().mid(at + 1).trimmed();
+            if (colon >= 0 && o.user.isEmpty() && o.error.isEmpty())
+                o.error = QStringLiteral("sip: needs an extension and a switchboard, as in sip:201@192.168.1.2");
+        } else if (kind == QLatin1String("sip-listen") && !rest.contains(QLatin1Char(':')) &&
+                   !rest.startsWith(QLatin1Char('['))) {
+            host.clear(); // sip-listen:PORT
+            port = rest;
+        }
+        if (host.startsWith(QLatin1Char('['))) { // [::1]:3333
+            const qsizetype close = host.indexOf(QLatin1Char(']'));
             if (close < 0) {
-                o.error = QStringLiteral("ncid: the address has no closing ]");
+                o.error = QStringLiteral("%1: the address has no closing ]").arg(kind);
                 return o;
             }
-            host = rest.mid(1, close - 1);
-            const QString after = rest.mid(close + 1);
+            const QString after = host.mid(close + 1);
+            host = host.mid(1, close - 1);
             if (after.startsWith(QLatin1Char(':')))
                 port = after.mid(1);
             else if (!after.isEmpty())
-                o.error = QStringLiteral("ncid: write [ADDRESS]:PORT");
-        } else if (rest.count(QLatin1Char(':')) == 1) {
-            host = rest.section(QLatin1Char(':'), 0, 0);
-            port = rest.section(QLatin1Char(':'), 1);
+                o.error = QStringLiteral("%1: write [ADDRESS]:PORT").arg(kind);
+        } else if (host.count(QLatin1Char(':')) == 1) {
+            port = host.section(QLatin1Char(':'), 1);
+            host = host.section(QLatin1Char(':'), 0, 0);
         }
         o.target = host.trimmed();
-        if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty())
-            o.error = QStringLiteral("ncid: needs a host, as in ncid:192.168.1.5");
+        if (kind == QLatin1String("sip-listen")) {
+            if (colon >= 0 && port.isEmpty()) o.error = QStringLiteral("sip-listen: needs a port, as in sip-listen:5060");
+        } else if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty()) {
+            o.error = QStringLiteral("%1: needs a host, as in %1:192.168.1.5").arg(kind);
+        }
         if (!port.isNull()) {
             bool ok = false;
             const int p = port.trimmed().toInt(&ok);
             if (!ok || p <= 0 || p > 65535)
-                o.error = QStringLiteral("ncid: '%1' is not a port number").arg(port);
+                o.error = QStringLiteral("%1: '%2' is not a port number").arg(kind, port);
             else
                 o.port = quint16(p);
         }
         return o;
     }
-    o.error = QStringLiteral("--device takes none, sim, modem:PORT or ncid:HOST[:PORT], not '%1'").arg(text);
+    o.error = QStringLiteral("--device takes none, sim, modem:PORT, ncid:HOST[:PORT], sip:EXTENSION@PBX[:PORT] or "
+                             "sip-listen:[ADDRESS:]PORT, not '%1'")
+                  .arg(text);
     return o;
 }
 
@@ -83,7 +109,7 @@ QString ChosenDeviceKind() {
         kind = deviceSettings().value(QStringLiteral("device/backend")).toString().trimmed().toLower();
     if (kind.isEmpty()) return QStringLiteral("none");
     if (kind != QLatin1String("none") && kind != QLatin1String("sim") && kind != QLatin1String("modem") &&
-        kind != QLatin1String("ncid")) {
+        kind != QLatin1String("ncid") && kind != QLatin1String("sip") && kind != QLatin1String("sip-listen")) {
         qCWarning(lcDevice, "unknown caller-ID backend \"%s\"; running without a box", qPrintable(kind));
         return QStringLiteral("none");
     }
@@ -110,6 +136,21 @@ std::unique_ptr<CallerIdDevice> MakeCallerIdDevice(const QString& kind) {
         return std::make_unique<NcidDevice>(fromOption && !option.target.isEmpty() ? option.target : NcidHostSetting(),
                                             fromOption && option.port ? option.port : NcidPortSetting(), lines,
                                             lines.isEmpty() ? SimulatedChannelCount() : int(lines.size()));
+    }
+    if (kind == QLatin1String("sip") || kind == QLatin1String("sip-listen")) {
+        SipSettings s = LoadSipSettings(kind == QLatin1String("sip"));
+        if (fromOption) {
+            if (kind == QLatin1String("sip")) {
+                s.extension = option.user;
+                s.pbx = option.target;
+                s.pbxPort = option.port ? option.port : quint16(5060);
+                s.tcp = option.tcp;
+            } else {
+                s.listenAddress = option.target;
+                s.listenPort = option.port;
+            }
+        }
+        return std::make_unique<SipDevice>(s, s.lines.isEmpty() ? SimulatedChannelCount() : int(s.lines.size()));
     }
     return std::make_unique<NoDevice>();
 }

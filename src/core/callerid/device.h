@@ -30,7 +30,7 @@ public:
     // 1 or more when started; (channel, 9, handle, 0, "") stops that recording.
     virtual qint32 QNV_RecordFile(qint16 channel, qint32 command, qint32 handle, qint32 param, const QString& path) = 0;
 
-    // Which backend this is: "none", "sim", "modem" or "ncid".
+    // Which backend this is: "none", "sim", "modem", "ncid", "sip" or "sip-listen".
     virtual QString kind() const = 0;
 };
 
@@ -67,11 +67,14 @@ public:
     QString kind() const override { return QStringLiteral("none"); }
 };
 
-// A --device value: none, sim, modem:PORT or ncid:HOST[:PORT] (an IPv6 address in brackets).
+// A --device value: none, sim, modem:PORT, ncid:HOST[:PORT], sip:EXTENSION@PBX[:PORT][;transport=tcp]
+// or sip-listen:[ADDRESS:]PORT (an IPv6 address in brackets).
 struct DeviceOption {
-    QString kind;     // "none", "sim", "modem", "ncid"; empty when the text is none of these
-    QString target;   // the modem's port, or the server's host
+    QString kind;     // "none", "sim", "modem", "ncid", "sip", "sip-listen"; empty when the text is none of these
+    QString target;   // the modem's port, the server's host, the switchboard, or the address to listen on
     quint16 port = 0; // the server's port when given
+    QString user;     // sip: the extension
+    bool tcp = false; // sip: ;transport=tcp
     QString error;    // why the text is no device, for the command line's message
 };
 DeviceOption ParseDeviceOption(const QString& text);

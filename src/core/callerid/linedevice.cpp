@@ -133,8 +133,9 @@ void LineDevice::feedSamples(const qint16* samples, qint64 count) {
     case VoiceDetector::Change::Lifted: {
         Call& c = m_calls[channel];
         c.grace->stop();
+        const bool known = c.answered; // lifted already, as the source said
         c.answered = true;
-        post(channel, 1);
+        if (!known) post(channel, 1);
         return;
     }
     case VoiceDetector::Change::PutDown:
@@ -166,7 +167,7 @@ void LineDevice::ring(qint16 channel) {
         m_detector.reset(); // it rings on: nobody has lifted the receiver yet
         m_listening = -1;
     }
-    c.ringGap->start();
+    if (!m_ringsUntilEnded) c.ringGap->start();
     post(channel, 3);
 }
 
@@ -178,7 +179,7 @@ void LineDevice::callerNumber(qint16 channel, const QString& number, const QStri
     // A number before the first ring belongs to the call about to ring: the gap runs from here.
     if (!c.ringing && !c.answered) {
         c.ringing = true;
-        c.ringGap->start();
+        if (!m_ringsUntilEnded) c.ringGap->start();
     }
     if (number.isEmpty())
         post(channel, 3, withheld.isEmpty() ? WithheldNumberText(QString()) : withheld);
@@ -204,6 +205,22 @@ void LineDevice::ringingOver(qint16 channel) {
     m_listening = channel;
     m_detector.arm();
     c.grace->start();
+}
+
+void LineDevice::callAnswered(qint16 channel) {
+    if (!validChannel(channel)) return;
+    Call& c = m_calls[channel];
+    c.ringGap->stop();
+    c.grace->stop();
+    c.ringing = false;
+    c.answered = true;
+    post(channel, 1);
+    if (!hasSound()) {
+        callPutDown(channel);
+        return;
+    }
+    m_listening = channel;
+    m_detector.assumeTalking();
 }
 
 void LineDevice::graceOver(qint16 channel) {

@@ -71,6 +71,13 @@ protected:
     void callerNumber(qint16 channel, const QString& number, const QString& withheld);
     // The source says the ringing stopped (the same as no ring for the gap).
     void ringingOver(qint16 channel);
+    // The call was answered on another phone the source knows of (a switchboard's): the receiver
+    // is lifted now; with a sound input the voice detector puts it down after the talk's quiet,
+    // without one it is put down at once.
+    void callAnswered(qint16 channel);
+    // Sources that report the end of every call themselves: a call rings until they say so, with no
+    // gap between rings ending it.
+    void setRingsUntilEnded(bool on) { m_ringsUntilEnded = on; }
     void callMissed(qint16 channel);
     void callPutDown(qint16 channel);
     void setLineUp(bool up);
@@ -98,6 +105,7 @@ private:
     bool m_open = false;
     bool m_lineUp = true;
     bool m_soundForced = false;
+    bool m_ringsUntilEnded = false;
     QString m_status;
     QHash<int, QPointer<QObject>> m_targets;
     QVector<Call> m_calls;

@@ -22,6 +22,11 @@ void VoiceDetector::arm() {
     m_state = State::Armed;
 }
 
+void VoiceDetector::assumeTalking() {
+    reset();
+    m_state = State::Talking;
+}
+
 void VoiceDetector::reset() {
     m_state = State::Idle;
     m_pendingCount = 0;

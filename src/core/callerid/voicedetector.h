@@ -27,6 +27,9 @@ public:
     // Listens for the receiver being lifted (a call's ringing stopped). Does nothing while a call
     // is already being talked on.
     void arm();
+    // The receiver is known to be lifted (the source said so): listens for the quiet that puts it
+    // down.
+    void assumeTalking();
     // Stops listening (the source closed, the call was answered or ended some other way).
     void reset();
     bool armed() const { return m_state == State::Armed; }
