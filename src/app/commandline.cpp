@@ -69,8 +69,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption device(
         QStringLiteral("device"),
         QStringLiteral("The caller-ID source for this run: none (no box), sim (the simulated box lhdesk-phone drives), "
-                       "modem:PORT (a caller-ID modem, e.g. modem:/dev/ttyACM0) or ncid:HOST[:PORT] (a network "
-                       "caller-ID server, port 3333 by default). Default: [device] backend= in lhdesk.ini."),
+                       "modem:PORT (a caller-ID modem, e.g. modem:/dev/ttyACM0), ncid:HOST[:PORT] (a network "
+                       "caller-ID server, port 3333 by default), sip:EXTENSION@PBX[:PORT][;transport=tcp] (an "
+                       "extension of a switchboard's ring group; the password is [device] secret= in lhdesk.ini, "
+                       "never given here) or sip-listen:[ADDRESS:]PORT (INVITEs sent straight to the desk, taken "
+                       "only from [device] peers=). Default: [device] backend= in lhdesk.ini."),
         QStringLiteral("KIND"));
     const QCommandLineOption database(
         QStringLiteral("database"),

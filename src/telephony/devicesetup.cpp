@@ -5,6 +5,7 @@
 #include "core/callerid/linedevice.h"
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/nciddevice.h"
+#include "core/callerid/sipdevice.h"
 #include "core/callerid/soundinput.h"
 #include "widgets/formregistry.h"
 #include "widgets/ports.h"
@@ -40,6 +41,8 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
     cboSource->addItem(QStringLiteral("模拟录音盒 (lhdesk-phone)"), QStringLiteral("sim"));
     cboSource->addItem(QStringLiteral("来电显示调制解调器 (串口/USB)"), QStringLiteral("modem"));
     cboSource->addItem(QStringLiteral("网络来电显示服务器 (NCID)"), QStringLiteral("ncid"));
+    cboSource->addItem(QStringLiteral("交换机分机 (SIP 注册)"), QStringLiteral("sip"));
+    cboSource->addItem(QStringLiteral("交换机直连 (SIP 中继)"), QStringLiteral("sip-listen"));
     cboPort = named(new QComboBox(this), "cboPort");
     cboPort->setEditable(true);
     txtBaud = named(new QLineEdit(this), "txtBaud");
@@ -48,6 +51,18 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
     spnNcidPort->setRange(1, 65535);
     txtLines = named(new QLineEdit(this), "txtLines");
     txtLines->setPlaceholderText(QStringLiteral("线路名称，用逗号分开 (可不填)"));
+    txtSipUser = named(new QLineEdit(this), "txtSipUser");
+    txtSipSecret = named(new QLineEdit(this), "txtSipSecret");
+    txtSipSecret->setEchoMode(QLineEdit::Password);
+    cboTransport = named(new QComboBox(this), "cboTransport");
+    cboTransport->addItem(QStringLiteral("UDP"), false);
+    cboTransport->addItem(QStringLiteral("TCP"), true);
+    txtListen = named(new QLineEdit(this), "txtListen");
+    txtListen->setPlaceholderText(QStringLiteral("不填：本机所有地址"));
+    spnListenPort = named(new QSpinBox(this), "spnListenPort");
+    spnListenPort->setRange(1, 65535);
+    txtPeers = named(new QLineEdit(this), "txtPeers");
+    txtPeers->setPlaceholderText(QStringLiteral("交换机的地址，用逗号分开"));
     cboInput = named(new QComboBox(this), "cboInput");
     cboInput->setEditable(true);
     spnSilence = named(new QSpinBox(this), "spnSilence");
@@ -66,6 +81,12 @@ DeviceSetupWindow::DeviceSetupWindow() : QWidget(forms().mainWindow(), Qt::Windo
     form->addRow(QStringLiteral("波特率："), txtBaud);
     form->addRow(QStringLiteral("服务器地址："), txtHost);
     form->addRow(QStringLiteral("服务器端口："), spnNcidPort);
+    form->addRow(QStringLiteral("分机号："), txtSipUser);
+    form->addRow(QStringLiteral("分机密码："), txtSipSecret);
+    form->addRow(QStringLiteral("传输方式："), cboTransport);
+    form->addRow(QStringLiteral("本机地址："), txtListen);
+    form->addRow(QStringLiteral("本机端口："), spnListenPort);
+    form->addRow(QStringLiteral("允许的交换机："), txtPeers);
     form->addRow(QStringLiteral("线路："), txtLines);
     form->addRow(QStringLiteral("录音输入："), cboInput);
     form->addRow(QStringLiteral("静音挂机："), spnSilence);
@@ -124,7 +145,13 @@ void DeviceSetupWindow::load(const DeviceSettings& s) {
         cboPort->setEditText(s.modemPort);
     txtBaud->setText(QString::number(s.baud));
     txtHost->setText(s.host);
-    spnNcidPort->setValue(s.ncidPort);
+    spnNcidPort->setValue(s.backend == QLatin1String("sip") ? s.sipPort : s.ncidPort);
+    txtSipUser->setText(s.sipUser);
+    txtSipSecret->setText(s.sipSecret);
+    cboTransport->setCurrentIndex(s.sipTcp ? 1 : 0);
+    txtListen->setText(s.sipListen);
+    spnListenPort->setValue(s.sipListenPort);
+    txtPeers->setText(s.peers.join(QStringLiteral(", ")));
     txtLines->setText(s.lines.join(QStringLiteral(", ")));
     const int input = cboInput->findData(s.input);
     if (input >= 0)
@@ -146,6 +173,14 @@ DeviceSettings DeviceSetupWindow::chosen() const {
     s.baud = ok && baud > 0 ? baud : 115200;
     s.host = txtHost->text().trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : txtHost->text().trimmed();
     s.ncidPort = spnNcidPort->value();
+    s.sipPort = spnNcidPort->value();
+    s.sipUser = txtSipUser->text().trimmed();
+    s.sipSecret = txtSipSecret->text();
+    s.sipTcp = cboTransport->currentData().toBool();
+    s.sipListen = txtListen->text().trimmed();
+    s.sipListenPort = spnListenPort->value();
+    for (const QString& peer : txtPeers->text().split(QLatin1Char(',')))
+        if (!peer.trimmed().isEmpty()) s.peers << peer.trimmed();
     for (const QString& name : txtLines->text().split(QLatin1Char(',')))
         if (!name.trimmed().isEmpty()) s.lines << name.trimmed();
     const int input = cboInput->findText(cboInput->currentText());
@@ -157,14 +192,21 @@ DeviceSettings DeviceSetupWindow::chosen() const {
 void DeviceSetupWindow::sourceChanged() {
     const QString kind = cboSource->currentData().toString();
     const bool modem = kind == QLatin1String("modem"), ncid = kind == QLatin1String("ncid");
+    const bool extension = kind == QLatin1String("sip"), trunk = kind == QLatin1String("sip-listen");
     cboPort->setEnabled(modem);
     txtBaud->setEnabled(modem);
-    txtHost->setEnabled(ncid);
-    spnNcidPort->setEnabled(ncid);
-    txtLines->setEnabled(ncid);
+    txtHost->setEnabled(ncid || extension);
+    spnNcidPort->setEnabled(ncid || extension);
+    txtSipUser->setEnabled(extension);
+    txtSipSecret->setEnabled(extension);
+    cboTransport->setEnabled(extension);
+    txtListen->setEnabled(trunk);
+    spnListenPort->setEnabled(trunk);
+    txtPeers->setEnabled(extension || trunk);
+    txtLines->setEnabled(ncid || extension || trunk);
     // Only the real lines take their sound from an input; the simulated box makes its own.
-    cboInput->setEnabled(modem || ncid);
-    spnSilence->setEnabled(modem || ncid);
+    cboInput->setEnabled(modem || ncid || extension || trunk);
+    spnSilence->setEnabled(modem || ncid || extension || trunk);
     lblResult->clear();
 }
 
@@ -201,6 +243,32 @@ void DeviceSetupWindow::runTest() {
             finishTest(text);
         });
         m_probe = std::move(modem);
+    } else if (s.backend == QLatin1String("sip") || s.backend == QLatin1String("sip-listen")) {
+        // The running source lets go of its port and its registration until the test is over.
+        if (CallerIdPort* calls = Ports::callerId()) {
+            calls->pauseCallerId(true);
+            m_pausedRunning = true;
+        }
+        SipSettings sip;
+        sip.registering = s.backend == QLatin1String("sip");
+        sip.extension = s.sipUser;
+        sip.pbx = s.host;
+        sip.pbxPort = quint16(s.sipPort);
+        sip.tcp = s.sipTcp;
+        sip.secret = s.sipSecret.toUtf8();
+        sip.listenAddress = s.sipListen;
+        sip.listenPort = quint16(s.sipListenPort);
+        sip.peers = s.peers;
+        auto probe = std::make_unique<SipDevice>(sip, 1);
+        probe->setUseSoundInput(false);
+        SipDevice* d = probe.get();
+        connect(d, &SipDevice::readyChanged, this, [this, d](bool ready) {
+            if (ready) finishTest(d->status());
+        });
+        connect(d, &LineDevice::statusMessage, this, [this, d](const QString& text) {
+            if (!d->ready()) finishTest(QStringLiteral("测试失败：") + text);
+        });
+        m_probe = std::move(probe);
     } else {
         auto server = std::make_unique<NcidDevice>(s.host, quint16(s.ncidPort), s.lines, 1);
         server->setUseSoundInput(false);
@@ -240,6 +308,10 @@ void DeviceSetupWindow::save() {
     const DeviceSettings s = chosen();
     if (s.backend == QLatin1String("modem") && s.modemPort.isEmpty()) {
         lblResult->setText(QStringLiteral("请选择或填写调制解调器的串口"));
+        return;
+    }
+    if (s.backend == QLatin1String("sip") && (s.sipUser.isEmpty() || s.host.isEmpty())) {
+        lblResult->setText(QStringLiteral("请填写分机号和交换机的地址"));
         return;
     }
     if (!SaveDeviceSettings(s)) {

@@ -14,8 +14,9 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 
-// 来电设备设置: the caller-ID source (none, the simulated box, a modem, a network caller-ID server),
-// its port or server, and the sound input for recordings, saved into lhdesk.ini. 测试 opens the
+// 来电设备设置: the caller-ID source (none, the simulated box, a modem, a network caller-ID server,
+// a switchboard as an extension or as a static trunk), its port, server or switchboard, and the
+// sound input for recordings, saved into lhdesk.ini. 测试 opens the
 // chosen source on its own and says what it found; 保存 saves and switches the running source
 // without a restart.
 class DeviceSetupWindow : public QWidget {
@@ -45,6 +46,12 @@ private:
     QLineEdit* txtHost;
     QSpinBox* spnNcidPort;
     QLineEdit* txtLines;
+    QLineEdit* txtSipUser;   // the extension
+    QLineEdit* txtSipSecret; // its password, never shown
+    QComboBox* cboTransport; // UDP, TCP
+    QLineEdit* txtListen;    // the desk's own address for a static trunk (empty: every address)
+    QSpinBox* spnListenPort;
+    QLineEdit* txtPeers; // the switchboards' addresses
     QComboBox* cboInput; // sound inputs
     QSpinBox* spnSilence;
     QPushButton* cmdTest;

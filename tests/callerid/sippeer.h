@@ -66,8 +66,9 @@ public:
 
 private:
     QByteArray head(const QByteArray& method, const Call& c, quint16 desk) const {
-        return method + " sip:6001@127.0.0.1:" + QByteArray::number(desk) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
-               QByteArray::number(port()) + ";branch=z9hG4bK" + (c.branch.isEmpty() ? c.id : c.branch) +
-               ";rport\r\nMax-Forwards: 70\r\nTo: " + c.to + "\r\nCall-ID: " + c.id + "\r\n";
+        return method + " sip:6001@127.0.0.1:" + QByteArray::number(desk) +
+               " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + QByteArray::number(port()) + ";branch=z9hG4bK" +
+               (c.branch.isEmpty() ? c.id : c.branch) + ";rport\r\nMax-Forwards: 70\r\nTo: " + c.to +
+               "\r\nCall-ID: " + c.id + "\r\n";
     }
 };

@@ -5,12 +5,14 @@
 #include "support/testsupport.h"
 
 #include "fakemodem.h"
+#include "sippeer.h"
 
 #include "app/callhandling.h"
 #include "app/mainwindow.h"
 #include "bookings/workbench.h"
 #include "core/callerid/modemdevice.h"
 #include "core/callerid/simulateddevice.h"
+#include "core/callerid/sipdevice.h"
 #include "core/frontdesk/frontdesk.h"
 #include "core/rules/purview.h"
 #include "core/rules/recordings.h"
@@ -52,13 +54,17 @@ private slots:
     void setupWindowTestsAndSwitchesTheSource();
 
 private:
-    void useModem(); // lhdesk.ini names the fake modem, without a sound input
+    void useModem();       // lhdesk.ini names the fake modem, without a sound input
+    void useSwitchboard(); // lhdesk.ini has the desk listen for a switchboard on loopback
     ModemDevice* runningModem() const;
+    SipDevice* runningSwitchboard() const;
     void ring(const QString& kind, const QString& number);
 
     std::unique_ptr<TestHome> home;
     std::unique_ptr<FakeModem> modem;
     QString modemPath;
+    SipPeer switchboard;
+    int calls = 0;
     Form1* main = nullptr;
 };
 
@@ -78,6 +84,9 @@ void TestCallerIdEndToEnd::cleanup() {
     delete main;
     main = nullptr;
     modem.reset();
+    switchboard.socket.close();
+    switchboard.received.clear();
+    calls = 0;
     home.reset();
     CallerIdBackend.clear();
     RecordingOn = QStringLiteral("0");
@@ -90,6 +99,24 @@ void TestCallerIdEndToEnd::useModem() {
     ini.setValue(QStringLiteral("recording/input"), QStringLiteral("none"));
 }
 
+void TestCallerIdEndToEnd::useSwitchboard() {
+    QUdpSocket probe; // a free port for the desk
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QSettings ini(ProgramFolder::settingsPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("device/backend"), QStringLiteral("sip-listen"));
+    ini.setValue(QStringLiteral("device/listen"), QStringLiteral("127.0.0.1"));
+    ini.setValue(QStringLiteral("device/port"), QString::number(port));
+    ini.setValue(QStringLiteral("device/peers"), QStringLiteral("127.0.0.1"));
+    ini.setValue(QStringLiteral("recording/input"), QStringLiteral("none"));
+    QVERIFY(switchboard.open());
+}
+
+SipDevice* TestCallerIdEndToEnd::runningSwitchboard() const {
+    return qobject_cast<SipDevice*>(CallEventRoute::of(main)->device());
+}
+
 ModemDevice* TestCallerIdEndToEnd::runningModem() const {
     return qobject_cast<ModemDevice*>(CallEventRoute::of(main)->device());
 }
@@ -100,6 +127,11 @@ void TestCallerIdEndToEnd::ring(const QString& kind, const QString& number) {
         auto* box = qobject_cast<SimulatedDevice*>(CallEventRoute::of(main)->device());
         box->perform({QStringLiteral("ring"), QStringLiteral("1"), number}, &ok);
         QVERIFY(ok);
+    } else if (kind == QLatin1String("sip")) {
+        SipPeer::Call c;
+        c.id = "endtoend-" + QByteArray::number(++calls);
+        c.from = "\"Zhang\" <sip:" + number.toLatin1() + "@127.0.0.1>;tag=e2e";
+        switchboard.send(switchboard.invite(c, runningSwitchboard()->udpPort()), runningSwitchboard()->udpPort());
     } else {
         modem->print("RING\r\n\r\nDATE = 0305\r\nTIME = 0907\r\nNMBR = " + number.toLatin1() +
                      "\r\nNAME = ZHANG\r\n\r\n");
@@ -110,12 +142,14 @@ void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("simulated box") << "sim";
     QTest::newRow("fake modem") << "modem";
+    QTest::newRow("switchboard") << "sip";
 }
 
 void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes() {
     QFETCH(QString, kind);
     if (kind == QLatin1String("modem")) useModem();
-    CallerIdBackend = kind;
+    if (kind == QLatin1String("sip")) useSwitchboard();
+    CallerIdBackend = kind == QLatin1String("sip") ? QString() : kind;
     main = new Form1;
     QSignalSpy shown(main, &Form1::statusShown);
     main->show();
@@ -128,7 +162,13 @@ void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes() {
         QTRY_VERIFY(runningModem()->ready());
         QTRY_VERIFY(texts(shown).contains(QStringLiteral("调制解调器 %1 已就绪，来电显示已打开").arg(modemPath)));
     }
-    QCOMPARE(Find<QComboBox>(main, QStringLiteral("ComboChannel"))->count(), kind == QLatin1String("sim") ? 2 : 1);
+    if (kind == QLatin1String("sip")) {
+        QVERIFY(runningSwitchboard());
+        QTRY_VERIFY(runningSwitchboard()->ready());
+        QTRY_VERIFY(texts(shown).contains(
+            QStringLiteral("SIP 端口 %1 (UDP/TCP) 已打开，等待交换机来电").arg(runningSwitchboard()->udpPort())));
+    }
+    QCOMPARE(Find<QComboBox>(main, QStringLiteral("ComboChannel"))->count(), kind == QLatin1String("modem") ? 1 : 2);
     shown.clear();
 
     ring(kind, QStringLiteral("13800138000"));
@@ -143,6 +183,16 @@ void TestCallerIdEndToEnd::callLandsAsASimulatedRingDoes() {
     // The first call's ringing ends; a second caller finds the workbench busy and waits.
     if (kind == QLatin1String("modem"))
         QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 对方停止呼入，产生一个未接电话")));
+    if (kind == QLatin1String("sip")) {
+        // Answered at the front-desk phone: the receiver counts as lifted.
+        SipPeer::Call first;
+        first.id = "endtoend-1";
+        first.from = "\"Zhang\" <sip:13800138000@127.0.0.1>;tag=e2e";
+        switchboard.send(switchboard.cancel(first, runningSwitchboard()->udpPort(),
+                                            "Reason: SIP;cause=200;text=\"Call completed elsewhere\"\r\n"),
+                         runningSwitchboard()->udpPort());
+        QTRY_VERIFY(texts(shown).contains(QStringLiteral("通道 1: 话机摘机")));
+    }
     ring(kind, QStringLiteral("13912345678"));
     QTRY_VERIFY(forms().peek<frmWaitClient>() && forms().peek<frmWaitClient>()->isVisible());
     frmWaitClient* waiting = forms().peek<frmWaitClient>();

@@ -123,8 +123,8 @@ void TestSipDevice::callerFromHeaderForms_data() {
         << QByteArray("Remote-Party-ID: \"Li\" <sip:075512345678@pbx.local>;party=calling;screen=yes\r\n")
         << "4:075512345678";
     QTest::newRow("Remote-Party-ID of the called party is not the caller")
-        << QByteArray("From") << plain
-        << QByteArray("Remote-Party-ID: <sip:6001@pbx.local>;party=called\r\n") << "4:13800138000";
+        << QByteArray("From") << plain << QByteArray("Remote-Party-ID: <sip:6001@pbx.local>;party=called\r\n")
+        << "4:13800138000";
     QTest::newRow("anonymous From") << QByteArray("From")
                                     << QByteArray("\"Anonymous\" <sip:anonymous@anonymous.invalid>;tag=a1")
                                     << QByteArray() << "3:来电号码已隐藏";
@@ -135,8 +135,8 @@ void TestSipDevice::callerFromHeaderForms_data() {
         << QByteArray("From") << plain
         << QByteArray("Remote-Party-ID: <sip:13912345678@pbx.local>;party=calling;privacy=full\r\n")
         << "3:来电号码已隐藏";
-    QTest::newRow("a name and no number") << QByteArray("From") << QByteArray("<sip:alice@10.0.0.1>;tag=a1")
-                                          << QByteArray() << "3:来电号码不可用";
+    QTest::newRow("a name and no number")
+        << QByteArray("From") << QByteArray("<sip:alice@10.0.0.1>;tag=a1") << QByteArray() << "3:来电号码不可用";
 }
 
 void TestSipDevice::callerFromHeaderForms() {
@@ -233,8 +233,8 @@ void TestSipDevice::severalCallsAtOnce() {
     c.id = "many-c2";
     peer.send(peer.invite(c, desk), desk);
     QTRY_COMPARE(rig.sink.received.size(), 7);
-    QCOMPARE(rig.sink.words(true), (QStringList{"1:3", "1:4:13800138000", "2:3", "2:4:13912345678", "1:5", "1:3",
-                                                "1:4:02088886666"}));
+    QCOMPARE(rig.sink.words(true),
+             (QStringList{"1:3", "1:4:13800138000", "2:3", "2:4:13912345678", "1:5", "1:3", "1:4:02088886666"}));
     QCOMPARE(rig.device->ringingCalls(), 2);
 }
 
@@ -285,18 +285,46 @@ void TestSipDevice::deviceOptions_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("tcp");
     QTest::addColumn<bool>("error");
-    QTest::newRow("extension") << "sip:201@192.168.1.2" << "sip" << "201" << "192.168.1.2" << 0 << false << false;
-    QTest::newRow("port, tcp") << "SIP:201@pbx.local:5070;transport=tcp" << "sip" << "201" << "pbx.local" << 5070
-                               << true << false;
-    QTest::newRow("ipv6") << "sip:201@[fd00::5]:5062" << "sip" << "201" << "fd00::5" << 5062 << false << false;
-    QTest::newRow("no extension") << "sip:pbx.local" << "sip" << "" << "pbx.local" << 0 << false << true;
-    QTest::newRow("bad transport") << "sip:201@pbx;transport=sctp" << "sip" << "201" << "pbx" << 0 << false << true;
-    QTest::newRow("from the settings") << "sip" << "sip" << "" << "" << 0 << false << false;
-    QTest::newRow("listen port") << "sip-listen:5060" << "sip-listen" << "" << "" << 5060 << false << false;
-    QTest::newRow("listen address")
-        << "sip-listen:192.168.1.20:5062" << "sip-listen" << "" << "192.168.1.20" << 5062 << false << false;
-    QTest::newRow("listen without port") << "sip-listen:" << "sip-listen" << "" << "" << 0 << false << true;
-    QTest::newRow("listen bad port") << "sip-listen:70000" << "sip-listen" << "" << "" << 0 << false << true;
+    QTest::newRow("extension") << "sip:201@192.168.1.2"
+                               << "sip"
+                               << "201"
+                               << "192.168.1.2" << 0 << false << false;
+    QTest::newRow("port, tcp") << "SIP:201@pbx.local:5070;transport=tcp"
+                               << "sip"
+                               << "201"
+                               << "pbx.local" << 5070 << true << false;
+    QTest::newRow("ipv6") << "sip:201@[fd00::5]:5062"
+                          << "sip"
+                          << "201"
+                          << "fd00::5" << 5062 << false << false;
+    QTest::newRow("no extension") << "sip:pbx.local"
+                                  << "sip"
+                                  << ""
+                                  << "pbx.local" << 0 << false << true;
+    QTest::newRow("bad transport") << "sip:201@pbx;transport=sctp"
+                                   << "sip"
+                                   << "201"
+                                   << "pbx" << 0 << false << true;
+    QTest::newRow("from the settings") << "sip"
+                                       << "sip"
+                                       << ""
+                                       << "" << 0 << false << false;
+    QTest::newRow("listen port") << "sip-listen:5060"
+                                 << "sip-listen"
+                                 << ""
+                                 << "" << 5060 << false << false;
+    QTest::newRow("listen address") << "sip-listen:192.168.1.20:5062"
+                                    << "sip-listen"
+                                    << ""
+                                    << "192.168.1.20" << 5062 << false << false;
+    QTest::newRow("listen without port") << "sip-listen:"
+                                         << "sip-listen"
+                                         << ""
+                                         << "" << 0 << false << true;
+    QTest::newRow("listen bad port") << "sip-listen:70000"
+                                     << "sip-listen"
+                                     << ""
+                                     << "" << 0 << false << true;
 }
 
 void TestSipDevice::deviceOptions() {
@@ -350,7 +378,8 @@ void TestSipDevice::unreachableRegistrar() {
     QVERIFY(rig.open(s, 1));
     QSignalSpy status(rig.device.get(), &LineDevice::statusMessage);
     QTRY_COMPARE(status.size(), 1);
-    QVERIFY2(status.at(0).at(0).toString().contains(QStringLiteral("连接不上")), qPrintable(status.at(0).at(0).toString()));
+    QVERIFY2(status.at(0).at(0).toString().contains(QStringLiteral("连接不上")),
+             qPrintable(status.at(0).at(0).toString()));
     QTest::qWait(300);
     QCOMPARE(status.size(), 1);
     QVERIFY(!rig.device->ready());
@@ -412,8 +441,8 @@ void TestSipDevice::kamailioRegistersAndForks() {
     };
     // The user table: extension 201 with its password, digest computed by the registrar.
     write(QStringLiteral("db/version"), "table_name(str) table_version(int)\nsubscriber:7\nversion:1\n");
-    write(QStringLiteral("db/subscriber"),
-          "id(int,auto) username(str) domain(str) password(str) ha1(str,null) ha1b(str,null)\n1:201:127.0.0.1:desk-secret:::\n");
+    write(QStringLiteral("db/subscriber"), "id(int,auto) username(str) domain(str) password(str) ha1(str,null) "
+                                           "ha1b(str,null)\n1:201:127.0.0.1:desk-secret:::\n");
     // A registrar and a ring group: 600 rings the desk (201) and the front-desk phone together.
     QFile templ(QFINDTESTDATA("kamailio.cfg"));
     QVERIFY(templ.open(QIODevice::ReadOnly));
@@ -424,10 +453,9 @@ void TestSipDevice::kamailioRegistersAndForks() {
     QProcess registrar;
     registrar.setProcessChannelMode(QProcess::MergedChannels);
     registrar.start(kamailio, {QStringLiteral("-f"), dir.filePath(QStringLiteral("kamailio.cfg")),
-                               QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"),
-                               QStringLiteral("16"), QStringLiteral("-M"), QStringLiteral("4"),
-                               QStringLiteral("-Y"), dir.path(), QStringLiteral("-P"),
-                               dir.filePath(QStringLiteral("kamailio.pid"))});
+                               QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("16"),
+                               QStringLiteral("-M"), QStringLiteral("4"), QStringLiteral("-Y"), dir.path(),
+                               QStringLiteral("-P"), dir.filePath(QStringLiteral("kamailio.pid"))});
     QVERIFY(registrar.waitForStarted());
     struct Stop {
         QProcess& p;
@@ -489,7 +517,8 @@ void TestSipDevice::kamailioRegistersAndForks() {
         else if (l.startsWith("To:"))
             ok += l + ";tag=frontdesk\r\n";
     }
-    ok += "Contact: <sip:frontdesk@127.0.0.1:" + QByteArray::number(frontDesk.port()) + ">\r\nContent-Length: 0\r\n\r\n";
+    ok +=
+        "Contact: <sip:frontdesk@127.0.0.1:" + QByteArray::number(frontDesk.port()) + ">\r\nContent-Length: 0\r\n\r\n";
     frontDesk.send(ok, quint16(port.toUInt()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.sink.words(true), (QStringList{"1:3", "1:4:13800138000", "1:1", "1:2"}), 5000);
 }

@@ -83,7 +83,8 @@ DeviceOption ParseDeviceOption(const QString& text) {
         }
         o.target = host.trimmed();
         if (kind == QLatin1String("sip-listen")) {
-            if (colon >= 0 && port.isEmpty()) o.error = QStringLiteral("sip-listen: needs a port, as in sip-listen:5060");
+            if (colon >= 0 && port.isEmpty())
+                o.error = QStringLiteral("sip-listen: needs a port, as in sip-listen:5060");
         } else if (colon >= 0 && o.target.isEmpty() && o.error.isEmpty()) {
             o.error = QStringLiteral("%1: needs a host, as in %1:192.168.1.5").arg(kind);
         }
@@ -163,10 +164,19 @@ DeviceSettings LoadDeviceSettings() {
     s.baud = ModemBaudSetting();
     s.host = NcidHostSetting();
     s.lines = NcidLineNames();
+    const bool sip = s.backend == QLatin1String("sip") || s.backend == QLatin1String("sip-listen");
     if (s.backend == QLatin1String("ncid"))
         s.ncidPort = NcidPortSetting();
-    else
+    else if (!sip)
         s.modemPort = ModemPortSetting();
+    const SipSettings switchboard = LoadSipSettings(s.backend == QLatin1String("sip"));
+    s.sipUser = switchboard.extension;
+    s.sipSecret = QString::fromUtf8(switchboard.secret);
+    s.sipTcp = switchboard.tcp;
+    s.sipListen = switchboard.listenAddress;
+    s.peers = switchboard.peers;
+    if (s.backend == QLatin1String("sip")) s.sipPort = switchboard.pbxPort;
+    if (s.backend == QLatin1String("sip-listen")) s.sipListenPort = switchboard.listenPort;
     s.input = RecordingInputSetting();
     s.silence = RecordingSilenceSeconds();
     return s;
@@ -179,12 +189,27 @@ bool SaveDeviceSettings(const DeviceSettings& s) {
         ini.setValue(QStringLiteral("device/port"), QString::number(s.ncidPort));
     else if (s.backend == QLatin1String("modem"))
         ini.setValue(QStringLiteral("device/port"), s.modemPort);
+    else if (s.backend == QLatin1String("sip"))
+        ini.setValue(QStringLiteral("device/port"), QString::number(s.sipPort));
+    else if (s.backend == QLatin1String("sip-listen"))
+        ini.setValue(QStringLiteral("device/port"), QString::number(s.sipListenPort));
+    ini.setValue(QStringLiteral("device/user"), s.sipUser);
+    ini.setValue(QStringLiteral("device/transport"), s.sipTcp ? QStringLiteral("tcp") : QStringLiteral("udp"));
+    ini.setValue(QStringLiteral("device/listen"), s.sipListen);
+    ini.setValue(QStringLiteral("device/peers"), s.peers.join(QLatin1Char(',')));
+    // The password goes into a file only its owner reads.
+    if (!s.sipSecret.isEmpty() || ini.contains(QStringLiteral("device/secret"))) {
+        ini.sync();
+        MakeSettingsPrivate();
+        ini.setValue(QStringLiteral("device/secret"), s.sipSecret);
+    }
     ini.setValue(QStringLiteral("device/baud"), QString::number(s.baud));
     ini.setValue(QStringLiteral("device/host"), s.host);
     ini.setValue(QStringLiteral("device/lines"), s.lines.join(QLatin1Char(',')));
     ini.setValue(QStringLiteral("recording/input"), s.input);
     ini.setValue(QStringLiteral("recording/silence"), QString::number(s.silence));
     ini.sync();
+    if (!s.sipSecret.isEmpty()) MakeSettingsPrivate();
     // A format error (an unreadable line of the old file) still writes the file.
     return ini.status() != QSettings::AccessError;
 }

@@ -88,7 +88,8 @@ QString ChosenDeviceKind();
 int SimulatedChannelCount();
 
 // What lhdesk.ini holds about the caller-ID source: [device] backend=, port= (the modem's serial
-// port, or the network server's TCP port), baud=, host=, lines=, and [recording] input=, silence=.
+// port, the network server's TCP port, or the switchboard's port), baud=, host=, lines=, the
+// switchboard's keys, and [recording] input=, silence=.
 struct DeviceSettings {
     QString backend;   // none, sim, modem, ncid
     QString modemPort; // [device] port= when the backend is the modem
@@ -98,9 +99,20 @@ struct DeviceSettings {
     QStringList lines;   // the network server's line names, channel 1 first
     QString input;       // the sound input: empty for the system's default, "none" for none
     int silence = 8;     // seconds of quiet that put the receiver down
+    // The switchboard: [device] user= (the extension), secret=, transport= (udp, tcp), host= and
+    // port= (the switchboard registered with), listen= and port= (where the desk listens for a
+    // static trunk), peers= (the switchboards' addresses).
+    QString sipUser;
+    QString sipSecret;
+    bool sipTcp = false;
+    int sipPort = 5060;
+    QString sipListen;
+    int sipListenPort = 5060;
+    QStringList peers;
 };
 DeviceSettings LoadDeviceSettings();
-// False when the settings file could not be written.
+// False when the settings file could not be written. A file holding a switchboard password is
+// made private to the user.
 bool SaveDeviceSettings(const DeviceSettings& s);
 
 // A backend of the chosen kind. The simulated box listens in the current program folder; the

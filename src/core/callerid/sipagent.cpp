@@ -222,8 +222,8 @@ bool SipAgent::Loop::openStack(const sa& local) {
     if (!err) err = sip_transp_add(stack, SIP_TRANSP_TCP, &local);
     if (!err)
         err = sip_listen(
-            &listener, stack, true,
-            [](const sip_msg* msg, void* arg) { return static_cast<Loop*>(arg)->request(msg); }, this);
+            &listener, stack, true, [](const sip_msg* msg, void* arg) { return static_cast<Loop*>(arg)->request(msg); },
+            this);
     if (err) {
         listener = static_cast<sip_lsnr*>(mem_deref(listener));
         stack = static_cast<sip*>(mem_deref(stack));
@@ -248,9 +248,10 @@ void SipAgent::Loop::start() {
         nextRetryMs = cfg.firstRetryMs;
         sa bound;
         sip_transp_laddr(stack, &bound, SIP_TRANSP_UDP, nullptr);
-        status(peers.empty() ? QStringLiteral("SIP 端口 %1 已打开，但没有设置允许的交换机地址 ([device] peers=)：来电一律拒绝")
-                                   .arg(sa_port(&bound))
-                             : QStringLiteral("SIP 端口 %1 (UDP/TCP) 已打开，等待交换机来电").arg(sa_port(&bound)),
+        status(peers.empty()
+                   ? QStringLiteral("SIP 端口 %1 已打开，但没有设置允许的交换机地址 ([device] peers=)：来电一律拒绝")
+                         .arg(sa_port(&bound))
+                   : QStringLiteral("SIP 端口 %1 (UDP/TCP) 已打开，等待交换机来电").arg(sa_port(&bound)),
                true);
         return;
     }
@@ -281,9 +282,8 @@ void SipAgent::Loop::start() {
             if (self->cfg.secret.isEmpty()) return EAUTH;
             return str_dup(user, self->cfg.user.constData()) | str_dup(password, self->cfg.secret.constData());
         },
-        this, false,
-        [](int e, const sip_msg* msg, void* arg) { static_cast<Loop*>(arg)->registered(e, msg); }, this, nullptr,
-        nullptr);
+        this, false, [](int e, const sip_msg* msg, void* arg) { static_cast<Loop*>(arg)->registered(e, msg); }, this,
+        nullptr, nullptr);
     if (err) {
         reg = static_cast<sipreg*>(mem_deref(reg));
         scheduleRetry(QStringLiteral("无法向交换机 %1 注册 (%2)").arg(registrarText(), errorText(err)));
@@ -294,7 +294,8 @@ void SipAgent::Loop::registered(int err, const sip_msg* msg) {
     const QString extension = QString::fromUtf8(cfg.user);
     // The stack tries again by itself, with a growing pause.
     if (err) {
-        status(QStringLiteral("交换机 %1 连接不上 (%2)，分机 %3 稍后重新注册").arg(registrarText(), errorText(err), extension),
+        status(QStringLiteral("交换机 %1 连接不上 (%2)，分机 %3 稍后重新注册")
+                   .arg(registrarText(), errorText(err), extension),
                false);
         return;
     }
@@ -476,7 +477,8 @@ void SipAgent::Loop::bye(const sip_msg* msg) {
 
 // ---------------------------------------------------------------- the Qt side's handle
 
-SipAgent::SipAgent(SipAgentConfig config, Notify notify) : d(std::make_unique<Loop>(std::move(config), std::move(notify))) {
+SipAgent::SipAgent(SipAgentConfig config, Notify notify)
+    : d(std::make_unique<Loop>(std::move(config), std::move(notify))) {
     d->thread = std::thread([loop = d.get()] { loop->run(); });
     std::unique_lock<std::mutex> lock(d->mutex);
     d->started.wait(lock, [this] { return d->running; });

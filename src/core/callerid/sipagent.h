@@ -11,19 +11,19 @@
 
 // What the switchboard source asks of the SIP stack.
 struct SipAgentConfig {
-    bool registering = false;    // true: register as an extension; false: listen for a static trunk
-    QByteArray user;             // the extension (registering), also the user of the desk's Contact
-    QByteArray domain;           // the switchboard as written (a name or an address)
+    bool registering = false; // true: register as an extension; false: listen for a static trunk
+    QByteArray user;          // the extension (registering), also the user of the desk's Contact
+    QByteArray domain;        // the switchboard as written (a name or an address)
     quint16 registrarPort = 5060;
-    bool tcp = false;            // register over TCP (both transports always listen)
-    QByteArray secret;           // the digest secret; never logged
-    int expires = 600;           // seconds a registration is asked to last
-    QByteArray listenAddress;    // listening: empty for every address of the machine
-    quint16 listenPort = 5060;   // listening: 0 lets the system choose (tests); registering: 0 by default
-    QList<QByteArray> peers;     // addresses INVITEs are taken from (registering: the registrar as well)
-    int maxCalls = 1;            // calls ringing at once; one more is answered busy
-    int firstRetryMs = 1000;     // a port that cannot be opened or a registrar not found: tried again
-    int longestRetryMs = 60000;  // … with a pause doubling up to this
+    bool tcp = false;           // register over TCP (both transports always listen)
+    QByteArray secret;          // the digest secret; never logged
+    int expires = 600;          // seconds a registration is asked to last
+    QByteArray listenAddress;   // listening: empty for every address of the machine
+    quint16 listenPort = 5060;  // listening: 0 lets the system choose (tests); registering: 0 by default
+    QList<QByteArray> peers;    // addresses INVITEs are taken from (registering: the registrar as well)
+    int maxCalls = 1;           // calls ringing at once; one more is answered busy
+    int firstRetryMs = 1000;    // a port that cannot be opened or a registrar not found: tried again
+    int longestRetryMs = 60000; // … with a pause doubling up to this
 };
 
 // What the stack reports, on its own thread.

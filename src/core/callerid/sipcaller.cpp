@@ -142,7 +142,7 @@ SipCaller SipCallerOf(const sip_msg* invite) {
     from.decoded = pl_isset(&invite->from.auri);
     from.name = text(invite->from.dname);
     from.user = pl_strcasecmp(&invite->from.uri.scheme, "tel") == 0 ? bytes(invite->from.uri.host)
-                                                                     : bytes(invite->from.uri.user);
+                                                                    : bytes(invite->from.uri.user);
     identities << from;
 
     for (const Identity& id : identities) {

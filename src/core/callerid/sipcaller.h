@@ -33,7 +33,7 @@ struct SipRequestView {
     bool decoded = false; // false: the stack refused the bytes
     bool request = false;
     QByteArray method;
-    SipCaller caller;              // for an INVITE
+    SipCaller caller;               // for an INVITE
     bool answeredElsewhere = false; // for a CANCEL or a BYE
 };
 SipRequestView ReadSipRequest(const QByteArray& datagram);

@@ -58,8 +58,10 @@ SipSettings LoadSipSettings(bool registering) {
         s.pbxPort = quint16(port);
         s.listenPort = quint16(port);
     }
-    s.tcp = ini.value(QStringLiteral("device/transport")).toString().trimmed().compare(QLatin1String("tcp"),
-                                                                                       Qt::CaseInsensitive) == 0;
+    s.tcp = ini.value(QStringLiteral("device/transport"))
+                .toString()
+                .trimmed()
+                .compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0;
     s.listenAddress = ini.value(QStringLiteral("device/listen")).toString().trimmed();
     s.peers = listSetting(QStringLiteral("device/peers"));
     s.lines = listSetting(QStringLiteral("device/lines"));
@@ -110,7 +112,8 @@ qint32 SipDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
         // The agent's thread hands each note over through the event loop; the agent is gone (its
         // thread joined) before this object is, so the pointer is good whenever a note arrives.
         m_agent = std::make_unique<SipAgent>(c, [this](const SipNote& n) {
-            QMetaObject::invokeMethod(this, [this, n] { onNote(n); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, n] { onNote(n); }, Qt::QueuedConnection);
         });
     });
     return 1;

@@ -14,8 +14,8 @@ struct SipNote;
 // the far end of a static trunk the switchboard sends INVITEs to (sip-listen:[ADDRESS:]PORT).
 struct SipSettings {
     bool registering = true;
-    QString extension;         // registering: the extension's user name
-    QString pbx;               // registering: the switchboard's name or address
+    QString extension; // registering: the extension's user name
+    QString pbx;       // registering: the switchboard's name or address
     quint16 pbxPort = 5060;
     bool tcp = false;          // registering over TCP (the desk listens on UDP and TCP alike)
     QString listenAddress;     // listening: empty for every address of the machine
@@ -40,7 +40,9 @@ public:
 
     qint32 QNV_CloseDevice(qint32 deviceId, qint32 value) override;
     qint32 QNV_OpenDevice(qint32 deviceType, qint32 value, const QString& text) override;
-    QString kind() const override { return m_settings.registering ? QStringLiteral("sip") : QStringLiteral("sip-listen"); }
+    QString kind() const override {
+        return m_settings.registering ? QStringLiteral("sip") : QStringLiteral("sip-listen");
+    }
 
     // Listening, or registered with the switchboard.
     bool ready() const { return m_ready; }
