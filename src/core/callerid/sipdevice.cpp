@@ -111,9 +111,15 @@ qint32 SipDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
         }
         // The agent's thread hands each note over through the event loop; the agent is gone (its
         // thread joined) before this object is, so the pointer is good whenever a note arrives.
-        m_agent = std::make_unique<SipAgent>(c, [this](const SipNote& n) {
+        // A note of an agent closed since (the source closed and opened again) is dropped.
+        const int generation = ++m_generation;
+        m_agent = std::make_unique<SipAgent>(c, [this, generation](const SipNote& n) {
             QMetaObject::invokeMethod(
-                this, [this, n] { onNote(n); }, Qt::QueuedConnection);
+                this,
+                [this, n, generation] {
+                    if (generation == m_generation) onNote(n);
+                },
+                Qt::QueuedConnection);
         });
     });
     return 1;
@@ -121,6 +127,7 @@ qint32 SipDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
 
 qint32 SipDevice::QNV_CloseDevice(qint32, qint32) {
     m_agent.reset();
+    ++m_generation;
     m_callChannel.clear();
     if (m_ready) {
         m_ready = false;

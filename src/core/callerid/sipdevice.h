@@ -63,6 +63,7 @@ private:
 
     SipSettings m_settings;
     std::unique_ptr<SipAgent> m_agent;
+    int m_generation = 0;                    // of the agent running
     QHash<QByteArray, qint16> m_callChannel; // Call-ID → channel
     bool m_ready = false;
     bool m_useSound = true;
