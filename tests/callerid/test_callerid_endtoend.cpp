@@ -24,12 +24,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -52,6 +54,7 @@ private slots:
     void callLandsAsASimulatedRingDoes();
     void answeredModemCallIsRecorded();
     void setupWindowTestsAndSwitchesTheSource();
+    void setupWindowTakesTheSwitchboard();
 
 private:
     void useModem();       // lhdesk.ini names the fake modem, without a sound input
@@ -299,6 +302,50 @@ void TestCallerIdEndToEnd::setupWindowTestsAndSwitchesTheSource() {
     QVERIFY2(result->text().startsWith(QStringLiteral("测试失败：串口")) &&
                  result->text().contains(QStringLiteral("不存在")),
              qPrintable(result->text()));
+}
+
+void TestCallerIdEndToEnd::setupWindowTakesTheSwitchboard() {
+    CallerIdBackend = QStringLiteral("sim");
+    main = new Form1;
+    main->show();
+    main->open(DeskWindow::DeviceSetup);
+    DeviceSetupWindow* setup = forms().peek<DeviceSetupWindow>();
+    QVERIFY(setup);
+    auto* source = Find<QComboBox>(setup, QStringLiteral("cboSource"));
+    auto* result = Find<QLabel>(setup, QStringLiteral("lblResult"));
+
+    // An extension: its password goes into lhdesk.ini, which only the user may read.
+    source->setCurrentIndex(source->findData(QStringLiteral("sip")));
+    Find<QLineEdit>(setup, QStringLiteral("txtSipUser"))->setText(QStringLiteral("201"));
+    Find<QLineEdit>(setup, QStringLiteral("txtHost"))->setText(QStringLiteral("127.0.0.1"));
+    Find<QLineEdit>(setup, QStringLiteral("txtSipSecret"))->setText(QStringLiteral("desk-secret"));
+    QVERIFY(Find<QLineEdit>(setup, QStringLiteral("txtSipSecret"))->echoMode() == QLineEdit::Password);
+    QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdSave")), Qt::LeftButton);
+    const QString path = ProgramFolder::settingsPath();
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("device/secret")).toString(),
+             QStringLiteral("desk-secret"));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(CallEventRoute::of(main)->device()->kind(), QStringLiteral("sip"));
+
+    // A static trunk on a port of its own: 测试 opens it, 保存 switches to it.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const int port = probe.localPort();
+    probe.close();
+    source->setCurrentIndex(source->findData(QStringLiteral("sip-listen")));
+    Find<QLineEdit>(setup, QStringLiteral("txtListen"))->setText(QStringLiteral("127.0.0.1"));
+    Find<QSpinBox>(setup, QStringLiteral("spnListenPort"))->setValue(port);
+    Find<QLineEdit>(setup, QStringLiteral("txtPeers"))->setText(QStringLiteral("127.0.0.1, 192.168.1.2"));
+    QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdTest")), Qt::LeftButton);
+    QTRY_VERIFY(!setup->testing());
+    QCOMPARE(result->text(), QStringLiteral("SIP 端口 %1 (UDP/TCP) 已打开，等待交换机来电").arg(port));
+    QTest::mouseClick(Find<QPushButton>(setup, QStringLiteral("cmdSave")), Qt::LeftButton);
+    QSettings ini(path, QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("device/backend")).toString(), QStringLiteral("sip-listen"));
+    QCOMPARE(ini.value(QStringLiteral("device/port")).toString(), QString::number(port));
+    QVERIFY(runningSwitchboard());
+    QTRY_VERIFY(runningSwitchboard()->ready());
+    QCOMPARE(runningSwitchboard()->udpPort(), quint16(port));
 }
 
 QTEST_MAIN(TestCallerIdEndToEnd)
