@@ -10,7 +10,7 @@ struct CommandLine {
     Outcome outcome = Outcome::Run;
     QString home; // --home DIR (empty: not given)
     bool demo = false;
-    QString device;   // --device none, sim, modem:PORT or ncid:HOST[:PORT] (empty: the settings file decides)
+    QString device; // --device none, sim, modem:PORT, ncid:…, sip:… or sip-listen:… (empty: the settings file decides)
     QString database; // --database URL (empty: [database] url= in lhdesk.ini, else LhData.db)
     QString copyFrom; // --copy-database FROM_URL TO_URL
     QString copyTo;

@@ -37,8 +37,10 @@ void TestCommandLine::throughTheExecutable_data() {
                                    << "Missing value after '--home'";
     QTest::newRow("empty folder") << QStringList{"--home="} << 2 << ""
                                   << "--home needs a folder";
-    QTest::newRow("bad device") << QStringList{"--device", "isdn"} << 2 << ""
-                                << "--device takes none, sim, modem:PORT or ncid:HOST[:PORT], not 'isdn'";
+    QTest::newRow("bad device")
+        << QStringList{"--device", "isdn"} << 2 << ""
+        << "--device takes none, sim, modem:PORT, ncid:HOST[:PORT], sip:EXTENSION@PBX[:PORT] or "
+           "sip-listen:[ADDRESS:]PORT, not 'isdn'";
     QTest::newRow("modem without a port") << QStringList{"--device", "modem:"} << 2 << ""
                                           << "modem: needs a port";
     QTest::newRow("ncid bad port") << QStringList{"--device=ncid:cid.lan:0"} << 2 << ""
