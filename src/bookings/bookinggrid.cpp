@@ -1,7 +1,6 @@
 #include "bookings/bookinggrid.h"
 
 #include "core/rules/bookingstate.h"
-#include "widgets/grid.h"
 
 #include <QLabel>
 
@@ -12,151 +11,152 @@ int phone(BookingLayout layout) {
 } // namespace BookingColumn
 
 namespace {
-// The DinnerList columns shown in grid columns 1..13 of the workbench and today layouts.
-const QStringList& byNameColumns() {
-    static const QStringList cols = {QStringLiteral("姓名"),     QStringLiteral("职务"),   QStringLiteral("单位"),
-                                     QStringLiteral("地址"),     QStringLiteral("电话1"),  QStringLiteral("人数"),
-                                     QStringLiteral("房间"),     QStringLiteral("时间"),   QStringLiteral("预订备注"),
-                                     QStringLiteral("登记时间"), QStringLiteral("登记人"), QStringLiteral("状态"),
-                                     QStringLiteral("状态备注")};
-    return cols;
+using Column = RecordColumn<Booking>;
+
+QString name(const Booking& b) {
+    return b.name;
+}
+QString phone(const Booking& b) {
+    return b.phone;
+}
+QString address(const Booking& b) {
+    return b.address;
+}
+QString type(const Booking& b) {
+    return b.type;
+}
+QString organisation(const Booking& b) {
+    return b.organisation;
+}
+QString persons(const Booking& b) {
+    return b.persons;
+}
+QString room(const Booking& b) {
+    return b.room;
+}
+QString time(const Booking& b) {
+    return b.time;
+}
+QString remark(const Booking& b) {
+    return b.remark;
+}
+QString registered(const Booking& b) {
+    return b.registered;
+}
+QString registeredBy(const Booking& b) {
+    return b.registeredBy;
+}
+QString state(const Booking& b) {
+    return b.state;
+}
+QString stateRemark(const Booking& b) {
+    return b.stateRemark;
+}
+
+QVariant bookingKey(const Booking& b) {
+    return QVariant(b.key);
+}
+QColor stateColour(const Booking& b) {
+    return BookingState::colour(b.state);
 }
 } // namespace
+
+RecordModel<Booking>::Columns BookingColumns(BookingLayout layout) {
+    const QString minute = GridSample::Minute;
+    switch (layout) {
+    case BookingLayout::Workbench:
+    case BookingLayout::Today: {
+        const bool today = layout == BookingLayout::Today;
+        return {
+            Column{QString(), 450},
+            Column{QStringLiteral("姓名"), 1200, name},
+            Column{QStringLiteral("职务"), 1500, type, Qt::AlignLeft | Qt::AlignTop, GridSample::Type},
+            Column{QStringLiteral("单位"), 2200, organisation},
+            Column{QStringLiteral("地址"), 3500, address},
+            Column{QStringLiteral("电话1"), 1200, phone, Qt::AlignLeft | Qt::AlignTop, GridSample::Phone},
+            Column{QStringLiteral("人数"), 1200, persons},
+            Column{today ? QStringLiteral("预订房间") : QStringLiteral("房间"), 1500, room},
+            Column{QStringLiteral("时间"), 1600, time, Qt::AlignLeft | Qt::AlignTop, minute},
+            Column{QStringLiteral("预订备注"), today ? 2200 : 2500, remark},
+            Column{QStringLiteral("登记时间"), 1600, registered, Qt::AlignLeft | Qt::AlignTop, minute},
+            Column{QStringLiteral("登记人"), 1200, registeredBy},
+            Column{QStringLiteral("状态"), 1200, state},
+            Column{QStringLiteral("状态备注"), 1600, stateRemark, Qt::AlignLeft | Qt::AlignTop, minute},
+        };
+    }
+    case BookingLayout::Query:
+        return {
+            Column{QString(), 450},
+            Column{QStringLiteral("姓名"), 1200, name},
+            Column{QStringLiteral("电话1"), 1500, phone, Qt::AlignLeft | Qt::AlignTop, GridSample::Phone},
+            Column{QStringLiteral("地址"), 4500, address},
+            Column{QStringLiteral("职务"), 1200, type, Qt::AlignLeft | Qt::AlignTop, GridSample::Type},
+            Column{QStringLiteral("单位"), 1200, organisation},
+            Column{QStringLiteral("人数"), 1200, persons},
+            Column{QStringLiteral("房间"), 1500, room},
+            Column{QStringLiteral("时间"), 1600, time, Qt::AlignLeft | Qt::AlignTop, minute},
+            Column{QStringLiteral("预订备注"), 2200, remark},
+            Column{QStringLiteral("登记时间"), 1600, registered, Qt::AlignLeft | Qt::AlignTop, minute},
+            Column{QStringLiteral("登记人"), 1200, registeredBy},
+            Column{QStringLiteral("状态"), 1200, state},
+            Column{QStringLiteral("状态备注"), 2000, stateRemark, Qt::AlignLeft | Qt::AlignTop, minute},
+        };
+    }
+    return {};
+}
 
 QStringList BookingHeaders(BookingLayout layout) {
-    switch (layout) {
-    case BookingLayout::Workbench:
-        return QStringList{QString()} + byNameColumns();
-    case BookingLayout::Today: {
-        QStringList h = QStringList{QString()} + byNameColumns();
-        h[7] = QStringLiteral("预订房间");
-        return h;
-    }
-    case BookingLayout::Query:
-        return {QString(),
-                QStringLiteral("姓名"),
-                QStringLiteral("电话1"),
-                QStringLiteral("地址"),
-                QStringLiteral("职务"),
-                QStringLiteral("单位"),
-                QStringLiteral("人数"),
-                QStringLiteral("房间"),
-                QStringLiteral("时间"),
-                QStringLiteral("预订备注"),
-                QStringLiteral("登记时间"),
-                QStringLiteral("登记人"),
-                QStringLiteral("状态"),
-                QStringLiteral("状态备注")};
-    }
-    return {};
+    QStringList headers;
+    for (const Column& c : BookingColumns(layout))
+        headers << c.header;
+    return headers;
 }
 
-QList<int> BookingWidths(BookingLayout layout) {
-    switch (layout) {
-    case BookingLayout::Workbench:
-        return {450, 1200, 1500, 2200, 3500, 1200, 1200, 1500, 1600, 2500, 1600, 1200, 1200, 1600};
-    case BookingLayout::Today:
-        return {450, 1200, 1500, 2200, 3500, 1200, 1200, 1500, 1600, 2200, 1600, 1200, 1200, 1600};
-    case BookingLayout::Query:
-        return {450, 1200, 1500, 4500, 1200, 1200, 1200, 1500, 1600, 2200, 1600, 1200, 1200, 2000};
-    }
-    return {};
+BookingTableModel::BookingTableModel(BookingLayout layout, QObject* parent)
+    : RecordModel<Booking>(BookingColumns(layout), parent), m_layout(layout) {
+    setKey(bookingKey);
+    setColour(stateColour);
 }
 
-void ShowTitleList(Grid* grid, BookingLayout layout) {
-    if (!grid) return;
-    grid->setCols(14);
-    grid->setHeaders(BookingHeaders(layout));
-    grid->setRows(2);
-    grid->clearRow(1);
-    for (int c = 0; c < 14; ++c)
-        grid->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
-    for (int c = 0; c < 14; ++c) {
-        grid->setCellAlignment(0, c, Qt::AlignCenter);
-        grid->setCellAlignment(1, c, Qt::AlignCenter);
-    }
-    grid->setColMinText(BookingColumn::phone(layout), GridSample::Phone);
-    grid->setColMinText(layout == BookingLayout::Query ? 4 : 2, GridSample::Type);
-    for (int c : {BookingColumn::Time, BookingColumn::Registered, BookingColumn::StateRemark})
-        grid->setColMinText(c, GridSample::Minute);
-    const QList<int> widths = BookingWidths(layout);
-    for (int c = 0; c < widths.size(); ++c)
-        grid->setColWidthTwips(c, widths.at(c));
+void BookingTableModel::setLayout(BookingLayout layout) {
+    m_layout = layout;
+    setColumns(BookingColumns(layout));
 }
 
-QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookings) {
-    QList<BookingRow> rows;
-    rows.reserve(bookings.size());
-    for (const Booking& b : bookings) {
-        QStringList cells;
-        if (layout == BookingLayout::Query)
-            cells = {b.name, b.phone,  b.address,    b.type,         b.organisation, b.persons,    b.room,
-                     b.time, b.remark, b.registered, b.registeredBy, b.state,        b.stateRemark};
-        else
-            cells = {b.name, b.type,   b.organisation, b.address,      b.phone, b.persons,    b.room,
-                     b.time, b.remark, b.registered,   b.registeredBy, b.state, b.stateRemark};
-        rows << BookingRow{QVariant(b.key), cells};
-    }
-    return rows;
+BookingView::BookingView(BookingLayout layout, QWidget* parent)
+    : Grid(parent, new BookingTableModel(layout)), m_bookings(static_cast<BookingTableModel*>(rowModel())) {}
+
+BookingView* MakeBookingView(QWidget* parent, const QString& objectName, const QRect& geometry, BookingLayout layout) {
+    auto* v = new BookingView(layout, parent);
+    v->setObjectName(objectName);
+    v->setGeometry(geometry);
+    return v;
 }
 
-namespace {
-// The rows' cells and keys as the grid takes them.
-void splitRows(const QList<BookingRow>& rows, QList<QStringList>* cells, QVariantList* keys) {
-    cells->reserve(rows.size());
-    keys->reserve(rows.size());
-    for (const BookingRow& row : rows) {
-        *cells << row.cells;
-        *keys << row.key;
-    }
-}
-} // namespace
-
-void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff) {
-    if (!grid) return;
-    if (redrawOff) grid->setRedraw(false);
-    QList<QStringList> cells;
-    QVariantList keys;
-    splitRows(rows, &cells, &keys);
-    grid->setNumberedRows(cells, keys);
-    if (redrawOff) grid->setRedraw(true);
+void ShowTitleList(BookingView* view, BookingLayout layout) {
+    if (!view) return;
+    view->bookings()->setLayout(layout);
+    view->layOut(true);
 }
 
-bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Booking>>& bookings, bool redrawOff) {
+void FillBookingGrid(BookingView* view, QList<Booking> bookings) {
+    if (view) view->bookings()->setItems(std::move(bookings));
+}
+
+bool FillBookingGrid(BookingView* view, const Loaded<QList<Booking>>& bookings) {
     if (!bookings.ok) return false;
-    FillBookingGrid(grid, BookingRows(layout, bookings.value), redrawOff);
+    FillBookingGrid(view, bookings.value);
     return true;
 }
 
-void AppendBookingGrid(Grid* grid, BookingLayout layout, const QList<Booking>& bookings) {
-    if (!grid || bookings.isEmpty()) return;
-    QList<QStringList> cells;
-    QVariantList keys;
-    splitRows(BookingRows(layout, bookings), &cells, &keys);
-    grid->appendNumberedRows(cells, keys);
+void AppendBookingGrid(BookingView* view, const QList<Booking>& bookings) {
+    if (view) view->bookings()->append(bookings);
 }
-
-namespace {
-void colourRows(Grid* grid, int fromRow) {
-    const QColor text = grid->palette().color(QPalette::WindowText);
-    for (int r = std::max(1, fromRow); r < grid->Rows(); ++r)
-        grid->setRowColors(r, 1, BookingState::colour(grid->TextMatrix(r, BookingColumn::State)), text);
-}
-} // namespace
 
 void SetGridColor(Grid* grid) {
     if (!grid) return;
-    grid->setRedraw(false);
     grid->setBackColorBkg(Qt::white);
     grid->setFixedColor(BookingState::FixedCellColour);
-    colourRows(grid, 1);
-    for (int c = 0; c < grid->Cols(); ++c)
-        grid->setCellAlignment(0, c, Qt::AlignCenter);
-    grid->setRedraw(true);
-}
-
-void SetGridColor(Grid* grid, int fromRow) {
-    if (grid) colourRows(grid, fromRow);
 }
 
 QList<QLabel*> MakeStateLegend(QWidget* parent, int firstIndex, bool queryCaptions) {

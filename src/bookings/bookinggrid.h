@@ -1,16 +1,18 @@
 #pragma once
 
 #include "core/stores/bookings.h"
+#include "widgets/grid.h"
+#include "widgets/recordmodel.h"
 
 #include <QList>
 #include <QStringList>
-#include <QVariant>
 
-class Grid;
+#include <optional>
+
 class QLabel;
 class QWidget;
 
-// The bookings grid shared by the workbench's list of today's bookings, the today's-bookings screen
+// The bookings list shared by the workbench's list of today's bookings, the today's-bookings screen
 // and the booking queries: fourteen columns, column 0 the row number, the state in column 12.
 enum class BookingLayout {
     Workbench, // 姓名 职务 单位 地址 电话1 人数 房间 时间 预订备注 登记时间 登记人 状态 状态备注
@@ -29,40 +31,53 @@ inline constexpr int StateRemark = 13;
 int phone(BookingLayout layout);
 } // namespace BookingColumn
 
-// Header texts (column 0 empty) and widths in twips of a layout.
+// The columns of a layout: header, width in twips, what each shows of a booking.
+RecordModel<Booking>::Columns BookingColumns(BookingLayout layout);
+// Their header texts (column 0 empty).
 QStringList BookingHeaders(BookingLayout layout);
-QList<int> BookingWidths(BookingLayout layout);
 
-// Lays the grid out: 14 columns, the header texts, one empty data row (removed by the fill), every
-// column aligned left and top, rows 0 and 1 centred, the widths, row 1 current.
-void ShowTitleList(Grid* grid, BookingLayout layout);
+// The bookings of a list, each row coloured by its state (columns 1.., the number column keeps the
+// fixed colour).
+class BookingTableModel : public RecordModel<Booking> {
+public:
+    explicit BookingTableModel(BookingLayout layout, QObject* parent = nullptr);
+    BookingLayout layout() const { return m_layout; }
+    void setLayout(BookingLayout layout);
 
-// One booking as a grid row: its key, hidden with the row, and grid columns 1 to 13.
-struct BookingRow {
-    QVariant key;
-    QStringList cells;
+private:
+    BookingLayout m_layout;
 };
 
-// The bookings as grid rows of `layout`, in the order given, each with its booking's key: the
-// workbench and today layouts in their own column order, the query layout in the table's order.
-QList<BookingRow> BookingRows(BookingLayout layout, const QList<Booking>& bookings);
+// A list of bookings; the current booking is the one on the highlighted row.
+class BookingView : public Grid {
+    Q_OBJECT
+public:
+    explicit BookingView(BookingLayout layout, QWidget* parent = nullptr);
+    BookingTableModel* bookings() const { return m_bookings; }
+    std::optional<Booking> currentBooking() const { return current<Booking>(); }
 
-// Replaces the data rows by `rows`, numbering column 0 from 1. `redrawOff` switches drawing off
-// meanwhile.
-void FillBookingGrid(Grid* grid, const QList<BookingRow>& rows, bool redrawOff);
+private:
+    BookingTableModel* m_bookings;
+};
 
-// Both of the above for a store's read. A failed read leaves the grid as it was and gives false: a
-// list the database could not give is never shown as an empty one.
-bool FillBookingGrid(Grid* grid, BookingLayout layout, const Loaded<QList<Booking>>& bookings, bool redrawOff);
+BookingView* MakeBookingView(QWidget* parent, const QString& objectName, const QRect& geometry, BookingLayout layout);
 
-// Further bookings after the last data row, numbered on (a large result arriving in parts).
-void AppendBookingGrid(Grid* grid, BookingLayout layout, const QList<Booking>& bookings);
+// Lays the list out in `layout`: no rows but one blank one (taken away by the fill), the header
+// texts without sort marks, the widths.
+void ShowTitleList(BookingView* view, BookingLayout layout);
 
-// Colours every data row by the state in its column 12 (column 0 keeps the fixed colour), white
-// outside the cells, #C0C0C0 for the fixed cells, header centred.
+// Replaces the rows by `bookings`, numbered from 1 in the order given.
+void FillBookingGrid(BookingView* view, QList<Booking> bookings);
+// The same for a store's read. A failed read leaves the list as it was and gives false: a list the
+// database could not give is never shown as an empty one.
+bool FillBookingGrid(BookingView* view, const Loaded<QList<Booking>>& bookings);
+
+// Further bookings after the last row, numbered on (a large result arriving in parts).
+void AppendBookingGrid(BookingView* view, const QList<Booking>& bookings);
+
+// White outside the cells, #C0C0C0 for the fixed cells, header centred; the rows take their state's
+// colour by themselves.
 void SetGridColor(Grid* grid);
-// Colours the data rows from `fromRow` on the same way (rows just appended).
-void SetGridColor(Grid* grid, int fromRow);
 
 // The colour legend: four labels Label3_<first…first+3> with the state colours and the captions
 // "   提示", "   超时", "   入住", "   退订" (the queries write "  入住").

@@ -18,17 +18,34 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace {
+using Column = RecordColumn<CallRecord>;
+RecordModel<CallRecord>::Columns callColumns() {
+    const Qt::Alignment a = Qt::AlignLeft | Qt::AlignTop;
+    return {
+        Column{QStringLiteral("编号"), 600, nullptr, a},
+        Column{QStringLiteral("来电时间"), 2000, [](const CallRecord& c) { return c.time; }, a, GridSample::Second},
+        Column{QStringLiteral("电话号码"), 1800, [](const CallRecord& c) { return c.number; }, a, GridSample::Phone},
+        Column{QStringLiteral("姓名"), 1200, [](const CallRecord& c) { return c.name; }, a},
+        Column{QStringLiteral("地址"), 4800, [](const CallRecord& c) { return c.address; }, a},
+        Column{QStringLiteral("职务"), 1200, [](const CallRecord& c) { return c.type; }, a, GridSample::Type},
+    };
+}
+} // namespace
+
+CallRecordModel::CallRecordModel(QObject* parent) : RecordModel<CallRecord>(callColumns(), parent) {}
+
 CallRecordTab::CallRecordTab(QWidget* page, QTabWidget* tabs)
     : QWidget(page), m_tabs(tabs), m_player(new RecordingPlayer(this)) {
     setObjectName(QStringLiteral("CallRecordTab"));
     // Calls another desk logged join today's list while it is the list on show.
     connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this, [this](const QStringList& tables) {
         if (!m_showingToday || !tables.contains(QStringLiteral("hisTel"))) return;
-        const QString chosen = msgTel->Row() > 0 ? msgTel->TextMatrix(msgTel->Row(), 1) : QString();
-        if (!ShowTel()) return;
-        for (int r = 1; r < msgTel->Rows() && !chosen.isEmpty(); ++r)
-            if (msgTel->TextMatrix(r, 1) == chosen) {
-                msgTel->setRow(r);
+        const std::optional<CallRecord> chosen = msgTel->current<CallRecord>();
+        if (!ShowTel() || !chosen) return;
+        for (int r = 0; r < m_calls->rows(); ++r)
+            if (m_calls->at(r).time == chosen->time) {
+                msgTel->setRow(r + 1);
                 break;
             }
     });
@@ -69,7 +86,8 @@ CallRecordTab::CallRecordTab(QWidget* page, QTabWidget* tabs)
     cmdAll->setObjectName(QStringLiteral("cmdAll"));
     cmdAll->setGeometry(800, 1, 80, 28);
 
-    msgTel = new Grid(Frame23);
+    m_calls = new CallRecordModel;
+    msgTel = new Grid(Frame23, m_calls);
     msgTel->setObjectName(QStringLiteral("msgTel"));
     msgTel->setGeometry(8, 34, 990, 220);
 
@@ -103,40 +121,18 @@ void CallRecordTab::tabChosen() {
     dtpStart->setDate(Clock::today());
     dtpEnd->setDate(Clock::today());
     chkRecord->setChecked(RecordingSwitchOn());
-    msgTel->clearCells();
     ShowTitleTel();
     ShowTel();
     m_showingToday = true;
 }
 
 void CallRecordTab::ShowTitleTel() {
-    static const int widths[] = {600, 2000, 1800, 1200, 4800, 1200};
-    Grid* g = msgTel;
-    g->setCols(6);
-    g->setRows(2);
-    g->setColMinText(1, GridSample::Second);
-    g->setColMinText(2, GridSample::Phone);
-    g->setColMinText(5, GridSample::Type);
-    g->setHeaders({QStringLiteral("编号"), QStringLiteral("来电时间"), QStringLiteral("电话号码"),
-                   QStringLiteral("姓名"), QStringLiteral("地址"), QStringLiteral("职务")});
-    for (int c = 0; c < 6; ++c) {
-        g->setColWidthTwips(c, widths[c]);
-        g->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
-        g->setCellAlignment(0, c, Qt::AlignCenter);
-        g->setCellAlignment(1, c, Qt::AlignCenter);
-    }
-    g->setRows(1);
+    msgTel->layOut(false);
 }
 
 bool CallRecordTab::fill(const Loaded<QList<CallRecord>>& calls) {
     if (!calls.ok) return false;
-    msgTel->setRedraw(false);
-    QList<QStringList> rows;
-    rows.reserve(calls.value.size());
-    for (const CallRecord& c : calls.value)
-        rows << QStringList{c.time, c.number, c.name, c.address, c.type};
-    msgTel->setNumberedRows(rows);
-    msgTel->setRedraw(true);
+    m_calls->setItems(calls.value);
     return true;
 }
 
@@ -154,15 +150,13 @@ bool CallRecordTab::ShowTel2() {
 
 void CallRecordTab::cmdAll_Click() {
     m_showingToday = false;
-    msgTel->clearCells();
     ShowTitleTel();
     if (!ShowTel2()) MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
 }
 
 void CallRecordTab::msgTel_Click() {
-    const int row = msgTel->Row();
-    SelectedRow = qint16(row);
-    const QString callTime = row >= 1 ? msgTel->TextMatrix(row, 1).trimmed() : QString();
+    const std::optional<CallRecord> call = msgTel->current<CallRecord>();
+    const QString callTime = call ? call->time.trimmed() : QString();
     PlaybackFile = RecordingFileForCallTime(callTime);
     // A call may have several recordings (the guest called back under the same stamp); they play
     // one after another.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stores/calls.h"
+#include "widgets/recordmodel.h"
 
 #include <QWidget>
 
@@ -12,6 +13,12 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class RecordingPlayer;
+
+// The calls of the tab's list: 编号 (the row number), 来电时间, 电话号码, 姓名, 地址, 职务.
+class CallRecordModel : public RecordModel<CallRecord> {
+public:
+    explicit CallRecordModel(QObject* parent = nullptr);
+};
 
 // The workbench's call-record tab ("  来电记录  "): the calls logged today or over a range of days,
 // playback of a chosen call's recording, and the switch that turns call recording on and off.
@@ -44,6 +51,7 @@ private:
     QDateTimeEdit* dtpEnd;
     QPushButton* cmdAll;         // 确定
     Grid* msgTel;                // the calls
+    CallRecordModel* m_calls;    // what msgTel shows
     bool m_showingToday = false; // today's calls are on show (not a range the operator asked for)
     QPushButton* cmdPlayFile;    // 播放录音
 

@@ -79,7 +79,7 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
         txt[size_t(i)]->setObjectName(QStringLiteral("txt_%1").arg(i));
 
     MakeLabel(this, QStringLiteral("选择房间"), QStringLiteral("Label11"), QRect(14, 242, 120, 22));
-    msgTitle = MakeGrid(this, QStringLiteral("msgTitle"), QRect(10, 266, 356, 182));
+    msgTitle = MakeRoomView(this, QStringLiteral("msgTitle"), QRect(10, 266, 356, 182), true);
 
     cmdOK = MakeButton(this, QStringLiteral("修  改"), QStringLiteral("cmdOK"), QRect(392, 300, 130, 34));
     cmdOK->setAutoDefault(false);
@@ -89,7 +89,6 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
     connect(txt[0], &QLineEdit::textEdited, this, &Form10::txt0_Edited);
     connect(msgTitle, &Grid::gridClicked, this, &Form10::msgTitle_Click);
     connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
-        SelectedRow = qint16(msgTitle->Row());
         Command1_Click();
     });
     connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
@@ -108,21 +107,20 @@ void Form10::ShowData() {
     FillRoomList(msgTitle);
 }
 
-void Form10::openWithRow(const QVariant& key, const QStringList& cells) {
-    m_key = key;
+void Form10::openWithBooking(const Booking& b) {
+    m_key = b.key;
     msgTitle->setRow(0); // a room is taken only when picked for this booking
-    auto cell = [&cells](int c) { return cells.value(c); };
-    lab[0]->setText(cell(1));
-    lab[1]->setText(cell(2));
-    lab[2]->setText(cell(3));
-    lab[3]->setText(cell(4));
-    lab[4]->setText(cell(BookingColumn::phone(BookingLayout::Workbench)));
-    lab[6]->setText(cell(BookingColumn::Registered));
-    txt[0]->setText(cell(6));
-    lab[5]->setText(cell(BookingColumn::Room));
-    txt[1]->setText(cell(BookingColumn::Room));
-    txt[2]->setText(cell(9));
-    const QDateTime t = QDateTime::fromString(cell(BookingColumn::Time).trimmed(), kMinuteFormat);
+    lab[0]->setText(b.name);
+    lab[1]->setText(b.type);
+    lab[2]->setText(b.organisation);
+    lab[3]->setText(b.address);
+    lab[4]->setText(b.phone);
+    lab[6]->setText(b.registered);
+    txt[0]->setText(b.persons);
+    lab[5]->setText(b.room);
+    txt[1]->setText(b.room);
+    txt[2]->setText(b.remark);
+    const QDateTime t = QDateTime::fromString(b.time.trimmed(), kMinuteFormat);
     if (t.isValid()) dtpStartTime->setDateTime(t);
     if (!isVisible()) {
         // Over the middle of the main window, or of the screen when there is none.
@@ -144,21 +142,18 @@ void Form10::txt0_Edited() {
 }
 
 void Form10::msgTitle_Click() {
-    SelectedRow = qint16(msgTitle->Row());
     HeaderSort(msgTitle);
 }
 
 void Form10::Command1_Click() {
     // Only the room highlighted in this list is taken.
-    const int r = msgTitle->Row();
-    if (r < 1) return;
-    txt[1]->setText(msgTitle->TextMatrix(r, 1));
+    if (const std::optional<Room> room = msgTitle->currentRoom()) txt[1]->setText(room->name);
 }
 
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
-    const bool ok = Bookings::modify(m_key.toLongLong(), txt[0]->text(), txt[2]->text(),
+    const bool ok = Bookings::modify(m_key, txt[0]->text(), txt[2]->text(),
                                      dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
     if (Form3* bench = forms().peek<Form3>()) bench->reloadTodayList();
     FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);

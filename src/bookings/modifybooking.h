@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stores/bookings.h"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -7,7 +9,7 @@
 
 #include <array>
 
-class Grid;
+class RoomView;
 class QDateTimeEdit;
 class QFrame;
 class QLabel;
@@ -23,9 +25,8 @@ class Form10 : public QWidget {
 public:
     Form10();
 
-    // Fills the window from a row of the workbench's list of today's bookings (its key and its
-    // cells, column 0 the row number) and shows it.
-    void openWithRow(const QVariant& key, const QStringList& cells);
+    // Fills the window from a booking of the workbench's list of today's bookings and shows it.
+    void openWithBooking(const Booking& booking);
 
     void ShowTitle();
     void ShowData();
@@ -42,13 +43,13 @@ private:
     std::array<QLineEdit*, 3> txt{};
     QDateTimeEdit* dtpStartTime;
     QPushButton* Command1; // <<===
-    Grid* msgTitle;        // all rooms
+    RoomView* msgTitle;    // all rooms
     QPushButton* cmdOK;    // 修  改
     QPushButton* cmdClose; // 关  闭
 
     void txt0_Edited();
     void msgTitle_Click();
 
-    QVariant m_key;        // the identity of the booking row being changed
+    qint64 m_key = 0;      // the identity of the booking row being changed
     bool m_saving = false; // the change is being stored; the window goes once it is done
 };

@@ -129,7 +129,7 @@ Form6::Form6() {
     Frame3->hide();
     Frame4->hide();
 
-    msgList = MakeGrid(this, QStringLiteral("msgList"), QRect(10, 154, 1004, 410));
+    msgList = MakeBookingView(this, QStringLiteral("msgList"), QRect(10, 154, 1004, 410), BookingLayout::Query);
     msgList->setAccessibleName(QStringLiteral("预订房间查询表"));
 
     const QList<QLabel*> legend = MakeStateLegend(this, 0, true);
@@ -197,7 +197,6 @@ void Form6::chooseMode(int option) {
         end->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
     }
     stopLoading();
-    msgList->clearCells();
     ShowTitleList();
 }
 
@@ -216,18 +215,16 @@ void Form6::fill(RowStream<Booking> rows) {
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
-    FillBookingGrid(msgList, BookingRows(BookingLayout::Query, first), false);
+    FillBookingGrid(msgList, std::move(first));
     if (!m_rows.atEnd()) m_more->start();
 }
 
 void Form6::takeMore(int count) {
     QList<Booking> part;
     const bool ok = m_rows.next(count, part);
-    const int from = msgList->Rows();
-    AppendBookingGrid(msgList, BookingLayout::Query, part);
-    ::SetGridColor(msgList, from);
+    AppendBookingGrid(msgList, part);
     // The rows read before a failure stay; the list is not passed off as complete.
-    if (m_rows.atEnd()) msgList->compact();
+    if (m_rows.atEnd()) msgList->bookings()->compact();
     if (!ok)
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
     else if (!m_rows.atEnd())
@@ -275,7 +272,6 @@ void Form6::aboutDesk() {
 }
 
 void Form6::msgList_Click() {
-    SelectedRow = qint16(msgList->Row());
     if (msgList->MouseRow() == 0) finishLoading();
     HeaderSort(msgList);
 }

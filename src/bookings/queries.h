@@ -7,6 +7,7 @@
 
 #include <array>
 
+class BookingView;
 class Grid;
 class QComboBox;
 class QDateTimeEdit;
@@ -78,7 +79,7 @@ private:
     QDateTimeEdit* dtpEnd4;
     QPushButton* Command3;
 
-    Grid* msgList;
+    BookingView* msgList;
 
     RowStream<Booking> m_rows; // the rows of the last query still to come
     QTimer* m_more;

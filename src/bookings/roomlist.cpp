@@ -1,35 +1,57 @@
 #include "bookings/roomlist.h"
 
-#include "core/stores/rooms.h"
-#include "widgets/grid.h"
+#include "core/rules/bookingstate.h"
 
-void ShowRoomTitle(Grid* grid) {
-    if (!grid) return;
-    grid->setCols(5);
-    grid->setHeaders({QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
-                      QStringLiteral("备注")});
-    grid->setRows(1);
-    grid->setColMinText(2, GridSample::Type);
-    const int widths[] = {450, 1800, 800, 800, 1200};
-    for (int c = 0; c < 5; ++c) {
-        grid->setColWidthTwips(c, widths[c]);
-        grid->setCellAlignment(0, c, Qt::AlignCenter);
-    }
+namespace {
+RecordModel<Room>::Columns roomColumns(bool centred) {
+    const Qt::Alignment a = centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    using Column = RecordColumn<Room>;
+    return {
+        Column{QString(), 450, nullptr, a},
+        Column{QStringLiteral("房间名称"), 1800, [](const Room& r) { return r.name; }, a},
+        Column{QStringLiteral("类型"), 800, [](const Room& r) { return r.type; }, a, GridSample::Type},
+        Column{QStringLiteral("容纳人数"), 800, [](const Room& r) { return r.capacity; }, a},
+        Column{QStringLiteral("备注"), 1200, [](const Room& r) { return r.remark; }, a},
+    };
+}
+} // namespace
+
+RoomListModel::RoomListModel(bool centred, QObject* parent) : RecordModel<Room>(roomColumns(centred), parent) {}
+
+void RoomListModel::fill(QList<Room> rooms) {
+    m_marked.clear();
+    setItems(std::move(rooms));
 }
 
-bool FillRoomList(Grid* grid) {
-    if (!grid) return false;
+void RoomListModel::mark(const QSet<QString>& names) {
+    const qsizetype before = m_marked.size();
+    m_marked.unite(names);
+    if (m_marked.size() != before) restyled();
+}
+
+QColor RoomListModel::cellColour(const Room& room, int col) const {
+    return col == 1 && m_marked.contains(room.name.trimmed()) ? BookingState::colour(BookingState::Overdue) : QColor();
+}
+
+RoomView::RoomView(bool centred, QWidget* parent)
+    : Grid(parent, new RoomListModel(centred)), m_rooms(static_cast<RoomListModel*>(rowModel())) {}
+
+RoomView* MakeRoomView(QWidget* parent, const QString& objectName, const QRect& geometry, bool centred) {
+    auto* v = new RoomView(centred, parent);
+    v->setObjectName(objectName);
+    v->setGeometry(geometry);
+    return v;
+}
+
+void ShowRoomTitle(RoomView* view) {
+    if (!view) return;
+    view->layOut(false);
+}
+
+bool FillRoomList(RoomView* view) {
+    if (!view) return false;
     const Loaded<QList<Room>> rooms = Rooms::list(Rooms::Order::NameDescending);
-    for (int c = 0; c < grid->Cols(); ++c)
-        grid->setColAlignment(c, Qt::AlignCenter);
     if (!rooms.ok) return false;
-    for (const Room& room : rooms.value)
-        grid->addRow({QString::number(grid->Rows()), room.name, room.type, room.capacity, room.remark});
+    view->rooms()->fill(rooms.value);
     return true;
-}
-
-void RenumberRows(Grid* grid) {
-    if (!grid) return;
-    for (int r = 1; r < grid->Rows(); ++r)
-        grid->setTextMatrix(r, 0, QString::number(r));
 }

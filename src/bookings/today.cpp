@@ -45,7 +45,7 @@ Form4::Form4() {
 
     Label35 = MakeTitle(this, QStringLiteral("今日预订房间一览表"), QStringLiteral("Label35"), QRect(0, 6, 1024, 28),
                         18, Qt::AlignCenter);
-    msgList = MakeGrid(this, QStringLiteral("msgList"), QRect(10, 40, 1004, 474));
+    msgList = MakeBookingView(this, QStringLiteral("msgList"), QRect(10, 40, 1004, 474), BookingLayout::Today);
 
     Label1[0] = MakeLabel(this, QStringLiteral("距房间保留时间小于"), QStringLiteral("Label1_0"), {14, 528, 132, 22});
     txtTime1 = makeThresholdBox(this, QStringLiteral("txtTime1"), {148, 528, 48, 22});
@@ -100,14 +100,14 @@ Loaded<QList<Booking>> todaysBookings() {
 } // namespace
 
 void Form4::ShowTitleData() {
-    FillBookingGrid(msgList, BookingLayout::Today, todaysBookings(), false);
+    FillBookingGrid(msgList, todaysBookings());
 }
 
 bool Form4::ReloadList() {
     const Loaded<QList<Booking>> bookings = todaysBookings();
     if (!bookings.ok) return false;
     ShowTitleList();
-    FillBookingGrid(msgList, BookingRows(BookingLayout::Today, bookings.value), false);
+    FillBookingGrid(msgList, bookings.value);
     SetGridColor(msgList);
     return true;
 }
@@ -124,12 +124,15 @@ void Form4::Timer1_Timer() {
     QHash<qint64, QString> changed;
     for (const ReminderChange& c : pass.changes)
         changed.insert(pass.bookings.at(c.row).key, c.state);
-    for (int r = 1; r < msgList->Rows(); ++r) {
-        const QVariant key = msgList->rowKey(r);
-        if (const auto it = changed.constFind(key.toLongLong()); key.isValid() && it != changed.cend())
-            msgList->setTextMatrix(r, BookingColumn::State, it.value());
+    BookingTableModel* list = msgList->bookings();
+    const QList<Booking> shown = list->shown();
+    for (int r = 0; r < shown.size(); ++r) {
+        if (const auto it = changed.constFind(shown.at(r).key); it != changed.cend()) {
+            Booking b = shown.at(r);
+            b.state = it.value();
+            list->replace(r, b);
+        }
     }
-    SetGridColor(msgList);
 }
 
 bool Form4::loadThresholds() {
@@ -186,20 +189,19 @@ void Form4::txtTime2_Change() {
 
 void Form4::setRowState(const QString& state, const QString& flash, bool stampCheckIn) {
     // The buttons act on the highlighted row of this list, and on nothing when none is highlighted.
-    const int r = msgList->Row();
-    if (r < 1) return;
-    SelectedRow = qint16(r);
-    const QVariant key = msgList->rowKey(r);
-    if (!key.isValid()) return;
+    std::optional<Booking> booking = msgList->currentBooking();
+    if (!booking) return;
+    // The row is followed, should the list change while the database works.
+    const QPersistentModelIndex marker = msgList->rowMarker(msgList->Row());
     const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
     // The row shows the new state only once the database holds it.
-    if (!Bookings::setState(key.toLongLong(), state, remark)) {
+    if (!Bookings::setState(booking->key, state, remark)) {
         FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
         return;
     }
-    msgList->setTextMatrix(r, BookingColumn::State, state);
-    msgList->setTextMatrix(r, BookingColumn::StateRemark, remark);
-    SetGridColor(msgList);
+    booking->state = state;
+    booking->stateRemark = remark;
+    if (const int row = msgList->markedRow(marker); row >= 1) msgList->bookings()->replace(row - 1, *booking);
     FlashMessage(flash, 1);
 }
 
@@ -210,6 +212,5 @@ void Form4::Command4_Click() {
 }
 
 void Form4::msgList_Click() {
-    SelectedRow = qint16(msgList->Row());
     HeaderSort(msgList);
 }

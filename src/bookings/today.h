@@ -7,6 +7,7 @@
 
 #include <array>
 
+class BookingView;
 class Grid;
 class QLabel;
 class QLineEdit;
@@ -37,7 +38,7 @@ public:
 
 private:
     QLabel* Label35;
-    Grid* msgList;
+    BookingView* msgList;
     std::array<QLabel*, 2> Label1{};
     std::array<QLabel*, 2> Label2{};
     QLineEdit* txtTime1;

@@ -17,6 +17,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
+#include "widgets/clientmodel.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/layout.h"
@@ -127,13 +128,13 @@ void Form3::buildControls() {
     // Row 3: the room chooser.
     const int y3 = 98, listH = 164;
     MakeLabel(Frame13, QStringLiteral("选  择 "), QStringLiteral("Label12"), QRect(4, y3, 46, h), kCaptionAlignment);
-    msgTitle = MakeGrid(Frame13, QStringLiteral("msgTitle"), QRect(54, y3, 356, listH));
+    msgTitle = MakeRoomView(Frame13, QStringLiteral("msgTitle"), QRect(54, y3, 356, listH), true);
     Command2 =
         MakeButton(Frame13, QStringLiteral(">> 添加 >>"), QStringLiteral("Command2"), QRect(416, y3 + 40, 92, 30));
     Command3 =
         MakeButton(Frame13, QStringLiteral("<< 删除 <<"), QStringLiteral("Command3"), QRect(416, y3 + 90, 92, 30));
     MakeLabel(Frame13, QStringLiteral("预 订"), QStringLiteral("Label13"), QRect(510, y3, 42, h), kCaptionAlignment);
-    msgTitle1 = MakeGrid(Frame13, QStringLiteral("msgTitle1"), QRect(556, y3, 356, listH));
+    msgTitle1 = MakeRoomView(Frame13, QStringLiteral("msgTitle1"), QRect(556, y3, 356, listH), false);
     cmdWait = MakeButton(Frame13, QStringLiteral("待处理来电"), QStringLiteral("cmdWait"), QRect(918, y3 + 40, 86, 30));
     cmdWait->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
     cmdWait->hide();
@@ -142,7 +143,8 @@ void Form3::buildControls() {
     cmdOK->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
     // The candidates of a name search lie over the second row and below while they are shown.
-    msgClientOfAccept = MakeGrid(Frame13, QStringLiteral("msgClientOfAccept"), QRect(54, y2, 948, 198));
+    msgClientOfAccept =
+        MakeClientView(Frame13, QStringLiteral("msgClientOfAccept"), QRect(54, y2, 948, 198), ClientLayout::Candidates);
     msgClientOfAccept->hide();
 
     // Tab order: phone first, then as the operator fills a booking.
@@ -165,7 +167,7 @@ void Form3::buildControls() {
     Frame22->setObjectName(QStringLiteral("Frame22"));
     Frame22->setGeometry(0, 0, 1006, 296);
     Label35 = MakeTitle(Frame22, QStringLiteral("今日预订房间一览表"), QStringLiteral("Label35"), QRect(8, 2, 300, 22));
-    msgList = MakeGrid(Frame22, QStringLiteral("msgList"), QRect(8, 26, 990, 226));
+    msgList = MakeBookingView(Frame22, QStringLiteral("msgList"), QRect(8, 26, 990, 226), BookingLayout::Workbench);
 
     // Legend in one line below the list: 入住, 退订, 提示, 超时.
     Label3 = MakeStateLegend(Frame22, 1);
@@ -200,26 +202,22 @@ void Form3::buildControls() {
     // The move buttons act on the highlighted row of their own list; a click in a list also tells
     // which of the two buttons may act.
     connect(msgTitle, &Grid::gridClicked, this, [this] {
-        SelectedRow = qint16(msgTitle->Row());
         LastRoomGrid = 1;
     });
     connect(msgTitle, &Grid::rowChanged, this, [this](int row) {
         if (row >= 1) LastRoomGrid = 1;
     });
     connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
-        SelectedRow = qint16(msgTitle->Row());
         LastRoomGrid = 1;
         Command2_Click();
     });
     connect(msgTitle1, &Grid::gridClicked, this, [this] {
-        SelectedRow = qint16(msgTitle1->Row());
         LastRoomGrid = 2;
     });
     connect(msgTitle1, &Grid::rowChanged, this, [this](int row) {
         if (row >= 1) LastRoomGrid = 2;
     });
     connect(msgTitle1, &Grid::gridDoubleClicked, this, [this] {
-        SelectedRow = qint16(msgTitle1->Row());
         LastRoomGrid = 2;
         Command3_Click();
     });
@@ -398,21 +396,7 @@ void Form3::txtClient0_Change() {
 }
 
 void Form3::ShowTitleTicketClient_OnAccept() {
-    Grid* g = msgClientOfAccept;
-    g->setCols(10);
-    g->setHeaders({QString(), QStringLiteral("客户编号"), QStringLiteral("姓名"), QStringLiteral("电话"),
-                   QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("电话2"),
-                   QStringLiteral("备注"), QStringLiteral("登记时间")});
-    g->setRows(1);
-    for (int c : {3, 7})
-        g->setColMinText(c, GridSample::Phone);
-    g->setColMinText(5, GridSample::Type);
-    g->setColMinText(9, GridSample::Second);
-    const int widths[] = {450, 1000, 800, 1200, 4000, 1200, 1200, 1200, 1200, 1600};
-    for (int c = 0; c < 10; ++c) {
-        g->setColWidthTwips(c, widths[c]);
-        g->setCellAlignment(0, c, Qt::AlignCenter);
-    }
+    msgClientOfAccept->layOut(false);
 }
 
 void Form3::nameSearch() {
@@ -432,27 +416,20 @@ void Form3::nameSearch() {
     msgClientOfAccept->show();
     msgClientOfAccept->raise();
     ShowTitleTicketClient_OnAccept();
-    for (const Client& c : found.value)
-        msgClientOfAccept->addRow({QString::number(msgClientOfAccept->Rows()), QString::number(c.key), c.name, c.phone,
-                                   c.address, c.type, c.organisation, c.phone2, c.remark, c.registered});
+    msgClientOfAccept->clients()->setItems(found.value);
 }
 
 void Form3::msgClientOfAccept_Click() {
-    Grid* g = msgClientOfAccept;
-    if (g->Rows() < 2) return;
-    const int r = g->Row();
-    SelectedRow = qint16(r);
-    QStringList cells;
-    for (int c = 0; c < g->Cols(); ++c)
-        cells << g->TextMatrix(r, c).trimmed();
-    txtClient[0]->setText(cells.value(2));
-    txtClient[1]->setText(cells.value(3));
-    txtClient[2]->setText(cells.value(4));
-    cboClientType->setEditText(cells.value(5));
-    txtClient[6]->setText(cells.value(6));
-    txtClient[3]->setText(cells.value(7));
-    txtClient[4]->setText(cells.value(8));
-    g->hide();
+    const std::optional<Client> c = msgClientOfAccept->currentClient();
+    if (!c) return;
+    txtClient[0]->setText(c->name.trimmed());
+    txtClient[1]->setText(c->phone.trimmed());
+    txtClient[2]->setText(c->address.trimmed());
+    cboClientType->setEditText(c->type.trimmed());
+    txtClient[6]->setText(c->organisation.trimmed());
+    txtClient[3]->setText(c->phone2.trimmed());
+    txtClient[4]->setText(c->remark.trimmed());
+    msgClientOfAccept->hide();
 }
 
 bool Form3::eventFilter(QObject* watched, QEvent* e) {
@@ -488,18 +465,11 @@ void Form3::ShowTitle1() {
     ShowRoomTitle(msgTitle1);
 }
 
-void Form3::renumberChosen() {
-    RenumberRows(msgTitle1);
-}
-
 void Form3::Command2_Click() {
-    const int r = msgTitle->Row();
-    if (r < 1 || LastRoomGrid == 2) return;
-    msgTitle1->insertRowAt(1, {QString(), msgTitle->TextMatrix(r, 1), msgTitle->TextMatrix(r, 2),
-                               msgTitle->TextMatrix(r, 3), msgTitle->TextMatrix(r, 4)});
-    renumberChosen();
+    const std::optional<Room> room = msgTitle->currentRoom();
+    if (!room || LastRoomGrid == 2) return;
+    msgTitle1->rooms()->insertAt(0, *room);
     // The selection is used up before the pause, so a second press meanwhile adds nothing.
-    SelectedRow = 0;
     msgTitle->clearSelection();
     Delay(0.3);
 }
@@ -507,26 +477,14 @@ void Form3::Command2_Click() {
 void Form3::Command3_Click() {
     const int r = msgTitle1->Row();
     if (r < 1 || LastRoomGrid == 1) return;
-    SelectedRow = 0;
-    const int rows = msgTitle1->Rows();
-    if (rows == 2 && r == 1) {
-        ShowTitle1();
-    } else {
-        msgTitle1->removeRowAt(r);
-        renumberChosen();
-    }
+    msgTitle1->rooms()->removeAt(r - 1);
     msgTitle1->setRow(0); // used up: the next press needs a new pick
 }
 
-void Form3::SetGridColor1(Grid* grid, int row) {
-    if (!grid) return;
-    grid->setRedraw(false);
-    grid->setBackColorBkg(Qt::white);
-    grid->setFixedColor(BookingState::FixedCellColour);
-    grid->setCellBackColor(row, 1, BookingState::colour(BookingState::Overdue));
-    for (int c = 0; c < grid->Cols(); ++c)
-        grid->setCellAlignment(0, c, Qt::AlignCenter);
-    grid->setRedraw(true);
+void Form3::SetGridColor1(RoomView* rooms, const QSet<QString>& marked) {
+    rooms->setBackColorBkg(Qt::white);
+    rooms->setFixedColor(BookingState::FixedCellColour);
+    rooms->rooms()->mark(marked);
 }
 
 void Form3::Timer1_Timer() {
@@ -534,13 +492,10 @@ void Form3::Timer1_Timer() {
     // The rooms that today's list marks, read once; then each room of the room list is looked up
     // (every room against every booking of the day, read cell by cell, cost a blocked window).
     QSet<QString> marked;
-    for (int i = 1; i < msgList->Rows(); ++i)
-        if (BookingState::MarksRoom(msgList->TextMatrix(i, BookingColumn::Time),
-                                    msgList->TextMatrix(i, BookingColumn::State), now))
-            marked.insert(msgList->TextMatrix(i, BookingColumn::Room).trimmed());
+    for (const Booking& b : msgList->bookings()->items())
+        if (BookingState::MarksRoom(b.time, b.state, now)) marked.insert(b.room.trimmed());
     if (marked.isEmpty()) return;
-    for (int r = 1; r < msgTitle->Rows(); ++r)
-        if (marked.contains(msgTitle->TextMatrix(r, 1).trimmed())) SetGridColor1(msgTitle, r);
+    SetGridColor1(msgTitle, marked);
 }
 
 // ---------------------------------------------------------------- save
@@ -570,8 +525,8 @@ void Form3::cmdOK_Click() {
     const QString time = dtpStartTime->dateTime().toString(kMinuteFormat);
     const QString bookingRemark = txtClient[5]->text().trimmed();
     QStringList rooms;
-    for (int r = 1; r < msgTitle1->Rows(); ++r)
-        rooms << msgTitle1->TextMatrix(r, 1);
+    for (const Room& room : msgTitle1->rooms()->shown())
+        rooms << room.name;
 
     // A failed look-up stores nothing: a known client would otherwise be stored twice, a new one
     // not at all.
@@ -650,7 +605,7 @@ Loaded<QList<Booking>> todaysBookings() {
 } // namespace
 
 void Form3::ShowTitleData() {
-    FillBookingGrid(msgList, BookingLayout::Workbench, todaysBookings(), true);
+    FillBookingGrid(msgList, todaysBookings());
 }
 
 void Form3::SetGridColor(Grid* grid) {
@@ -668,13 +623,12 @@ bool Form3::refreshTodayList() {
     const Loaded<QList<Booking>> bookings = todaysBookings();
     if (!bookings.ok) return false;
     ShowTitleList();
-    FillBookingGrid(msgList, BookingRows(BookingLayout::Workbench, bookings.value), true);
+    FillBookingGrid(msgList, bookings.value);
     SetGridColor(msgList);
     return true;
 }
 
 void Form3::msgList_Click() {
-    SelectedRow = qint16(msgList->Row());
     HeaderSort(msgList);
 }
 
@@ -683,22 +637,14 @@ void Form3::Command4_Click() {
 }
 
 void Form3::Command1_Click() {
-    const int r = msgList->Row();
-    if (r < 1 || !msgList->rowKey(r).isValid()) return;
-    SelectedRow = qint16(r);
-    QStringList cells;
-    for (int c = 0; c < msgList->Cols(); ++c)
-        cells << msgList->TextMatrix(r, c);
-    forms().get<Form10>()->openWithRow(msgList->rowKey(r), cells);
+    if (const std::optional<Booking> booking = msgList->currentBooking())
+        forms().get<Form10>()->openWithBooking(*booking);
 }
 
 void Form3::Command6_Click() {
-    const int r = msgList->Row();
-    if (r < 1) return;
-    SelectedRow = qint16(r);
-    const QVariant key = msgList->rowKey(r);
-    if (!key.isValid()) return;
-    const bool ok = Bookings::remove(key.toLongLong());
+    const std::optional<Booking> booking = msgList->currentBooking();
+    if (!booking) return;
+    const bool ok = Bookings::remove(booking->key);
     FlashMessage(ok ? QStringLiteral("删除成功！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     refreshTodayList();
 }

@@ -4,13 +4,17 @@
 #include "widgets/ports.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
 
 struct CallParty;
 struct Client;
+class BookingView;
+class ClientView;
 class Grid;
+class RoomView;
 class QComboBox;
 class QDateTimeEdit;
 class QFrame;
@@ -41,7 +45,7 @@ public:
     void ShowTitle1(); // chosen list laid out (and so emptied)
     void ShowTitleTicketClient_OnAccept();
     void PickUpData(); // look-up by the phone box
-    void SetGridColor1(Grid* grid, int row);
+    void SetGridColor1(RoomView* rooms, const QSet<QString>& marked);
     void Timer1_Timer(); // room marks
 
     // Today's list.
@@ -96,9 +100,9 @@ private:
     QComboBox* cboClientType;
     QComboBox* cboNum;
     QDateTimeEdit* dtpStartTime;
-    Grid* msgTitle;          // all rooms
-    Grid* msgTitle1;         // the rooms of this booking
-    Grid* msgClientOfAccept; // candidates of a name search, shown only while there are several
+    RoomView* msgTitle;      // all rooms
+    RoomView* msgTitle1;     // the rooms of this booking
+    ClientView* msgClientOfAccept; // candidates of a name search, shown only while there are several
     QPushButton* Command2;   // >> 添加 >>
     QPushButton* Command3;   // << 删除 <<
     QPushButton* cmdWait;    // 待处理来电, hidden until a caller waits
@@ -109,7 +113,7 @@ private:
     QWidget* callTabPage; // the page of tab 1
     QFrame* Frame22;
     QLabel* Label35;
-    Grid* msgList;         // today's bookings, workbench layout
+    BookingView* msgList;  // today's bookings, workbench layout
     QPushButton* Command4; // 刷 新
     QPushButton* Command1; // 修 改
     QPushButton* Command6; // 删 除
@@ -129,7 +133,6 @@ private:
     void nameSearch();
     void msgClientOfAccept_Click();
     void msgList_Click();
-    void renumberChosen();
     bool refreshTodayList(); // false when the list could not be read (it keeps its rows)
 
     CallParty callParty() const; // the boxes a call record takes

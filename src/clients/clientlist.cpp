@@ -8,33 +8,13 @@
 #include "core/state.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
+#include "widgets/clientmodel.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
 
 #include <QPointer>
-
-namespace {
-
-struct ColumnLayout {
-    const char* header;
-    int twips;
-};
-
-// Header and width of columns 0 to 9; the client number travels hidden in column 1.
-const ColumnLayout kColumns[ClientColumn::Count] = {
-    {"", 450},      {"客户编号", 0}, {"姓名", 1500},   {"职务", 1500}, {"单位", 2200},
-    {"地址", 4500}, {"电话1", 1200}, {"电话 2", 1500}, {"备注", 3000}, {"登记时间", 2000},
-};
-
-// What grid columns 1 to 9 show of a client.
-QStringList clientCells(const Client& c) {
-    return {
-        QString::number(c.key), c.name, c.type, c.organisation, c.address, c.phone, c.phone2, c.remark, c.registered};
-}
-
-} // namespace
 
 Form5::Form5() {
     setObjectName(QStringLiteral("Form5"));
@@ -55,7 +35,7 @@ Form5::Form5() {
 
     Frame12 = MakeFrame(this, QStringLiteral("Frame12"), QRect(10, 50, 1004, 500));
 
-    msgClient = MakeGrid(Frame12, QStringLiteral("msgClient"), QRect(4, 4, 996, 492));
+    msgClient = MakeClientView(Frame12, QStringLiteral("msgClient"), QRect(4, 4, 996, 492), ClientLayout::Directory);
     msgClient->setToolTip(QStringLiteral("显示最近登记的20个客户资料，全部资料请 刷新"));
     connect(msgClient, &Grid::gridClicked, this, &Form5::msgClient_Click);
 
@@ -84,25 +64,7 @@ Form5::Form5() {
 }
 
 void Form5::ShowTitleClient() {
-    msgClient->setCols(ClientColumn::Count);
-    QStringList headers;
-    for (const ColumnLayout& c : kColumns)
-        headers << QString::fromUtf8(c.header);
-    msgClient->setHeaders(headers);
-    msgClient->setRows(2);
-    msgClient->clearRow(1);
-    for (int c = 0; c < ClientColumn::Count; ++c)
-        msgClient->setColAlignment(c, Qt::AlignLeft | Qt::AlignTop);
-    msgClient->setColMinText(ClientColumn::Phone1, GridSample::Phone);
-    msgClient->setColMinText(ClientColumn::Phone2, GridSample::Phone);
-    msgClient->setColMinText(ClientColumn::Type, GridSample::Type);
-    msgClient->setColMinText(ClientColumn::Registered, GridSample::Second);
-    for (int c = 0; c < ClientColumn::Count; ++c) {
-        msgClient->setCellAlignment(0, c, Qt::AlignCenter);
-        msgClient->setCellAlignment(1, c, Qt::AlignCenter);
-    }
-    for (int c = 0; c < ClientColumn::Count; ++c)
-        msgClient->setColWidthTwips(c, kColumns[c].twips);
+    msgClient->layOut(true);
 }
 
 bool Form5::ShowDataClient1() {
@@ -110,28 +72,16 @@ bool Form5::ShowDataClient1() {
 }
 
 void Form5::clearList() {
-    msgClient->clearCells();
     ShowTitleClient();
 }
 
 bool Form5::FillClientRows(const Loaded<QList<Client>>& clients) {
     if (!clients.ok) return false;
-    msgClient->setRedraw(false);
-    QList<QStringList> rows;
-    rows.reserve(clients->size());
-    for (const Client& c : *clients)
-        rows << clientCells(c);
-    msgClient->setNumberedRows(rows);
-    msgClient->setRedraw(true);
+    msgClient->clients()->setItems(clients.value);
     return true;
 }
 
-int Form5::currentDataRow() const {
-    return msgClient->Row();
-}
-
 void Form5::msgClient_Click() {
-    SelectedRow = qint16(msgClient->Row());
     HeaderSort(msgClient);
 }
 
@@ -156,12 +106,10 @@ void Form5::cmdSearchCli_Click() {
 }
 
 void Form5::cmdClientDel_Click() {
-    const int row = currentDataRow();
-    if (row < 1) return;
-    SelectedRow = qint16(row);
-    const QString numberText = msgClient->TextMatrix(row, ClientColumn::Number).trimmed();
+    const std::optional<Client> client = msgClient->currentClient();
+    if (!client) return;
     QPointer<Form5> self(this);
-    if (!Clients::remove(numberText))
+    if (!Clients::remove(QString::number(client->key)))
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
     else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);
@@ -172,10 +120,9 @@ void Form5::cmdClientDel_Click() {
 }
 
 void Form5::cmdClientAmond_Click() {
-    const int row = currentDataRow();
-    if (row < 1) return;
-    SelectedRow = qint16(row);
-    const QString phone = msgClient->TextMatrix(row, ClientColumn::Phone1).trimmed();
+    const std::optional<Client> client = msgClient->currentClient();
+    if (!client) return;
+    const QString phone = client->phone.trimmed();
 
     const Loaded<std::optional<Client>> found = Clients::findByFirstPhone(phone);
     if (!found.ok) {

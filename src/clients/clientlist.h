@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-class Grid;
+class ClientView;
 
 // Columns of the client grid msgClient (column 0 is the row number, column 1 the hidden number).
 namespace ClientColumn {
@@ -48,12 +48,9 @@ private:
     void cmdClientAmond_Click();
     void cmdClientDel_Click();
 
-    // The grid's current data row, or 0 when the list has none.
-    int currentDataRow() const;
-
     QLabel* Label36;
     QFrame* Frame12;
-    Grid* msgClient;
+    ClientView* msgClient;
     QPushButton* cmdRes;
     QPushButton* cmdNewClient;
     QPushButton* cmdSearchCli;

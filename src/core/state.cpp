@@ -11,7 +11,6 @@ void ResetProcessState() {
     SkinPictureAlpha = QStringLiteral("200");
     SkinWindowAlpha = QStringLiteral("255");
     LayoutHold = QStringLiteral("0");
-    SelectedRow = 0;
     BaseScaleWidth = 0;
     BaseScaleHeight = 0;
     LastBookingTime.clear();

@@ -52,7 +52,6 @@ inline QString SkinWindowAlpha = QStringLiteral("255");
 
 // Windows and layout.
 inline QString LayoutHold = QStringLiteral("0"); // "1": docked screens neither dock nor lay out
-inline qint16 SelectedRow = 0;                   // row last clicked in any list
 inline int BaseScaleWidth = 0;                   // size of the window whose layout was recorded last
 inline int BaseScaleHeight = 0;
 inline QString LastBookingTime; // last time picked on the workbench, "yyyy-MM-dd HH:mm"

@@ -18,7 +18,16 @@ frmCenterMa::frmCenterMa() : ListWindow(QStringLiteral("frmCenterMa"), QStringLi
     Frame9 = new QGroupBox(this);
     Frame9->setObjectName(QStringLiteral("Frame9"));
     Frame9->setGeometry(8, 36, 314, 326);
-    makeList(Frame9, QStringLiteral("msgUser"), QRect(8, 10, 298, 308));
+    using Column = RecordColumn<Operator>;
+    // The stored password is a hash and is of no use on screen: its hidden column stays empty.
+    m_operators = new RecordModel<Operator>({
+        Column{QString(), 450},
+        Column{QStringLiteral("姓名"), 800, [](const Operator& o) { return o.name; }},
+        Column{QString(), 0, [](const Operator&) { return QString(); }},
+        Column{QString(), 0, [](const Operator& o) { return o.rights; }},
+        Column{QStringLiteral("描述"), 2200, [](const Operator& o) { return o.description; }},
+    });
+    makeList(Frame9, QStringLiteral("msgUser"), QRect(8, 10, 298, 308), m_operators);
 
     makeButtons({QStringLiteral("新建"), QStringLiteral("修改"), QStringLiteral("删除")}, QStringLiteral("cmdUser"),
                 QRect(24, 374, 86, 30), 98);
@@ -29,21 +38,13 @@ frmCenterMa::frmCenterMa() : ListWindow(QStringLiteral("frmCenterMa"), QStringLi
 }
 
 void frmCenterMa::ShowTitleSysUser() {
-    showHeaders({QString(), QStringLiteral("姓名"), QString(), QString(), QStringLiteral("描述")},
-                {450, 800, 0, 0, 2200});
-    list()->setRows(1);
+    showTitle(false);
 }
 
 void frmCenterMa::ShowDataSysUser() {
     // A read that fails leaves the list empty.
     const Loaded<QList<Operator>> operators = Operators::list();
-    QList<QStringList> rows;
-    if (operators) {
-        // The stored password is a hash and is of no use on screen: its hidden column stays empty.
-        for (const Operator& op : *operators)
-            rows << QStringList{op.name, QString(), op.rights, op.description};
-    }
-    showRows(rows);
+    m_operators->setItems(operators ? *operators : QList<Operator>());
 }
 
 void frmCenterMa::buttonClicked(int index) {
@@ -52,8 +53,7 @@ void frmCenterMa::buttonClicked(int index) {
         frmUser::open(std::nullopt);
         break;
     case 1:
-        if (currentRow() < 1) return;
-        frmUser::open(currentText(1));
+        if (const std::optional<Operator> op = current<Operator>()) frmUser::open(op->name.trimmed());
         break;
     case 2:
         deleteOperator();
@@ -64,9 +64,10 @@ void frmCenterMa::buttonClicked(int index) {
 }
 
 void frmCenterMa::deleteOperator() {
-    if (currentRow() < 1) return;
+    const std::optional<Operator> op = current<Operator>();
+    if (!op) return;
     if (!confirm(QStringLiteral("真的要删除这个操作员吗？"), QStringLiteral("警告"))) return;
-    const QString name = currentText(1);
+    const QString name = op->name.trimmed();
     if (name == QStringLiteral("管理员")) {
         MessageBox::show(QStringLiteral("这是管理员不能删除！"), QStringLiteral("警告"),
                          MessageBox::Buttons::AbortRetryIgnore, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stores/operators.h"
 #include "widgets/listwindow.h"
 
 class QGroupBox;
@@ -17,6 +18,7 @@ public:
     void ShowDataSysUser();
 
 private:
+    RecordModel<Operator>* m_operators;
     void buttonClicked(int index) override; // 0 新建, 1 修改, 2 删除
     void deleteOperator();
 

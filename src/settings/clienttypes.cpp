@@ -17,7 +17,8 @@ const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
 Form8::Form8() : ListWindow(QStringLiteral("Form8"), QStringLiteral("职务设置"), QSize(300, 420)) {
     Label42 = MakeSettingsTitle(this, QStringLiteral("职务设置"), QStringLiteral("Label42"), QRect(12, 8, 276, 28), 16);
 
-    makeList(this, QStringLiteral("msgClientType"), QRect(12, 40, 276, 322));
+    m_types = new RecordModel<QString>(TextListColumns(QStringLiteral("职务"), 1500));
+    makeList(this, QStringLiteral("msgClientType"), QRect(12, 40, 276, 322), m_types);
     makeButtons({QStringLiteral("新建"), QStringLiteral("删除")}, QStringLiteral("mcdClientType"),
                 QRect(68, 374, 80, 30), 90);
 
@@ -27,17 +28,14 @@ Form8::Form8() : ListWindow(QStringLiteral("Form8"), QStringLiteral("职务设�
 }
 
 void Form8::ShowTitleClientType() {
-    showHeaders({QString(), QStringLiteral("职务")}, {450, 1500});
+    showTitle();
 }
 
 void Form8::ShowDataClientType() {
     // A read that fails leaves the list as it was.
     const Loaded<QStringList> types = ClientTypes::list();
     if (!types) return;
-    QList<QStringList> rows;
-    for (const QString& t : *types)
-        rows << QStringList{t};
-    showRows(rows);
+    m_types->setItems(*types);
 }
 
 void Form8::buttonClicked(int index) {
@@ -71,9 +69,9 @@ void Form8::addType() {
 
 void Form8::deleteType() {
     // The highlighted row, and nothing when no row is highlighted.
-    if (currentRow() < 1) return;
-    SelectedRow = qint16(currentRow());
-    const bool removed = ClientTypes::remove(currentText(1));
+    const std::optional<QString> type = current<QString>();
+    if (!type) return;
+    const bool removed = ClientTypes::remove(type->trimmed());
     QPointer<Form8> self(this);
     Delay(0.6);
     if (!self) return;

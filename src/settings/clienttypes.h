@@ -12,6 +12,7 @@ public:
     Form8();
 
 private:
+    RecordModel<QString>* m_types;
     void ShowTitleClientType();
     void ShowDataClientType();
     void buttonClicked(int index) override; // 0 新建, 1 删除

@@ -20,6 +20,15 @@ const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
 }
 
 Form9::Form9() : ListWindow(QStringLiteral("Form9"), QStringLiteral("房 间 设 置"), QSize(792, 470)) {
+    using Column = RecordColumn<Room>;
+    const Qt::Alignment centre = Qt::AlignCenter;
+    m_rooms = new RecordModel<Room>({
+        Column{QString(), 450, nullptr, centre},
+        Column{QStringLiteral("房间名称"), 1800, [](const Room& r) { return r.name; }, centre},
+        Column{QStringLiteral("类型"), 1200, [](const Room& r) { return r.type; }, centre},
+        Column{QStringLiteral("容纳人数"), 1200, [](const Room& r) { return r.capacity; }, centre},
+        Column{QStringLiteral("备注"), 2000, [](const Room& r) { return r.remark; }, centre},
+    });
     Label1 =
         MakeSettingsTitle(this, QStringLiteral("房 间 设 置"), QStringLiteral("Label1"), QRect(20, 12, 300, 30), 18);
 
@@ -44,7 +53,7 @@ Form9::Form9() : ListWindow(QStringLiteral("Form9"), QStringLiteral("房 间 设
     Label41 =
         MakeSettingsTitle(this, QStringLiteral("房 间 列 表"), QStringLiteral("Label41"), QRect(300, 30, 478, 24));
     // The five columns fit without scrolling.
-    makeList(this, QStringLiteral("msgTitle"), QRect(300, 58, 478, 396));
+    makeList(this, QStringLiteral("msgTitle"), QRect(300, 58, 478, 396), m_rooms);
 
     setTabOrder(txt[0], cboType);
     setTabOrder(cboType, txt[1]);
@@ -68,19 +77,14 @@ Form9::Form9() : ListWindow(QStringLiteral("Form9"), QStringLiteral("房 间 设
 }
 
 void Form9::ShowTitle() {
-    showHeaders({QString(), QStringLiteral("房间名称"), QStringLiteral("类型"), QStringLiteral("容纳人数"),
-                 QStringLiteral("备注")},
-                {450, 1800, 1200, 1200, 2000});
+    showTitle();
 }
 
 void Form9::ShowData() {
     // A read that fails leaves the list as it was.
     const Loaded<QList<Room>> rooms = Rooms::list(Rooms::Order::NameDescending);
     if (!rooms) return;
-    QList<QStringList> rows;
-    for (const Room& r : *rooms)
-        rows << QStringList{r.name, r.type, r.capacity, r.remark};
-    showRows(rows, Qt::AlignCenter);
+    m_rooms->setItems(*rooms);
 }
 
 void Form9::FillTypeList() {
@@ -124,9 +128,9 @@ void Form9::cmdOk_Click() {
 
 void Form9::Command1_Click() {
     // The highlighted row, and nothing when no row is highlighted.
-    if (currentRow() < 1) return;
-    SelectedRow = qint16(currentRow());
-    if (!Rooms::removeByName(currentText(1))) {
+    const std::optional<Room> room = current<Room>();
+    if (!room) return;
+    if (!Rooms::removeByName(room->name.trimmed())) {
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stores/rooms.h"
 #include "widgets/listwindow.h"
 
 #include <array>
@@ -20,6 +21,7 @@ public:
     void FillTypeList(); // the type choice, from the room types in their stored order
 
 private:
+    RecordModel<Room>* m_rooms;
     void ShowTitle();
     void ShowData();
 

@@ -14,7 +14,8 @@ const QString kDbFailed = QStringLiteral("数据库操作失败 ！");
 }
 
 Form11::Form11() : ListWindow(QStringLiteral("Form11"), QStringLiteral("房间类型"), QSize(300, 380)) {
-    makeList(this, QStringLiteral("msgRemark"), QRect(12, 12, 276, 310));
+    m_types = new RecordModel<QString>(TextListColumns(QStringLiteral("房间类型"), 2000));
+    makeList(this, QStringLiteral("msgRemark"), QRect(12, 12, 276, 310), m_types);
     makeButtons({QStringLiteral("新建"), QStringLiteral("删除")}, QStringLiteral("mcdClientType"),
                 QRect(68, 334, 80, 30), 90);
 
@@ -24,17 +25,14 @@ Form11::Form11() : ListWindow(QStringLiteral("Form11"), QStringLiteral("房间�
 }
 
 void Form11::ShowTitleRemark() {
-    showHeaders({QString(), QStringLiteral("房间类型")}, {450, 2000});
+    showTitle();
 }
 
 void Form11::ShowDataRemark() {
     // A read that fails leaves the list as it was.
     const Loaded<QStringList> types = RoomTypes::list();
     if (!types) return;
-    QList<QStringList> rows;
-    for (const QString& t : *types)
-        rows << QStringList{t};
-    showRows(rows);
+    m_types->setItems(*types);
 }
 
 void Form11::buttonClicked(int index) {
@@ -72,9 +70,9 @@ void Form11::addType() {
 
 void Form11::deleteType() {
     // The highlighted row, and nothing when no row is highlighted.
-    if (currentRow() < 1) return;
-    SelectedRow = qint16(currentRow());
-    if (!RoomTypes::remove(currentText(1))) MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    const std::optional<QString> type = current<QString>();
+    if (!type) return;
+    if (!RoomTypes::remove(type->trimmed())) MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
     rebuildRoomsTypeList();
     ShowTitleRemark();
     QCoreApplication::processEvents();

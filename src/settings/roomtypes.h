@@ -10,6 +10,7 @@ public:
     Form11();
 
 private:
+    RecordModel<QString>* m_types;
     void ShowTitleRemark();
     void ShowDataRemark();
     void buttonClicked(int index) override; // 0 新建, 1 删除

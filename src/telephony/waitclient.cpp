@@ -79,7 +79,20 @@ frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::
     Label1->setGeometry(16, 42, 300, 22);
     Label1->setStyleSheet(QStringLiteral("font-weight: bold; color: #0B3C66;"));
 
-    msgClientOfAccept = new Grid(this);
+    using Column = RecordColumn<WaitingCaller>;
+    const Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter;
+    m_callers = new RecordModel<WaitingCaller>({
+        Column{QString(), 450, nullptr, a},
+        Column{QStringLiteral("客户编号"), 1000,
+               [](const WaitingCaller& w) { return w.clientKey > 0 ? QString::number(w.clientKey) : QString(); }, a},
+        Column{QStringLiteral("姓名"), 1000, [](const WaitingCaller& w) { return w.name; }, a},
+        Column{QStringLiteral("电话"), 1800, [](const WaitingCaller& w) { return w.number; }, a, GridSample::Phone},
+        Column{QStringLiteral("地址"), 4500, [](const WaitingCaller& w) { return w.address; }, a},
+        Column{QStringLiteral("职务"), 1200, [](const WaitingCaller& w) { return w.type; }, a, GridSample::Type},
+        Column{QStringLiteral("单位"), 2200, [](const WaitingCaller& w) { return w.organisation; }, a},
+        Column{QStringLiteral("来电时间"), 1800, [](const WaitingCaller& w) { return w.callTime; }, a},
+    });
+    msgClientOfAccept = new Grid(this, m_callers);
     msgClientOfAccept->setObjectName(QStringLiteral("msgClientOfAccept"));
     msgClientOfAccept->setGeometry(16, 66, width() - 32, 206);
 
@@ -99,7 +112,6 @@ frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::
     connect(&FrontDesk::program(), &FrontDesk::callerListed, this, &frmWaitClient::showListedCaller);
     connect(labNowPhone, &NowPhoneLabel::doubleClicked, this, [this] { labNowPhone->setCaption(QString()); });
     connect(cmdAcceptOk, &QPushButton::clicked, this, &frmWaitClient::cmdAcceptOk_Click);
-    connect(msgClientOfAccept, &Grid::gridClicked, this, [this] { SelectedRow = qint16(msgClientOfAccept->Row()); });
 
     RoundWindow(this);
     ShowTitle();
@@ -107,38 +119,18 @@ frmWaitClient::frmWaitClient() : QWidget(forms().mainWindow(), Qt::Window | Qt::
 }
 
 void frmWaitClient::ShowTitle() {
-    static const int widths[] = {450, 1000, 1000, 1800, 4500, 1200, 2200, 1800};
-    Grid* g = msgClientOfAccept;
-    g->setCols(8);
-    g->setRows(2);
-    g->setColMinText(3, GridSample::Phone);
-    g->setColMinText(5, GridSample::Type);
-    g->setHeaders({QString(), QStringLiteral("客户编号"), QStringLiteral("姓名"), QStringLiteral("电话"),
-                   QStringLiteral("地址"), QStringLiteral("职务"), QStringLiteral("单位"), QStringLiteral("来电时间")});
-    for (int c = 0; c < 8; ++c) {
-        g->setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-        g->setCellAlignment(0, c, Qt::AlignCenter);
-        g->setColWidthTwips(c, widths[c]);
-    }
-    g->setRows(1);
+    msgClientOfAccept->layOut(false);
 }
 
 int frmWaitClient::waitingCallers() const {
     return msgClientOfAccept->Rows() - 1;
 }
 
-void frmWaitClient::renumber() {
-    for (int r = 1; r < msgClientOfAccept->Rows(); ++r)
-        msgClientOfAccept->setTextMatrix(r, 0, QString::number(r));
-}
-
 void frmWaitClient::showListedCaller(const QString& caption, const std::optional<WaitingCaller>& listed) {
     labNowPhone->setCaption(caption);
     if (listed) {
         const WaitingCaller& c = *listed;
-        msgClientOfAccept->insertRowAt(1, {QString(), c.clientKey > 0 ? QString::number(c.clientKey) : QString(),
-                                           c.name, c.number, c.address, c.type, c.organisation, c.callTime});
-        renumber();
+        m_callers->insertAt(0, c);
         highlightNewCaller();
         if (c.clientKey <= 0) return; // a caller who is no client: the label keeps showing the number
     }
@@ -161,34 +153,21 @@ void frmWaitClient::cmdAcceptOk_Click() {
         return;
     }
     Grid* g = msgClientOfAccept;
-    if (const int r = g->Row(); r >= 1) {
-        SelectedRow = qint16(r);
-        QStringList cells;
-        for (int c = 0; c < g->Cols(); ++c)
-            cells << g->TextMatrix(r, c).trimmed();
+    if (std::optional<WaitingCaller> caller = g->current<WaitingCaller>()) {
         // Filling the workbench may let another caller be listed on top meanwhile; the row is
-        // found again by its own cell before it goes.
-        const QPersistentModelIndex marker = g->rowMarker(r);
+        // followed by a mark before it goes.
+        const QPersistentModelIndex marker = g->rowMarker(g->Row());
         WorkbenchPort* bench = Ports::workbench();
         // A number typed on the workbench for the call before is that call's; it is logged first.
         if (bench) bench->finishTypedCall();
-        WaitingCaller caller;
-        caller.clientKey = cells.value(1).toLongLong();
-        caller.name = cells.value(2);
-        caller.number = cells.value(3);
-        caller.address = cells.value(4);
-        caller.type = cells.value(5);
-        caller.organisation = cells.value(6);
-        caller.callTime = cells.value(7);
-        FrontDesk::program().acceptWaitingCaller(caller);
-        if (bench) bench->takeClient({cells.value(2), cells.value(3), cells.value(4), cells.value(5), cells.value(6)});
-        const int now = g->markedRow(marker);
-        if (now >= 1) {
-            if (g->Rows() == 2)
-                ShowTitle();
-            else
-                g->removeRowAt(now);
-        }
+        for (QString* field : {&caller->name, &caller->number, &caller->address, &caller->type, &caller->organisation,
+                               &caller->callTime})
+            *field = field->trimmed();
+        FrontDesk::program().acceptWaitingCaller(*caller);
+        if (bench)
+            bench->takeClient({caller->name, caller->number, caller->address, caller->type, caller->organisation});
+        // The others keep their numbers until the next caller is listed.
+        if (const int now = g->markedRow(marker); now >= 1) m_callers->takeOut(now - 1);
     }
     if (WorkbenchPort* bench = Ports::workbench(false)) bench->showWaitingButton(g->Rows() > 1);
     hide();

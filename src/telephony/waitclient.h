@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/frontdesk/frontdesk.h"
+#include "widgets/recordmodel.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -44,16 +45,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QLabel* Label1;             // 待处理业务受理客户
-    Grid* msgClientOfAccept;    // the waiting callers
-    QLabel* Label2;             // 最新来电：
-    NowPhoneLabel* labNowPhone; // the latest number
-    QPushButton* cmdAcceptOk;   // 业务受理
-    QLabel* imgTitleMinimize;   // hides the window
-    QLabel* labTitle;           // the window's own caption
+    QLabel* Label1;                        // 待处理业务受理客户
+    Grid* msgClientOfAccept;               // the waiting callers
+    RecordModel<WaitingCaller>* m_callers; // what msgClientOfAccept shows
+    QLabel* Label2;                        // 最新来电：
+    NowPhoneLabel* labNowPhone;            // the latest number
+    QPushButton* cmdAcceptOk;              // 业务受理
+    QLabel* imgTitleMinimize;              // hides the window
+    QLabel* labTitle;                      // the window's own caption
 
     // The desk's look-up of a queued number: its caller on top of the list, the number on the label.
     void showListedCaller(const QString& caption, const std::optional<WaitingCaller>& listed);
-    void renumber();
     void highlightNewCaller();
 };

@@ -32,8 +32,14 @@ public:
 };
 } // namespace
 
-Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this)) {
+Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model), m_text(nullptr) {
+    if (!m_model) m_model = m_text = new GridModel(this);
+    m_model->setParent(this);
     setModel(m_model);
+    connect(m_model, &GridRows::rowsArrived, this, [this] {
+        if (m_model->numbered()) fitRowNumbers();
+        fetchCheckLater();
+    });
     setItemDelegate(new TintSelectionDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
@@ -90,12 +96,13 @@ int Grid::Cols() const {
 }
 
 void Grid::setRows(int rows) {
-    m_model->setRows(qMax(0, rows - 1));
+    if (!m_text) return;
+    m_text->setRows(qMax(0, rows - 1));
     fetchCheckLater();
 }
 
 void Grid::setCols(int cols) {
-    m_model->setColumns(cols);
+    if (m_text) m_text->setColumns(cols);
 }
 
 // Rows the view has not fetched yet are fetched when the last fetched one comes into sight: the
@@ -117,8 +124,8 @@ QString Grid::TextMatrix(int row, int col) const {
 void Grid::setTextMatrix(int row, int col, const QString& text) {
     if (row == 0)
         m_model->setHeader(col, text);
-    else if (isDataRow(row))
-        m_model->setText(row - 1, col, text);
+    else if (isDataRow(row) && m_text)
+        m_text->setText(row - 1, col, text);
 }
 
 void Grid::setHeaders(const QStringList& headers) {
@@ -171,7 +178,7 @@ void Grid::focusInEvent(QFocusEvent* e) {
 }
 
 void Grid::setRowKey(int row, const QVariant& key) {
-    if (isDataRow(row)) m_model->setKey(row - 1, key);
+    if (isDataRow(row) && m_text) m_text->setKey(row - 1, key);
 }
 
 QVariant Grid::rowKey(int row) const {
@@ -216,19 +223,20 @@ int Grid::colWidthTwips(int col) const {
 }
 
 void Grid::setColAlignment(int col, Qt::Alignment a) {
-    m_model->setColumnAlignment(col, a);
+    if (m_text) m_text->setColumnAlignment(col, a);
 }
 
 void Grid::setCellAlignment(int row, int col, Qt::Alignment a) {
+    if (!m_text) return;
     if (row == 0)
-        m_model->setHeaderAlignment(col, a);
+        m_text->setHeaderAlignment(col, a);
     else if (isDataRow(row))
-        m_model->setAlignment(row - 1, col, a);
+        m_text->setAlignment(row - 1, col, a);
 }
 
 void Grid::setCellBackColor(int row, int col, const QColor& c) {
-    if (!isDataRow(row)) return; // the header keeps the fixed colour
-    m_model->setBackground(row - 1, col, c);
+    if (!isDataRow(row) || !m_text) return; // the header keeps the fixed colour
+    m_text->setBackground(row - 1, col, c);
 }
 
 QColor Grid::cellBackColor(int row, int col) const {
@@ -240,14 +248,15 @@ QColor Grid::cellBackColor(int row, int col) const {
 }
 
 void Grid::setCellForeColor(int row, int col, const QColor& c) {
+    if (!m_text) return;
     if (row == 0)
-        m_model->setHeaderForeground(col, c);
+        m_text->setHeaderForeground(col, c);
     else if (isDataRow(row))
-        m_model->setForeground(row - 1, col, c);
+        m_text->setForeground(row - 1, col, c);
 }
 
 void Grid::setRowColors(int row, int from, const QColor& back, const QColor& fore) {
-    if (isDataRow(row)) m_model->setRowColours(row - 1, from, back, fore);
+    if (isDataRow(row) && m_text) m_text->setRowColours(row - 1, from, back, fore);
 }
 
 QColor Grid::fixedColor() const {
@@ -272,23 +281,27 @@ void Grid::addRow(const QStringList& cells) {
 }
 
 void Grid::insertRowAt(int row, const QStringList& cells) {
-    m_model->insertAt(qBound(1, row, Rows()) - 1, cells);
+    if (!m_text) return;
+    m_text->insertAt(qBound(1, row, Rows()) - 1, cells);
     fetchCheckLater();
 }
 
 void Grid::setRowsData(const QList<QStringList>& rows, const QVariantList& keys) {
-    m_model->setAll(rows, keys);
+    if (!m_text) return;
+    m_text->setAll(rows, keys);
     fetchCheckLater();
 }
 
 void Grid::setNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
-    m_model->setAll(rows, keys, true);
+    if (!m_text) return;
+    m_text->setAll(rows, keys, true);
     fitRowNumbers();
     fetchCheckLater();
 }
 
 void Grid::appendNumberedRows(const QList<QStringList>& rows, const QVariantList& keys) {
-    m_model->appendAll(rows, keys, true);
+    if (!m_text) return;
+    m_text->appendAll(rows, keys, true);
     fitRowNumbers();
     fetchCheckLater();
 }
@@ -299,22 +312,40 @@ void Grid::fitRowNumbers() {
 }
 
 void Grid::compact() {
-    m_model->compact();
+    if (m_text) m_text->compact();
 }
 
 void Grid::removeRowAt(int row) {
-    if (isDataRow(row)) m_model->removeAt(row - 1);
+    if (isDataRow(row) && m_text) m_text->removeAt(row - 1);
 }
 
 void Grid::clearCells() {
+    if (!m_text) return;
     for (int c = 0; c < Cols(); ++c)
         setTextMatrix(0, c, QString());
-    m_model->clearRows();
+    m_text->clearRows();
 }
 
 void Grid::clearRow(int row) {
     // A cleared cell shows nothing of what it held: no text, no state colour, no hidden key.
-    if (isDataRow(row)) m_model->clearRow(row - 1);
+    if (isDataRow(row) && m_text) m_text->clearRow(row - 1);
+}
+
+void Grid::layOut(bool blankRow) {
+    m_model->restart(blankRow);
+    applyColumns();
+}
+
+void Grid::applyColumns() {
+    for (int c = 0; c < Cols(); ++c) {
+        const QString sample = m_model->minText(c);
+        if (sample.isEmpty())
+            m_colMinText.remove(c);
+        else
+            m_colMinText[c] = sample;
+        setColWidthTwips(c, m_model->widthTwips(c));
+    }
+    if (m_model->numbered()) fitRowNumbers();
 }
 
 void Grid::sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less) {

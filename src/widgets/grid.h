@@ -1,11 +1,14 @@
 #pragma once
 
+#include "widgets/gridrows.h"
+
 #include <QColor>
 #include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 // The longest usual content of the columns that must never cut it (setColMinText): an eleven-digit
 // mobile or a landline with its area code, a booking time, a call time, a client or room type.
@@ -20,15 +23,33 @@ inline const QString Type = QStringLiteral("豪华套房");
 // the fixed header row (shown as the table's header, so it stays in view) and rows 1.. are data
 // rows; column 0 is the fixed row-number column. Widths are given in twips.
 //
-// It shows its own model (GridModel), which hands the view a large list a page at a time as it
-// scrolls, so the first screenful shows at once; every function here reaches every row.
+// It shows either its own text model (GridModel), filled cell by cell, or a typed model of the
+// stores' structs (a RecordModel) given when it is made, whose columns, texts and colours the model
+// knows. Both hand the view a large list a page at a time as it scrolls, so the first screenful
+// shows at once; every function here reaches every row. The functions that set texts, colours,
+// alignments and rows one by one act on the text model only.
 class GridModel;
 
 class Grid : public QTableView {
     Q_OBJECT
 public:
-    explicit Grid(QWidget* parent = nullptr);
+    explicit Grid(QWidget* parent = nullptr, GridRows* model = nullptr);
     ~Grid() override;
+
+    GridRows* rowModel() const { return m_model; }
+    // The struct behind the highlighted row of a typed model; empty while no row is highlighted.
+    template <class T> std::optional<T> current() const {
+        const int r = Row();
+        if (r < 1) return std::nullopt;
+        const QVariant v = m_model->index(r - 1, 0).data(GridRows::RecordRole);
+        if (!v.isValid()) return std::nullopt;
+        return v.value<T>();
+    }
+    // Lays the columns out as a typed model tells: each column's width and longest usual content.
+    void applyColumns();
+    // A typed model's list laid out afresh: no rows (one blank one when `blankRow`), the header
+    // texts without sort marks, the columns as the model tells.
+    void layOut(bool blankRow);
 
     int Rows() const;
     void setRows(int rows); // 1 leaves the header alone; new rows are empty
@@ -115,7 +136,8 @@ private:
     void fetchCheckLater();
     void fitRowNumbers();
 
-    GridModel* m_model;
+    GridRows* m_model;
+    GridModel* m_text; // the text model, null under a typed one
     bool m_fetchCheck = false;
     int m_rowSignals = 0; // rowChanged signals so far
 

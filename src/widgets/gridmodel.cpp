@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <numeric>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -85,16 +82,12 @@ QString pack(const QStringList& cells, int cols, qsizetype number = 0) {
 
 } // namespace
 
-GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+GridModel::GridModel(QObject* parent) : GridRows(parent) {}
 
 GridModel::~GridModel() {
     const std::size_t n = m_rows.size();
     std::vector<Row>().swap(m_rows);
     released(n);
-}
-
-int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_exposed;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
@@ -109,7 +102,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return text(row, col);
-    case Qt::UserRole:
+    case KeyRole:
         return m_rows[std::size_t(row)].key;
     case Qt::BackgroundRole:
         if (const CellStyle* s = style(row, col); s && s->back) return QBrush(colour(s->back));
@@ -143,26 +136,6 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     }
 }
 
-Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-bool GridModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_exposed < rows();
-}
-
-void GridModel::fetchMore(const QModelIndex& parent) {
-    if (!parent.isValid()) exposeUpTo(m_exposed + Page);
-}
-
-void GridModel::exposeUpTo(int count) {
-    count = std::min(count, rows());
-    if (count <= m_exposed) return;
-    beginInsertRows(QModelIndex(), m_exposed, count - 1);
-    m_exposed = count;
-    endInsertRows();
-}
-
 void GridModel::grow(int rows) {
     const int old = this->rows();
     // A list that was shown whole goes on showing its new rows up to a page; the view fetches the rest.
@@ -192,15 +165,6 @@ void GridModel::shrink(int rows) {
     else if (m_rows.capacity() > 2 * m_rows.size() + 1024)
         m_rows.shrink_to_fit();
     released(old - m_rows.size());
-}
-
-void GridModel::released(std::size_t rows) {
-#ifdef __GLIBC__
-    // A large result dropped goes back to the system rather than staying with the process.
-    if (rows >= 4096) malloc_trim(0);
-#else
-    Q_UNUSED(rows);
-#endif
 }
 
 void GridModel::setRows(int rows) {
@@ -491,35 +455,17 @@ void GridModel::setFixedColor(const QColor& c) {
 std::vector<int> GridModel::sortRows(int col, bool ascending,
                                      const std::function<bool(const QString&, const QString&)>& less, int keep) {
     const int n = rows();
-    std::vector<QString> keys(static_cast<std::size_t>(n));
-    for (int r = 0; r < n; ++r)
-        keys[std::size_t(r)] = text(r, col);
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return ascending ? less(keys[std::size_t(a)], keys[std::size_t(b)])
-                         : less(keys[std::size_t(b)], keys[std::size_t(a)]);
-    });
+    const std::vector<int> order = sortedOrder(col, ascending, less);
     std::vector<int> where(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r)
         where[std::size_t(order[std::size_t(r)])] = r;
     if (keep >= 0 && keep < n) exposeUpTo(std::max(keep, where[std::size_t(keep)]) + 1);
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<Row> sorted;
-    sorted.reserve(std::size_t(n));
-    for (int r : order)
-        sorted.push_back(std::move(m_rows[std::size_t(r)]));
-    m_rows.swap(sorted);
-    // What the view holds on to moves with its row; a row sorted past what the view has is let go.
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& i : from) {
-        const int w = i.row() < n ? where[std::size_t(i.row())] : -1;
-        to << (w >= 0 && w < m_exposed ? index(w, i.column()) : QModelIndex());
-    }
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    moveRows(where, [&] {
+        std::vector<Row> sorted;
+        sorted.reserve(std::size_t(n));
+        for (int r : order)
+            sorted.push_back(std::move(m_rows[std::size_t(r)]));
+        m_rows.swap(sorted);
+    });
     return where;
 }

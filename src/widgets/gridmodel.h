@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "widgets/gridrows.h"
+
 #include <QColor>
 #include <QHash>
 #include <QStringList>
@@ -11,29 +12,19 @@
 // What a Grid shows, kept compactly: per data row its cell texts packed in one string, its hidden key
 // and only the colours and alignments that were set on one of its cells. Data rows are counted from
 // 0 here (the grid's row 1 is row 0); the header row is the model's horizontal header.
-//
-// The view sees the rows in pages: rowCount() is the rows handed to the view so far, which grows
-// with fetchMore() (or exposeUpTo()), while every function below that takes a row reaches every row.
-class GridModel : public QAbstractTableModel {
+// It is the model of a list filled cell by cell; a list of the stores' structs has a typed model
+// (RecordModel).
+class GridModel : public GridRows {
     Q_OBJECT
 public:
-    static constexpr int Page = 256;
-
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
-    int rows() const { return int(m_rows.size()); }
-    int exposed() const { return m_exposed; }
-    // Hands the view at least `count` rows (as far as there are).
-    void exposeUpTo(int count);
+    int rows() const override { return int(m_rows.size()); }
 
     void setRows(int rows); // new rows are empty
     void setColumns(int cols);
@@ -49,29 +40,27 @@ public:
     void clearRow(int row); // texts, key and colours; alignments stay
     void clearRows();       // the same for every row
 
-    QString text(int row, int col) const;
+    QString text(int row, int col) const override;
     void setText(int row, int col, const QString& text);
-    QString header(int col) const { return m_headers.value(col); }
-    void setHeader(int col, const QString& text);
-    QVariant key(int row) const;
+    QString header(int col) const override { return m_headers.value(col); }
+    void setHeader(int col, const QString& text) override;
+    QVariant key(int row) const override;
     void setKey(int row, const QVariant& key);
 
     void setColumnAlignment(int col, Qt::Alignment a); // overrides every cell's own in that column
     void setAlignment(int row, int col, Qt::Alignment a);
     void setHeaderAlignment(int col, Qt::Alignment a);
     void setHeaderForeground(int col, const QColor& c);
-    QColor background(int row, int col) const; // invalid: none of its own
+    QColor background(int row, int col) const override;
     void setBackground(int row, int col, const QColor& c);
     void setForeground(int row, int col, const QColor& c);
     // Both colours of the cells of `row` from column `from` to the last.
     void setRowColours(int row, int from, const QColor& back, const QColor& fore);
-    QColor fixedColor() const { return m_fixed; }
-    void setFixedColor(const QColor& c); // column 0's colour; drops column 0's own colours
+    QColor fixedColor() const override { return m_fixed; }
+    void setFixedColor(const QColor& c) override; // drops column 0's own colours
 
-    // Moves whole rows into the order of `less` on `col` (stable); the new place of every old row.
-    // The view is handed rows far enough for row `keep` (if any) to stay within them.
     std::vector<int> sortRows(int col, bool ascending, const std::function<bool(const QString&, const QString&)>& less,
-                              int keep = -1);
+                              int keep = -1) override;
 
 private:
     // Colours are numbers into m_colours (0: none), alignments carry Set (0: none).
@@ -97,10 +86,8 @@ private:
     void changed(int row, int col, int role);
     void grow(int rows);
     void shrink(int rows);
-    void released(std::size_t rows);
 
     std::vector<Row> m_rows;
-    int m_exposed = 0;
     int m_cols = 0;
     QStringList m_headers;
     QHash<int, Qt::Alignment> m_headerAlign;

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "widgets/grid.h"
+#include "widgets/recordmodel.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-class Grid;
 class QPushButton;
+
+// The columns of a list of single texts (a type list): the row number, then the text under `header`.
+RecordModel<QString>::Columns TextListColumns(const QString& header, int twips);
 
 // The list windows of the settings (rooms, room types, client types, operators): a window over the
 // main window with a numbered list of stored rows and a row of buttons acting on the current row.
-// The list keeps its header texts in row 0, centred, and the row number in column 0.
+// The list shows a typed model of the stored rows: its header texts centred, the row number in
+// column 0.
 class ListWindow : public QWidget {
     Q_OBJECT
 public:
@@ -18,8 +24,8 @@ public:
     ListWindow(const QString& objectName, const QString& title, QSize size);
 
 protected:
-    // The list, made once by the derived window where its form puts it.
-    Grid* makeList(QWidget* parent, const QString& objectName, const QRect& geometry);
+    // The list over `model`, made once by the derived window where its form puts it.
+    Grid* makeList(QWidget* parent, const QString& objectName, const QRect& geometry, GridRows* model);
     Grid* list() const { return m_list; }
 
     // Buttons "<namePrefix>_0", "<namePrefix>_1", … with `captions`, the first at `first`, each
@@ -27,17 +33,10 @@ protected:
     void makeButtons(const QStringList& captions, const QString& namePrefix, const QRect& first, int step);
     virtual void buttonClicked(int) {}
 
-    // The header texts in row 0 and the column widths; one empty data row stays until the rows
-    // are loaded. Every column is left-aligned, the header and that first row centred.
-    void showHeaders(const QStringList& headers, const QList<int>& widthsTwips);
-    // Replaces the data rows: the row number in column 0 and the row's values (a missing one as
-    // empty text) in columns 1, 2, … as far as the list has columns; every cell gets `alignment`.
-    void showRows(const QList<QStringList>& rows, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
-
-    // The highlighted data row, 0 when no data row is highlighted.
-    int currentRow() const;
-    // Column `col` of the highlighted row, trimmed.
-    QString currentText(int col) const;
+    // The list laid out afresh: no rows but one blank one (`blankRow`) until the rows are loaded.
+    void showTitle(bool blankRow = true) { m_list->layOut(blankRow); }
+    // The struct behind the highlighted row; empty when no row is highlighted.
+    template <class T> std::optional<T> current() const { return m_list->current<T>(); }
 
     // Asks `question` under `title` with 是/否/取消; true only for 是.
     bool confirm(const QString& question, const QString& title);

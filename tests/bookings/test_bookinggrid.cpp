@@ -64,27 +64,26 @@ void TestBookingGrid::stateColours() {
     QFETCH(QColor, colour);
     QCOMPARE(BookingState::colour(state), colour);
 
-    // In a grid: a row in another state first, so a colour left over from before would show.
-    Grid g;
+    // In a list: a row in another state first, so a colour left over from before would show.
+    BookingView g(BookingLayout::Workbench);
     ShowTitleList(&g, BookingLayout::Workbench);
-    g.setRows(1);
-    QStringList cells(14);
-    cells[0] = QStringLiteral("1");
-    cells[BookingColumn::State] = QStringLiteral("超时");
-    g.addRow(cells);
+    Booking b;
+    b.state = QStringLiteral("超时");
+    FillBookingGrid(&g, {b});
     SetGridColor(&g);
-    g.setTextMatrix(1, BookingColumn::State, state);
-    SetGridColor(&g);
+    b.state = state;
+    g.bookings()->replace(0, b);
     for (int c = 1; c < 14; ++c)
         QCOMPARE(g.cellBackColor(1, c), colour);
+    QCOMPARE(g.rowModel()->index(0, 5).data(GridRows::StateColourRole).value<QColor>(), colour);
     QCOMPARE(g.cellBackColor(1, 0), QColor(0xC0, 0xC0, 0xC0));
     QCOMPARE(g.fixedColor(), QColor(0xC0, 0xC0, 0xC0));
 }
 
 void TestBookingGrid::emptyGridColoursAndSortsNothing() {
-    Grid g;
+    BookingView g(BookingLayout::Workbench);
     ShowTitleList(&g, BookingLayout::Workbench);
-    g.setRows(1);
+    FillBookingGrid(&g, QList<Booking>());
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     SetGridColor(&g);
@@ -143,19 +142,20 @@ void TestBookingGrid::headerSort() {
     QFETCH(QString, roomHeader);
     QFETCH(QString, timeHeader);
 
-    Grid g;
+    BookingView g(BookingLayout::Workbench);
     g.resize(1400, 300);
     ShowTitleList(&g, BookingLayout::Workbench);
-    g.setRows(1);
     const char* data[][2] = {{"10", "12:00"}, {"9", "18:00"}, {"A10", "08:00"}, {"A9", "09:00"}};
+    QList<Booking> bookings;
     for (int i = 0; i < 4; ++i) {
-        QStringList cells(14);
-        cells[0] = QString::number(i + 1);
-        cells[1] = QStringLiteral("客%1").arg(i + 1);
-        cells[BookingColumn::Room] = QString::fromUtf8(data[i][0]);
-        cells[BookingColumn::Time] = QStringLiteral("2024-03-05 ") + QString::fromUtf8(data[i][1]);
-        g.addRow(cells);
+        Booking b;
+        b.key = 100 + i + 1;
+        b.name = QStringLiteral("客%1").arg(i + 1);
+        b.room = QString::fromUtf8(data[i][0]);
+        b.time = QStringLiteral("2024-03-05 ") + QString::fromUtf8(data[i][1]);
+        bookings << b;
     }
+    FillBookingGrid(&g, bookings);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     // The screens run the header sort from their click handler.
@@ -175,14 +175,17 @@ void TestBookingGrid::headerSort() {
     QCOMPARE(g.TextMatrix(0, BookingColumn::Room), roomHeader);
     QCOMPARE(g.TextMatrix(0, BookingColumn::Time), timeHeader);
     QCOMPARE(g.Col(), lastCol);
-    // Whole rows move: the name stays with its room.
-    for (int r = 1; r < g.Rows(); ++r)
+    // Whole rows move: the name and the booking behind the row stay with its number.
+    for (int r = 1; r < g.Rows(); ++r) {
         QCOMPARE(g.TextMatrix(r, 1), QStringLiteral("客") + g.TextMatrix(r, 0));
+        g.setRow(r);
+        QCOMPARE(g.currentBooking()->key, 100 + g.TextMatrix(r, 0).toInt());
+    }
 }
 
 void TestBookingGrid::numbersTimesAndTypesAreNeverCut() {
     for (BookingLayout layout : {BookingLayout::Workbench, BookingLayout::Today, BookingLayout::Query}) {
-        Grid g;
+        BookingView g(layout);
         ShowTitleList(&g, layout);
         const QFontMetrics fm = g.fontMetrics();
         QVERIFY(g.columnWidth(BookingColumn::phone(layout)) > fm.horizontalAdvance(QStringLiteral("13800138000")));
@@ -195,7 +198,7 @@ void TestBookingGrid::numbersTimesAndTypesAreNeverCut() {
 }
 
 void TestBookingGrid::layoutRemovesTheMark() {
-    Grid g;
+    BookingView g(BookingLayout::Today);
     ShowTitleList(&g, BookingLayout::Today);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -262,26 +265,31 @@ void TestBookingGrid::rowsUnderTheirHeaders() {
                     QStringLiteral("登记人"),
                     QStringLiteral("状态"),
                     QStringLiteral("状态备注")};
-    const QList<BookingRow> rows = BookingRows(l, {b});
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().key.toLongLong(), 42);
-    QStringList headers = BookingHeaders(l).mid(1);
-    if (l == BookingLayout::Today) headers[BookingColumn::Room - 1] = QStringLiteral("房间");
-    QCOMPARE(rows.first().cells, headers);
-
-    Grid grid;
+    BookingView grid(l);
     ShowTitleList(&grid, l);
-    FillBookingGrid(&grid, rows, false);
+    // Laid out, the list shows one blank row that stands for no booking.
     QCOMPARE(grid.Rows(), 2);
-    QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("1"));
-    QCOMPARE(grid.TextMatrix(1, BookingColumn::phone(l)), QStringLiteral("电话1"));
-    QCOMPARE(grid.TextMatrix(1, BookingColumn::State), QStringLiteral("状态"));
-    QCOMPARE(grid.rowKey(1).toLongLong(), 42);
+    QCOMPARE(grid.TextMatrix(1, 0), QString());
+    grid.setRow(1);
+    QVERIFY(!grid.currentBooking());
 
-    // A failed read leaves the grid as it was.
+    QVERIFY(FillBookingGrid(&grid, Loaded<QList<Booking>>{true, {b}, {}}));
+    QCOMPARE(grid.Rows(), 2);
+    QStringList headers = BookingHeaders(l);
+    if (l == BookingLayout::Today) headers[BookingColumn::Room] = QStringLiteral("房间");
+    QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("1"));
+    for (int c = 1; c < 14; ++c)
+        QCOMPARE(grid.TextMatrix(1, c), headers.at(c));
+    QCOMPARE(grid.rowKey(1).toLongLong(), 42);
+    QVERIFY(!grid.currentBooking()); // nothing highlighted
+    grid.setRow(1);
+    QCOMPARE(grid.currentBooking()->key, 42);
+    QCOMPARE(grid.currentBooking()->stateRemark, QStringLiteral("状态备注"));
+
+    // A failed read leaves the list as it was.
     Loaded<QList<Booking>> failed;
     failed.value = {b, b};
-    QVERIFY(!FillBookingGrid(&grid, l, failed, false));
+    QVERIFY(!FillBookingGrid(&grid, failed));
     QCOMPARE(grid.Rows(), 2);
 }
 

@@ -160,7 +160,6 @@ void TestCallTab::choosingACallEnablesPlaybackOnlyWithItsFile() {
     tabs()->setCurrentIndex(1);
     QCOMPARE(listed().at(2), QStringLiteral("2024-03-05 10:00:00"));
     clickCall(3);
-    QCOMPARE(SelectedRow, qint16(3));
     QCOMPARE(PlaybackFile, QStringLiteral("2024-03-05 100000.wav"));
     QVERIFY(Find<QPushButton>(tab, QStringLiteral("cmdPlayFile"))->isEnabled());
     clickCall(1); // 23:59:59, nothing recorded

@@ -277,7 +277,6 @@ void TestToday::stateButtons() {
     const int row = rowOfRoom(listOf(f), QStringLiteral("201"));
     QCOMPARE(row, 2);
     clickRow(listOf(f), row);
-    QCOMPARE(SelectedRow, qint16(row));
 
     f->findChild<QPushButton*>(button)->click();
     QCOMPARE(listOf(f)->TextMatrix(row, BookingColumn::State), to);
@@ -303,7 +302,7 @@ void TestToday::stateButtonsNeedADataRow() {
     QFETCH(int, selected);
     addBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 22:00"), QStringLiteral("预订"));
     Form4* f = openToday();
-    SelectedRow = qint16(selected);
+    listOf(f)->setRow(selected);
     for (QPushButton* b :
          {Find<QPushButton>(f, QStringLiteral("Command1")), Find<QPushButton>(f, QStringLiteral("Command2")),
           Find<QPushButton>(f, QStringLiteral("Command3"))})

@@ -305,7 +305,6 @@ void TestWorkbench::candidateChosen() {
     QVERIFY(Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible());
     clickCell(Find<Grid>(bench, QStringLiteral("msgClientOfAccept")), 2, 2);
     QVERIFY(!Find<Grid>(bench, QStringLiteral("msgClientOfAccept"))->isVisible());
-    QCOMPARE(SelectedRow, qint16(2));
     QCOMPARE(txt(0), QStringLiteral("张敏"));
     QCOMPARE(txt(1), QStringLiteral("0571888"));
     QCOMPARE(txt(2), QStringLiteral("杭州"));
@@ -331,7 +330,6 @@ void TestWorkbench::movingRooms() {
     Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     QCOMPARE(column(chosen, 1), QStringList{QStringLiteral("103")});
-    QCOMPARE(SelectedRow, qint16(0));
 
     // The room added last is on top; the rows are numbered again; a double-click adds too.
     clickCell(Find<Grid>(bench, QStringLiteral("msgTitle")), roomRow(QStringLiteral("101")), 1, true);
@@ -352,7 +350,6 @@ void TestWorkbench::movingRooms() {
     QCOMPARE(chosen->Rows(), 3);
     // A click in the chosen list blocks Add.
     clickCell(chosen, 1, 1);
-    SelectedRow = 1;
     Find<QPushButton>(bench, QStringLiteral("Command2"))->click();
     QCOMPARE(chosen->Rows(), 3);
     clickCell(chosen, 2, 1, true);

@@ -239,7 +239,6 @@ void TestClients::deleteRemovesOnlyThatClient() {
     clickCell(grid(list), row, ClientColumn::Address);
     QTest::mouseClick(button(list, "cmdClientDel"), Qt::LeftButton);
 
-    QCOMPARE(SelectedRow, qint16(row));
     QCOMPARE(Count(QStringLiteral("select count(*) from Client where 客户编号=?"), {wang}), 0);
     QCOMPARE(Count(QStringLiteral("select count(*) from Client")), 2);
     QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList where 姓名='王芳'")), 1);

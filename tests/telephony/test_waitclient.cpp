@@ -176,7 +176,6 @@ void TestWaitClient::threeCallersAndRenumbering() {
     Find<Grid>(w, QStringLiteral("msgClientOfAccept"))->setRow(2);
     const int callsBefore = calls().size();
     QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdAcceptOk")), Qt::LeftButton);
-    QCOMPARE(SelectedRow, qint16(2));
     QCOMPARE(ClientBox(bench, 0)->text(), QStringLiteral("李四"));
     // The workbench's own look-up puts the client's first phone in the box.
     QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13700001111"));
