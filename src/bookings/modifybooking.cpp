@@ -88,9 +88,7 @@ Form10::Form10() : QWidget(forms().mainWindow(), Qt::Window | Qt::WindowCloseBut
 
     connect(txt[0], &QLineEdit::textEdited, this, &Form10::txt0_Edited);
     connect(msgTitle, &Grid::gridClicked, this, &Form10::msgTitle_Click);
-    connect(msgTitle, &Grid::gridDoubleClicked, this, [this] {
-        Command1_Click();
-    });
+    connect(msgTitle, &Grid::gridDoubleClicked, this, [this] { Command1_Click(); });
     connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
     connect(cmdOK, &QPushButton::clicked, this, &Form10::cmdOK_Click);
     connect(cmdClose, &QPushButton::clicked, this, &Form10::cmdClose_Click);

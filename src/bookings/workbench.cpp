@@ -15,9 +15,9 @@
 #include "core/system/clock.h"
 #include "core/system/delay.h"
 #include "widgets/accessibility.h"
+#include "widgets/clientmodel.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
-#include "widgets/clientmodel.h"
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 #include "widgets/layout.h"
@@ -201,9 +201,7 @@ void Form3::buildControls() {
 
     // The move buttons act on the highlighted row of their own list; a click in a list also tells
     // which of the two buttons may act.
-    connect(msgTitle, &Grid::gridClicked, this, [this] {
-        LastRoomGrid = 1;
-    });
+    connect(msgTitle, &Grid::gridClicked, this, [this] { LastRoomGrid = 1; });
     connect(msgTitle, &Grid::rowChanged, this, [this](int row) {
         if (row >= 1) LastRoomGrid = 1;
     });
@@ -211,9 +209,7 @@ void Form3::buildControls() {
         LastRoomGrid = 1;
         Command2_Click();
     });
-    connect(msgTitle1, &Grid::gridClicked, this, [this] {
-        LastRoomGrid = 2;
-    });
+    connect(msgTitle1, &Grid::gridClicked, this, [this] { LastRoomGrid = 2; });
     connect(msgTitle1, &Grid::rowChanged, this, [this](int row) {
         if (row >= 1) LastRoomGrid = 2;
     });

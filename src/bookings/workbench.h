@@ -100,13 +100,13 @@ private:
     QComboBox* cboClientType;
     QComboBox* cboNum;
     QDateTimeEdit* dtpStartTime;
-    RoomView* msgTitle;      // all rooms
-    RoomView* msgTitle1;     // the rooms of this booking
+    RoomView* msgTitle;            // all rooms
+    RoomView* msgTitle1;           // the rooms of this booking
     ClientView* msgClientOfAccept; // candidates of a name search, shown only while there are several
-    QPushButton* Command2;   // >> 添加 >>
-    QPushButton* Command3;   // << 删除 <<
-    QPushButton* cmdWait;    // 待处理来电, hidden until a caller waits
-    QPushButton* cmdOK;      // 预 订
+    QPushButton* Command2;         // >> 添加 >>
+    QPushButton* Command3;         // << 删除 <<
+    QPushButton* cmdWait;          // 待处理来电, hidden until a caller waits
+    QPushButton* cmdOK;            // 预 订
 
     // --- tab box
     QTabWidget* sstData;  // tab 0 today's bookings, tab 1 call records

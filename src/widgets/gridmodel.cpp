@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <numeric>
 
-
 namespace {
 
 // A cell is stored as its length, one QChar below 0x8000 and two from there, then its text.

@@ -20,9 +20,9 @@ public:
 
     // What a row gives besides its texts and colours.
     enum Role {
-        KeyRole = Qt::UserRole,  // the database's identity of the row, when it has one
-        RecordRole,              // the struct the row shows (QVariant of the model's type)
-        StateColourRole,         // the colour of the row's state, when its rows have states
+        KeyRole = Qt::UserRole, // the database's identity of the row, when it has one
+        RecordRole,             // the struct the row shows (QVariant of the model's type)
+        StateColourRole,        // the colour of the row's state, when its rows have states
     };
 
     using QAbstractTableModel::QAbstractTableModel;

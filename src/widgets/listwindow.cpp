@@ -7,7 +7,8 @@
 #include <QPushButton>
 
 RecordModel<QString>::Columns TextListColumns(const QString& header, int twips) {
-    return {RecordColumn<QString>{QString(), 450}, RecordColumn<QString>{header, twips, [](const QString& t) { return t; }}};
+    return {RecordColumn<QString>{QString(), 450},
+            RecordColumn<QString>{header, twips, [](const QString& t) { return t; }}};
 }
 
 ListWindow::ListWindow(const QString& objectName, const QString& title, QSize size)

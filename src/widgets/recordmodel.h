@@ -31,7 +31,9 @@ template <class T> class RecordModel : public GridRows {
 public:
     using Columns = QList<RecordColumn<T>>;
 
-    explicit RecordModel(Columns columns, QObject* parent = nullptr) : GridRows(parent) { setColumns(std::move(columns)); }
+    explicit RecordModel(Columns columns, QObject* parent = nullptr) : GridRows(parent) {
+        setColumns(std::move(columns));
+    }
 
     // The columns of another layout of the same rows (the header marks go).
     void setColumns(Columns columns) {
@@ -72,7 +74,8 @@ public:
         m_blank = false;
         const int first = rows();
         // Room grows by doubling, so a result arriving in many parts is not moved at every part.
-        if (m_items.capacity() < first + items.size()) m_items.reserve(std::max<qsizetype>(first + items.size(), 2 * first));
+        if (m_items.capacity() < first + items.size())
+            m_items.reserve(std::max<qsizetype>(first + items.size(), 2 * first));
         m_items.append(items);
         m_order.reserve(m_items.capacity());
         for (int i = first; i < int(m_items.size()); ++i)
