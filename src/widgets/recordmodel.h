@@ -111,7 +111,17 @@ public:
 
     int rows() const override { return int(m_order.size()); }
     // The rows in the order they came (none while the blank row shows).
-    QList<T> items() const { return m_blank ? QList<T>() : m_items; }
+    QList<T> items() const {
+        if (m_blank) return {};
+        if (m_order.size() == std::size_t(m_items.size())) return m_items;
+        std::vector<int> kept = m_order; // rows were taken out
+        std::sort(kept.begin(), kept.end());
+        QList<T> out;
+        out.reserve(qsizetype(kept.size()));
+        for (int i : kept)
+            out << m_items.at(i);
+        return out;
+    }
     // The struct shown in row `row` (0 the first, in the order on screen).
     const T& at(int row) const { return m_items.at(m_order[std::size_t(row)]); }
     // The rows in the order on screen.
@@ -145,6 +155,17 @@ public:
             endInsertRows();
         }
         renumbered();
+    }
+    // Row `row` taken out while the other rows keep their numbers (until rows are put in or out).
+    void takeOut(int row) {
+        if (row < 0 || row >= rows() || m_blank) return;
+        const bool seen = row < m_exposed;
+        if (seen) beginRemoveRows(QModelIndex(), row, row);
+        m_order.erase(m_order.begin() + row);
+        if (seen) {
+            --m_exposed;
+            endRemoveRows();
+        }
     }
     void removeAt(int row) {
         if (row < 0 || row >= rows() || m_blank) return;
@@ -263,8 +284,9 @@ protected:
 private:
     // The items put in the order on screen, each row showing the same as before.
     void inShownOrder() {
-        if (std::is_sorted(m_order.begin(), m_order.end())) return;
+        if (m_order.size() == std::size_t(m_items.size()) && std::is_sorted(m_order.begin(), m_order.end())) return;
         m_items = shown();
+        m_order.resize(std::size_t(m_items.size()));
         std::iota(m_order.begin(), m_order.end(), 0);
     }
     void renumbered() {
