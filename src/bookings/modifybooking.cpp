@@ -6,6 +6,7 @@
 #include "core/rules/textrules.h"
 #include "core/state.h"
 #include "core/stores/bookings.h"
+#include "core/system/log.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/grid.h"
@@ -151,8 +152,9 @@ void Form10::Command1_Click() {
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
-    const bool ok = Bookings::modify(m_key, txt[0]->text(), txt[2]->text(),
-                                     dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
+    const WriteResult ok = Bookings::modify(m_key, txt[0]->text(), txt[2]->text(),
+                                            dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
+    if (!ok) qCWarning(lcData).noquote() << "the booking" << m_key << "was not changed:" << ok.error;
     if (Form3* bench = forms().peek<Form3>()) bench->reloadTodayList();
     FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     forms().unload<Form10>();

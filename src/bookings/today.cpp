@@ -1,5 +1,6 @@
 #include "bookings/today.h"
 #include "core/db/changefeed.h"
+#include "core/system/log.h"
 #include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
@@ -172,7 +173,8 @@ void Form4::txtTime1_Change() {
     }
     m_remindText = text;
     m_thresholds.remindMinutes = text.trimmed().toDouble();
-    Thresholds::setRemind(text);
+    if (const WriteResult stored = Thresholds::setRemind(text); !stored)
+        qCWarning(lcData).noquote() << "the reminder threshold was not stored:" << stored.error;
 }
 
 void Form4::txtTime2_Change() {
@@ -184,7 +186,8 @@ void Form4::txtTime2_Change() {
         return;
     }
     m_thresholds.timeoutMinutes = rounded;
-    Thresholds::setTimeout(text);
+    if (const WriteResult stored = Thresholds::setTimeout(text); !stored)
+        qCWarning(lcData).noquote() << "the timeout threshold was not stored:" << stored.error;
 }
 
 void Form4::setRowState(const QString& state, const QString& flash, bool stampCheckIn) {
@@ -195,7 +198,9 @@ void Form4::setRowState(const QString& state, const QString& flash, bool stampCh
     const QPersistentModelIndex marker = msgList->rowMarker(msgList->Row());
     const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
     // The row shows the new state only once the database holds it.
-    if (!Bookings::setState(booking->key, state, remark)) {
+    if (const WriteResult stored = Bookings::setState(booking->key, state, remark); !stored) {
+        qCWarning(lcData).noquote() << "the booking" << booking->key << "was not set to" << state << ":"
+                                    << stored.error;
         FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
         return;
     }

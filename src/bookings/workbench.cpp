@@ -2,6 +2,7 @@
 #include "core/db/changefeed.h"
 #include "core/db/database.h"
 #include "core/frontdesk/frontdesk.h"
+#include "core/system/log.h"
 #include "widgets/keeprow.h"
 
 #include "bookings/bookinggrid.h"
@@ -531,7 +532,7 @@ void Form3::cmdOK_Click() {
     QCoreApplication::processEvents();
 
     // The new client and every room of the booking are stored together or not at all.
-    bool stored = false;
+    WriteResult stored = WriteResult::failed(known.error);
     if (known.ok) {
         std::optional<Client> newClient;
         if (known->isEmpty()) {
@@ -566,6 +567,7 @@ void Form3::cmdOK_Click() {
         stored = Bookings::addWithClient(newClient, bookings);
     }
     if (!stored) {
+        qCWarning(lcData).noquote() << "the booking was not stored:" << stored.error;
         // Nothing was kept: the entry stays on screen for another try.
         FlashMessage(QStringLiteral("数据库操作失败 ！"), 1.5);
         return;
@@ -640,7 +642,8 @@ void Form3::Command1_Click() {
 void Form3::Command6_Click() {
     const std::optional<Booking> booking = msgList->currentBooking();
     if (!booking) return;
-    const bool ok = Bookings::remove(booking->key);
+    const WriteResult ok = Bookings::remove(booking->key);
+    if (!ok) qCWarning(lcData).noquote() << "the booking" << booking->key << "was not removed:" << ok.error;
     FlashMessage(ok ? QStringLiteral("删除成功！") : QStringLiteral("数据库操作失败 ！"), 0.6);
     refreshTodayList();
 }

@@ -4,6 +4,7 @@
 #include "clients/clientlist.h"
 #include "core/rules/phonekeys.h"
 #include "core/stores/clients.h"
+#include "core/system/log.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -107,7 +108,8 @@ void frmClientAmand::cmdOK_Click() {
     // entered in the same second (or, from the workbench, the same minute).
     Client client = m_form->typed(); // as typed, blanks and all
     client.key = number;
-    if (!Clients::amend(client)) {
+    if (const WriteResult amended = Clients::amend(client); !amended) {
+        qCWarning(lcData).noquote() << "the client" << number << "was not changed:" << amended.error;
         // Nothing changed: the window stays open with the operator's edits.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;

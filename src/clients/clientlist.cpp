@@ -1,5 +1,6 @@
 #include "clients/clientlist.h"
 #include "core/db/changefeed.h"
+#include "core/system/log.h"
 #include "widgets/keeprow.h"
 
 #include "clients/amendclient.h"
@@ -109,9 +110,10 @@ void Form5::cmdClientDel_Click() {
     const std::optional<Client> client = msgClient->currentClient();
     if (!client) return;
     QPointer<Form5> self(this);
-    if (!Clients::remove(QString::number(client->key)))
+    if (const WriteResult removed = Clients::remove(QString::number(client->key)); !removed) {
+        qCWarning(lcData).noquote() << "the client" << client->key << "was not removed:" << removed.error;
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
-    else
+    } else
         FlashMessage(QStringLiteral("删除成功！"), 0.6);
     // The notice waits in an event loop; the list may have been closed meanwhile.
     if (!self) return;

@@ -5,6 +5,7 @@
 #include "core/rules/textrules.h"
 #include "core/stores/clients.h"
 #include "core/system/clock.h"
+#include "core/system/log.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -56,8 +57,9 @@ void frmNewClient::cmdOK_Click() {
     client.phone2 = client.phone2.trimmed();
     client.remark = client.remark.trimmed();
     client.registered = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const bool saved = Clients::add(client);
+    const WriteResult saved = Clients::add(client);
     if (!saved) {
+        qCWarning(lcData).noquote() << "the new client was not stored:" << saved.error;
         // Nothing was stored: the typed client stays in the boxes for another try.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;

@@ -3,6 +3,7 @@
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/stores/operators.h"
+#include "core/system/log.h"
 #include "core/system/password.h"
 #include "operators/operators.h"
 #include "widgets/controls.h"
@@ -197,7 +198,8 @@ void frmUser::addOperator(const QString& purview) {
     if (passwordsDiffer()) return;
     if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
     const Operator op{name, Password::hash(Text1[1]->text().trimmed()), purview, Text1[3]->text().trimmed()};
-    if (!Operators::add(op)) {
+    if (const WriteResult added = Operators::add(op); !added) {
+        qCWarning(lcData).noquote() << "the operator" << name << "was not added:" << added.error;
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }
@@ -217,8 +219,10 @@ void frmUser::changeOperator(const QString& purview) {
     if (Text1[3]->text().isEmpty()) Text1[3]->setText(QStringLiteral("无"));
 
     // The row is replaced in one transaction, so a failure never loses the operator.
-    const bool stored = Operators::replace(name, Text1[1]->text().trimmed(), purview, Text1[3]->text().trimmed());
+    const WriteResult stored =
+        Operators::replace(name, Text1[1]->text().trimmed(), purview, Text1[3]->text().trimmed());
     if (!stored) {
+        qCWarning(lcData).noquote() << "the operator" << name << "was not changed:" << stored.error;
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "core/stores/operators.h"
+#include "core/system/log.h"
 #include "operators/operatoreditor.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
@@ -73,7 +74,8 @@ void frmCenterMa::deleteOperator() {
                          MessageBox::Buttons::AbortRetryIgnore, this);
         return;
     }
-    const bool removed = Operators::remove(name);
+    const WriteResult removed = Operators::remove(name);
+    if (!removed) qCWarning(lcData).noquote() << "the operator" << name << "was not removed:" << removed.error;
     ShowTitleSysUser();
     ShowDataSysUser();
     if (!removed) // the reloaded list still shows him; say why

@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "core/stores/clients.h"
 #include "core/system/delay.h"
+#include "core/system/log.h"
 #include "widgets/controls.h"
 #include "widgets/messagebox.h"
 #include "widgets/windowutils.h"
@@ -71,7 +72,8 @@ void Form8::deleteType() {
     // The highlighted row, and nothing when no row is highlighted.
     const std::optional<QString> type = current<QString>();
     if (!type) return;
-    const bool removed = ClientTypes::remove(type->trimmed());
+    const WriteResult removed = ClientTypes::remove(type->trimmed());
+    if (!removed) qCWarning(lcData).noquote() << "the client type" << *type << "was not removed:" << removed.error;
     QPointer<Form8> self(this);
     Delay(0.6);
     if (!self) return;

@@ -3,6 +3,7 @@
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/stores/maintenance.h"
+#include "core/system/log.h"
 #include "settings/importwindow.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
@@ -57,7 +58,8 @@ void Form25::cmdSenderOk_Click() {
     if (!clear && choice != kInitialise) return;
     Label3->show();
     QCoreApplication::processEvents();
-    const bool ok = clear ? DataMaintenance::ClearWorkingData() : DataMaintenance::InitialiseSystem();
+    const WriteResult ok = clear ? DataMaintenance::ClearWorkingData() : DataMaintenance::InitialiseSystem();
+    if (!ok) qCWarning(lcData).noquote() << "the data maintenance did not complete:" << ok.error;
     QPointer<Form25> self(this); // a message box runs the window system; the window may go meanwhile
     if (!ok)
         MessageBox::show(QStringLiteral("数据维护失败"), QString(), MessageBox::Buttons::Ok, this);

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "core/stores/rooms.h"
+#include "core/system/log.h"
 #include "settings/roomtypes.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
@@ -110,7 +111,10 @@ void Form9::cmdOk_Click() {
         txt[0]->clear();
         return;
     }
-    if (!Rooms::add({name, cboType->currentText(), txt[1]->text().trimmed(), txt[2]->text().trimmed()})) {
+    if (const WriteResult added =
+            Rooms::add({name, cboType->currentText(), txt[1]->text().trimmed(), txt[2]->text().trimmed()});
+        !added) {
+        qCWarning(lcData).noquote() << "the room" << name << "was not added:" << added.error;
         // The fields stay as typed so the operator can try again.
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
@@ -130,7 +134,8 @@ void Form9::Command1_Click() {
     // The highlighted row, and nothing when no row is highlighted.
     const std::optional<Room> room = current<Room>();
     if (!room) return;
-    if (!Rooms::removeByName(room->name.trimmed())) {
+    if (const WriteResult removed = Rooms::removeByName(room->name.trimmed()); !removed) {
+        qCWarning(lcData).noquote() << "the room" << room->name << "was not removed:" << removed.error;
         MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
         return;
     }

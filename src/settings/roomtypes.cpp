@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "core/stores/rooms.h"
+#include "core/system/log.h"
 #include "settings/rooms.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -72,7 +73,10 @@ void Form11::deleteType() {
     // The highlighted row, and nothing when no row is highlighted.
     const std::optional<QString> type = current<QString>();
     if (!type) return;
-    if (!RoomTypes::remove(type->trimmed())) MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    if (const WriteResult removed = RoomTypes::remove(type->trimmed()); !removed) {
+        qCWarning(lcData).noquote() << "the room type" << *type << "was not removed:" << removed.error;
+        MessageBox::show(kDbFailed, QString(), MessageBox::Buttons::Ok, this);
+    }
     rebuildRoomsTypeList();
     ShowTitleRemark();
     QCoreApplication::processEvents();

@@ -57,7 +57,7 @@ bool pruneCalls() {
 }
 
 bool pruneManyCalls() {
-    return Calls::prune(Crash::pruneLimit());
+    return Calls::prune(Crash::pruneLimit()).ok;
 }
 
 bool backUp() {

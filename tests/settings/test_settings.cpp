@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -374,6 +375,13 @@ void TestSettings::refusedWriteIsSaid() {
     QFETCH(Check, unchanged);
     const QStringList words = refused.split(u' ');
     RefuseWrites(words.at(0), words.at(2));
+    // The log says what was not stored and the engine's reason (a type added reports only the
+    // failed statement itself).
+    const bool typeAdded = words.at(0) == QLatin1String("insert") &&
+                           (words.at(2) == QLatin1String("Room") || words.at(2) == QLatin1String("ClientType"));
+    if (!typeAdded)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("was not (added|removed|changed|stored): .*refused")));
     act();
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
     QVERIFY(!FlashedTexts().contains(QStringLiteral("删除成功！")));

@@ -152,7 +152,7 @@ private slots:
         const QList<Booking> rows{
             SampleBooking(QStringLiteral("021"), QStringLiteral("101"), QStringLiteral("2024-03-05 18:00")),
             SampleBooking(QStringLiteral("021"), QStringLiteral("102"), QStringLiteral("2024-03-05 18:00"))};
-        QCOMPARE(Bookings::addWithClient(client, rows), refused.isEmpty());
+        QCOMPARE(Bookings::addWithClient(client, rows).ok, refused.isEmpty());
         QCOMPARE(Count(QStringLiteral("select count(*) from Client")), clients);
         QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), bookings);
         if (clients == 1) {

@@ -74,9 +74,9 @@ private slots:
         const auto read = Calls::between(QStringLiteral("2024-03-05 00:00:00"), QStringLiteral("2024-03-05 23:59:59"));
         QVERIFY(!read.ok);
         QVERIFY(!Calls::after(QStringLiteral("2024-03-05 00:00:00"), QStringLiteral("2024-03-05 23:59:59")).ok);
-        QString error;
-        QVERIFY(!Calls::add({QStringLiteral("2024-03-05 11:00:00"), QStringLiteral("2"), {}, {}, {}}, &error));
-        QVERIFY(!error.isEmpty());
+        const WriteResult added = Calls::add({QStringLiteral("2024-03-05 11:00:00"), QStringLiteral("2"), {}, {}, {}});
+        QVERIFY(!added);
+        QVERIFY(!added.error.isEmpty());
         lock.release();
         QCOMPARE(Count(QStringLiteral("select count(*) from hisTel")), 1);
     }

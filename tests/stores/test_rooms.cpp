@@ -14,7 +14,7 @@ struct TypeList {
     const char* table;
     Loaded<QStringList> (*list)();
     UniqueAdd (*add)(const QString&);
-    bool (*remove)(const QString&);
+    WriteResult (*remove)(const QString&);
 };
 
 const TypeList kRoomTypes = {"Room", RoomTypes::list, RoomTypes::add, RoomTypes::remove};

@@ -200,6 +200,11 @@ bool SqlMessage::failed() const {
     return text().startsWith(kQueryError);
 }
 
+QString SqlMessage::reason() const {
+    const QString t = text();
+    return t.startsWith(kQueryError) ? t.mid(kQueryError.size()) : QString();
+}
+
 SqlMessage SqlMessage::pending(std::function<QString()> produce) {
     SqlMessage m;
     m.m_pending = std::move(produce);

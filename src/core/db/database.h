@@ -34,6 +34,7 @@ public:
     QString text() const;
     operator QString() const { return text(); } // NOLINT
     bool failed() const;                        // the statement failed ("查询错误: …")
+    QString reason() const;                     // a failed statement's engine text (after "查询错误: ")
     bool operator==(const QString& other) const { return text() == other; }
 
     static SqlMessage pending(std::function<QString()> produce);

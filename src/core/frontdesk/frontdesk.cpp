@@ -263,13 +263,12 @@ bool FrontDesk::logCall(const CallParty& party, const char* where) {
     m_currentCallTime = now.toString(QStringLiteral("hh:mm:ss"));
     const CallRecord record{m_currentCallDate + QLatin1Char(' ') + m_currentCallTime, party.number, party.name,
                             party.address, party.type};
-    QString error;
-    if (!Calls::add(record, &error)) {
+    if (const WriteResult stored = Calls::add(record); !stored) {
         qCWarning(lcCalls, "the call record of %s at %s (%s) could not be stored: %s", qUtf8Printable(record.number),
-                  qUtf8Printable(record.time), where, qUtf8Printable(error));
+                  qUtf8Printable(record.time), where, qUtf8Printable(stored.error));
         // Held longer than an event's text: the operator has to see it.
         emit status(callRecordFailedText(record.time, record.number), 5);
-        emit callNotLogged(record, error);
+        emit callNotLogged(record, stored.error);
         return false;
     }
     qCInfo(lcCalls, "call of %s logged at %s (%s)", qUtf8Printable(record.number), qUtf8Printable(record.time), where);

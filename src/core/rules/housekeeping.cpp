@@ -32,8 +32,9 @@ QString RecordingKeepNotice(const QString& keepDays) {
 }
 
 void PruneCallRecords(const QDateTime& now) {
-    if (!Calls::prune(CallRecordLimit(now)))
-        qCWarning(lcShutdown).noquote() << "call records before" << CallRecordLimit(now) << "not pruned";
+    if (const WriteResult pruned = Calls::prune(CallRecordLimit(now)); !pruned)
+        qCWarning(lcShutdown).noquote() << "call records before" << CallRecordLimit(now)
+                                        << "not pruned:" << pruned.error;
 }
 
 namespace {

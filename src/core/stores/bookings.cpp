@@ -2,6 +2,7 @@
 
 #include "core/db/schema.h"
 #include "core/stores/readrows.h"
+#include "core/stores/write.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ QVariantList insertValues(const Booking& b) {
             text(b.registeredBy), text(b.state), text(b.stateRemark)};
 }
 
-bool addClient(const Client& c) {
-    return ExecSql(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
-                                  "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {text(c.name), text(c.phone), text(c.address), text(c.type), text(c.organisation), text(c.phone2),
-                    text(c.remark), text(c.registered)});
+WriteResult addClient(const Client& c) {
+    return Write(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {text(c.name), text(c.phone), text(c.address), text(c.type), text(c.organisation), text(c.phone2),
+                  text(c.remark), text(c.registered)});
 }
 
 } // namespace
@@ -95,31 +96,32 @@ RowStream<Booking> arrivingInRoom(const QString& pattern, const QString& from, c
         {pattern, from, to});
 }
 
-bool add(const Booking& booking) {
-    return ExecSql(kInsert, insertValues(booking));
+WriteResult add(const Booking& booking) {
+    return Write(kInsert, insertValues(booking));
 }
 
-bool addWithClient(const std::optional<Client>& newClient, const QList<Booking>& rooms) {
+WriteResult addWithClient(const std::optional<Client>& newClient, const QList<Booking>& rooms) {
     Db::Transaction tx;
-    if (!tx.active()) return false;
-    if (newClient && !addClient(*newClient)) return false;
+    if (WriteResult begun = Begun(tx); !begun) return begun;
+    if (newClient)
+        if (WriteResult client = addClient(*newClient); !client) return client;
     for (const Booking& b : rooms)
-        if (!add(b)) return false;
-    return tx.commit();
+        if (WriteResult room = add(b); !room) return room;
+    return Commit(tx);
 }
 
-bool remove(qint64 key) {
-    return ExecSql(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
+WriteResult remove(qint64 key) {
+    return Write(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
 }
 
-bool modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time, const QString& room) {
-    return ExecSql(QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
-                   {persons, stateRemark, time, room, key});
+WriteResult modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time,
+                   const QString& room) {
+    return Write(QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
+                 {persons, stateRemark, time, room, key});
 }
 
-bool setState(qint64 key, const QString& state, const QString& stateRemark) {
-    return ExecSql(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"),
-                   {state, stateRemark, key});
+WriteResult setState(qint64 key, const QString& state, const QString& stateRemark) {
+    return Write(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"), {state, stateRemark, key});
 }
 
 } // namespace Bookings

@@ -3,6 +3,7 @@
 #include "core/stores/clients.h"
 #include "core/stores/loaded.h"
 #include "core/stores/rowstream.h"
+#include "core/stores/writeresult.h"
 
 #include <QDate>
 #include <QList>
@@ -48,18 +49,19 @@ RowStream<Booking> arrivingInRoom(const QString& pattern, const QString& from, c
 
 // Appends one booking with its 13 columns (the key is assigned, `key` is ignored); false when the
 // engine refused.
-bool add(const Booking& booking);
+WriteResult add(const Booking& booking);
 
 // The workbench's save: the new client (when given) and every booked room, all stored or none.
-bool addWithClient(const std::optional<Client>& newClient, const QList<Booking>& rooms);
+WriteResult addWithClient(const std::optional<Client>& newClient, const QList<Booking>& rooms);
 
 // Deletes the booking `key`.
-bool remove(qint64 key);
+WriteResult remove(qint64 key);
 
 // Changes persons, 状态备注, time and room of the booking `key`.
-bool modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time, const QString& room);
+WriteResult modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time,
+                   const QString& room);
 
 // Sets 状态 and 状态备注 of the booking `key`.
-bool setState(qint64 key, const QString& state, const QString& stateRemark);
+WriteResult setState(qint64 key, const QString& state, const QString& stateRemark);
 
 } // namespace Bookings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stores/loaded.h"
+#include "core/stores/writeresult.h"
 
 #include <QList>
 #include <QString>
@@ -17,8 +18,8 @@ struct CallRecord {
 
 namespace Calls {
 
-// Appends one call record; false (with the engine's text in `error` when given) when it was not stored.
-bool add(const CallRecord& call, QString* error = nullptr);
+// Appends one call record; false, with the engine's text, when it was not stored.
+WriteResult add(const CallRecord& call);
 
 // The calls after `from` (excluded) up to `to` (included), newest first.
 Loaded<QList<CallRecord>> after(const QString& from, const QString& to);
@@ -28,6 +29,6 @@ Loaded<QList<CallRecord>> between(const QString& from, const QString& to);
 // The shutdown's pruning: removes the calls before `limit` ("yyyy-MM-dd hh:mm:ss") and empties the
 // DeliverGroupPnt work table, in one transaction: all of it or nothing. False when the engine
 // refused.
-bool prune(const QString& limit);
+WriteResult prune(const QString& limit);
 
 } // namespace Calls

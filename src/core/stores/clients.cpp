@@ -2,6 +2,7 @@
 
 #include "core/stores/readrows.h"
 #include "core/stores/uniqueadd_impl.h"
+#include "core/stores/write.h"
 
 namespace {
 
@@ -71,24 +72,24 @@ Loaded<std::optional<Client>> findByFirstPhone(const QString& phone) {
     return ReadFirstRow<Client>(QStringLiteral("select * from Client where 电话1=?"), {phone}, readClient);
 }
 
-bool add(const Client& c) {
-    return ExecSql(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
-                                  "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {c.name, c.phone, c.address, c.type, c.organisation, c.phone2, c.remark, c.registered});
+WriteResult add(const Client& c) {
+    return Write(QStringLiteral("insert into Client (姓名, 电话1, 地址, 职务, 单位, 电话2, 备注, 登记时间) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {c.name, c.phone, c.address, c.type, c.organisation, c.phone2, c.remark, c.registered});
 }
 
-bool amend(const Client& c) {
-    return ExecSql(
+WriteResult amend(const Client& c) {
+    return Write(
         QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? where 客户编号=?"),
         {c.name, c.address, c.organisation, c.type, c.phone, c.phone2, c.remark, c.key});
 }
 
-bool remove(const QString& key) {
+WriteResult remove(const QString& key) {
     bool isNumber = false;
     const qlonglong number = key.toLongLong(&isNumber);
     // A text that is no number names no client (a server would refuse it as a key).
-    if (!isNumber) return true;
-    return ExecSql(QStringLiteral("delete from Client where 客户编号=?"), {number});
+    if (!isNumber) return WriteResult::done();
+    return Write(QStringLiteral("delete from Client where 客户编号=?"), {number});
 }
 
 } // namespace Clients
@@ -105,8 +106,8 @@ UniqueAdd add(const QString& type) {
                                 QStringLiteral("insert into ClientType (职务) values (?)"), type);
 }
 
-bool remove(const QString& type) {
-    return ExecSql(QStringLiteral("delete from clienttype where 职务=?"), {type});
+WriteResult remove(const QString& type) {
+    return Write(QStringLiteral("delete from clienttype where 职务=?"), {type});
 }
 
 } // namespace ClientTypes

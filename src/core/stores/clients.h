@@ -2,6 +2,7 @@
 
 #include "core/stores/loaded.h"
 #include "core/stores/uniqueadd.h"
+#include "core/stores/writeresult.h"
 
 #include <QList>
 #include <QString>
@@ -43,15 +44,15 @@ Loaded<QList<Client>> search(SearchField field, const QString& text);
 Loaded<std::optional<Client>> findByFirstPhone(const QString& phone);
 
 // Stores a new client with every field as given but the key, which the database assigns.
-bool add(const Client& client);
+WriteResult add(const Client& client);
 
 // Writes name, address, work unit, type, both phones and remark to the client numbered
 // `client.key`; the registration time stays. True also when no client has that number.
-bool amend(const Client& client);
+WriteResult amend(const Client& client);
 
 // Deletes the client whose number the list shows as `key`; a text that is no number matches nobody
 // and the statement still runs. True also when nothing was deleted.
-bool remove(const QString& key);
+WriteResult remove(const QString& key);
 
 } // namespace Clients
 
@@ -65,6 +66,6 @@ Loaded<QStringList> list();
 UniqueAdd add(const QString& type);
 
 // Deletes the client type `type`; clients of that type keep it. False when the engine refused.
-bool remove(const QString& type);
+WriteResult remove(const QString& type);
 
 } // namespace ClientTypes

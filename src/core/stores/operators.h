@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stores/loaded.h"
+#include "core/stores/writeresult.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,7 @@ namespace Operators {
 Loaded<QList<Operator>> list();
 
 // Deletes the operator `name`; false when the engine refused.
-bool remove(const QString& name);
+WriteResult remove(const QString& name);
 
 // Every operator's name as stored, in table order (the sign-in list).
 Loaded<QStringList> names();
@@ -31,13 +32,13 @@ Loaded<QStringList> names();
 Loaded<std::optional<Operator>> find(const QString& name);
 
 // Appends the operator as given (its password already hashed); false when the engine refused.
-bool add(const Operator& op);
+WriteResult add(const Operator& op);
 
 // Replaces the operator `name` by a row with `rights` and `description`, in one transaction: the
 // stored row is read, deleted and added again. An empty `newPassword` keeps the stored password
 // (none stored: the hash of the empty password); "管理员" keeps his stored rights whatever
 // `rights` says. When the stored row cannot be read nothing is written. False when anything failed,
 // and then the table is as it was.
-bool replace(const QString& name, const QString& newPassword, const QString& rights, const QString& description);
+WriteResult replace(const QString& name, const QString& newPassword, const QString& rights, const QString& description);
 
 } // namespace Operators

@@ -2,6 +2,7 @@
 
 #include "core/stores/readrows.h"
 #include "core/stores/uniqueadd_impl.h"
+#include "core/stores/write.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ Loaded<QList<Room>> findByName(const QString& name) {
     return ReadRows<QList<Room>>(QStringLiteral("select * from Desk where 名称=?"), {name}, takeRoom);
 }
 
-bool add(const Room& room) {
-    return ExecSql(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, ?, ?, ?)"),
-                   {room.name, room.type, room.capacity, room.remark});
+WriteResult add(const Room& room) {
+    return Write(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, ?, ?, ?)"),
+                 {room.name, room.type, room.capacity, room.remark});
 }
 
-bool removeByName(const QString& name) {
-    return ExecSql(QStringLiteral("delete from Desk where 名称=?"), {name});
+WriteResult removeByName(const QString& name) {
+    return Write(QStringLiteral("delete from Desk where 名称=?"), {name});
 }
 
 } // namespace Rooms
@@ -47,8 +48,8 @@ UniqueAdd add(const QString& type) {
                                 QStringLiteral("insert into Room (房间类型) values (?)"), type);
 }
 
-bool remove(const QString& type) {
-    return ExecSql(QStringLiteral("delete from Room where 房间类型=?"), {type});
+WriteResult remove(const QString& type) {
+    return Write(QStringLiteral("delete from Room where 房间类型=?"), {type});
 }
 
 } // namespace RoomTypes

@@ -2,6 +2,7 @@
 
 #include "core/stores/loaded.h"
 #include "core/stores/uniqueadd.h"
+#include "core/stores/writeresult.h"
 
 #include <QList>
 #include <QString>
@@ -26,10 +27,10 @@ Loaded<QList<Room>> list(Order order);
 Loaded<QList<Room>> findByName(const QString& name);
 
 // Appends the room as given; false when the engine refused.
-bool add(const Room& room);
+WriteResult add(const Room& room);
 
 // Deletes the rooms named `name`; false when the engine refused.
-bool removeByName(const QString& name);
+WriteResult removeByName(const QString& name);
 
 } // namespace Rooms
 
@@ -43,6 +44,6 @@ Loaded<QStringList> list();
 UniqueAdd add(const QString& type);
 
 // Deletes the room type `type`; rooms of that type keep it. False when the engine refused.
-bool remove(const QString& type);
+WriteResult remove(const QString& type);
 
 } // namespace RoomTypes

@@ -1,6 +1,7 @@
 #include "core/stores/thresholds.h"
 
 #include "core/stores/readrows.h"
+#include "core/stores/write.h"
 
 namespace Thresholds {
 
@@ -11,12 +12,12 @@ Loaded<std::optional<ThresholdTexts>> read() {
                                                    });
 }
 
-bool setRemind(const QString& text) {
-    return ExecSql(QStringLiteral("update SetTime set 提醒=?"), {text});
+WriteResult setRemind(const QString& text) {
+    return Write(QStringLiteral("update SetTime set 提醒=?"), {text});
 }
 
-bool setTimeout(const QString& text) {
-    return ExecSql(QStringLiteral("update SetTime set 超时=?"), {text});
+WriteResult setTimeout(const QString& text) {
+    return Write(QStringLiteral("update SetTime set 超时=?"), {text});
 }
 
 } // namespace Thresholds

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stores/loaded.h"
+#include "core/stores/writeresult.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ namespace Thresholds {
 Loaded<std::optional<ThresholdTexts>> read();
 
 // Store one threshold's text in every row.
-bool setRemind(const QString& text);
-bool setTimeout(const QString& text);
+WriteResult setRemind(const QString& text);
+WriteResult setTimeout(const QString& text);
 
 } // namespace Thresholds
