@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,7 +152,39 @@ QString TestHome::file(const QString& relative) const {
     return m_dir->path() + QLatin1Char('/') + relative;
 }
 
+namespace {
+// The stand-ins Find returned for missing controls.
+std::vector<QPointer<QObject>>& standIns() {
+    static std::vector<QPointer<QObject>> kept;
+    return kept;
+}
+
+void deleteStandIns() {
+    for (const QPointer<QObject>& o : standIns())
+        delete o.data();
+    standIns().clear();
+}
+} // namespace
+
+void FailMissingControl(const QObject* window, const QString& objectName, const char* className) {
+    const QString text = QStringLiteral("no control %1 of type %2 in %3")
+                             .arg(objectName, QLatin1String(className),
+                                  window ? window->objectName() : QStringLiteral("(no window)"));
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+}
+
+QObject* KeepStandIn(QObject* standIn) {
+    static const bool registered = [] {
+        qAddPostRoutine(&deleteStandIns);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    standIns().push_back(standIn);
+    return standIn;
+}
+
 void ResetForTest(const QDateTime& now, double waitFactor) {
+    deleteStandIns();
     forms().unloadAll();
     ResetProcessState();
     FrontDesk::program().reset();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <type_traits>
 
 // The engine the database tests run on: the embedded file, or (LHDESK_TEST_ENGINE=postgresql) the
 // PostgreSQL server whose maintenance database LHDESK_TEST_PG names (scripts/pg-cluster.sh prints
@@ -117,14 +118,23 @@ private:
     QWidget m_widget;
 };
 
+// What Find does when there is no such control: fails the running test (the executable goes on with
+// the next test), and keeps the stand-in it returns until the next ResetForTest.
+void FailMissingControl(const QObject* window, const QString& objectName, const char* className);
+QObject* KeepStandIn(QObject* standIn);
+
 // A window's control by its object name (windows keep their controls private; tests find them as a
-// user would find them by their place on screen). Fails the running test when there is none.
+// user would find them by their place on screen). When there is none the running test fails, and a
+// new control of the type stands in for it (null for a type that cannot be made so), so the test
+// function ends at its next check instead of ending every test of the executable.
 template <class T = QWidget> T* Find(const QObject* window, const QString& objectName) {
     T* w = window ? window->findChild<T*>(objectName) : nullptr;
-    if (!w)
-        qFatal("no control %s of type %s in %s", qPrintable(objectName), T::staticMetaObject.className(),
-               window ? qPrintable(window->objectName()) : "(no window)");
-    return w;
+    if (w) return w;
+    FailMissingControl(window, objectName, T::staticMetaObject.className());
+    if constexpr (std::is_default_constructible_v<T>)
+        return static_cast<T*>(KeepStandIn(new T));
+    else
+        return nullptr;
 }
 
 class Grid;
