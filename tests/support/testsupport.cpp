@@ -167,9 +167,9 @@ void deleteStandIns() {
 } // namespace
 
 void FailMissingControl(const QObject* window, const QString& objectName, const char* className) {
-    const QString text = QStringLiteral("no control %1 of type %2 in %3")
-                             .arg(objectName, QLatin1String(className),
-                                  window ? window->objectName() : QStringLiteral("(no window)"));
+    const QString text =
+        QStringLiteral("no control %1 of type %2 in %3")
+            .arg(objectName, QLatin1String(className), window ? window->objectName() : QStringLiteral("(no window)"));
     QTest::qFail(qPrintable(text), __FILE__, __LINE__);
 }
 
