@@ -2,6 +2,7 @@
 #include "core/system/log.h"
 
 #include "app/mainwindow.h"
+#include "core/callerid/wavfile.h"
 #include "core/frontdesk/frontdesk.h"
 #include "core/rules/callstatus.h"
 #include "core/rules/eventrecord.h"
@@ -126,6 +127,7 @@ void CallHandler::start(std::unique_ptr<CallerIdDevice> device) {
 
     dev->QNV_CloseDevice(DeviceCall::CloseAll, 0);
     route->unhook();
+    connect(dev, &CallerIdDevice::recordingFailed, this, &CallHandler::recordingFailed, Qt::UniqueConnection);
     if (dev->QNV_OpenDevice(0, 0, QString()) <= 0) return;
     const int channels = qMax(0, dev->QNV_DevInfo(0, DeviceCall::ChannelCount));
     m_main->ShowMsg(DeviceReadyText(channels));
@@ -143,6 +145,15 @@ void CallHandler::close() {
     QCoreApplication::processEvents();
     route->unhook();
     QCoreApplication::processEvents();
+}
+
+void CallHandler::recordingFailed(qint16 channel, qint32 handle, const QString& path, int error) {
+    // The source has stopped the recording already; the put-down's stop of this handle finds
+    // nothing to stop.
+    Q_UNUSED(handle);
+    const QString text = RecordingFailedText(path, error);
+    qCWarning(lcCalls).noquote() << text;
+    if (m_main) m_main->ShowMsg(ChannelPrefix(channel) + text);
 }
 
 void RefreshRecordingSpace() {

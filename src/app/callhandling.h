@@ -82,6 +82,9 @@ public:
 private:
     // The desk's caller for the workbench: the main window comes back from the tray first.
     void showAtWorkbench(const QString& number);
+    // A recording the source had to stop (a full disk): that channel records no more for this
+    // call, and the operator is told which file was cut short. The call record stays.
+    void recordingFailed(qint16 channel, qint32 handle, const QString& path, int error);
 
     QPointer<Form1> m_main;
 };

@@ -99,7 +99,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("With --copy-database mdb:…: carry the old desk's recording and skin settings from FILE, a "
                        "registry export (.reg), into lhdesk.ini."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, version, home, demo, device, database, copyDatabase, replace, recordings, registry});
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Put the backup FILE (e.g. DataBak/LhData-2026-12-13.db) in the place of the database file, "
+                       "keeping the file it replaces beside it as LhData.db.before-restore-<time>, then end. "
+                       "lhdesk must not be running in the same folder."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, version, home, demo, device, database, copyDatabase, replace, recordings, registry, restore});
 
     CommandLine line;
     auto fail = [&line](QString text) {
@@ -141,6 +148,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(replace)) return fail(QStringLiteral("--replace belongs to --copy-database"));
     if (parser.isSet(recordings) || parser.isSet(registry))
         return fail(QStringLiteral("--recordings and --registry belong to --copy-database mdb:PATH"));
+    if (parser.isSet(restore)) {
+        if (!positional.isEmpty()) return fail(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
+        line.restoreFrom = parser.value(restore);
+        if (line.restoreFrom.isEmpty()) return fail(QStringLiteral("--restore needs a backup file"));
+        line.outcome = CommandLine::Outcome::Restore;
+        line.home = parser.value(home);
+        if (parser.isSet(database)) line.database = parser.value(database).trimmed();
+        return line;
+    }
     if (!positional.isEmpty()) return fail(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
     if (parser.isSet(help)) {
         line.outcome = CommandLine::Outcome::Help;

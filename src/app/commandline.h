@@ -6,7 +6,7 @@
 // The command line of lhdesk, every option declared in one place and parsed once, before any Qt
 // GUI object exists (so --help and --version work without a display).
 struct CommandLine {
-    enum class Outcome { Run, Help, Version, Error, CopyDatabase };
+    enum class Outcome { Run, Help, Version, Error, CopyDatabase, Restore };
     Outcome outcome = Outcome::Run;
     QString home; // --home DIR (empty: not given)
     bool demo = false;
@@ -17,6 +17,7 @@ struct CommandLine {
     bool replace = false; // --replace: the copy may replace what the target holds
     QString recordings;   // --recordings FOLDER: an old desk's Record folder, with an mdb: source
     QString registry;     // --registry FILE.reg: an old desk's settings, with an mdb: source
+    QString restoreFrom;  // --restore FILE: a backup to put in the place of the database file
     QString text;         // the help or version text, or the one-line error
 };
 

@@ -188,7 +188,9 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Label16->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     ComboChannel = new QComboBox(Picture3);
     ComboChannel->setObjectName(QStringLiteral("ComboChannel"));
-    ComboChannel->setFixedWidth(64);
+    // Its own height from the start: a combo box not yet shown is 30 pixels high and takes its
+    // size hint only when first shown, which moved the pair down at the next layout.
+    ComboChannel->setFixedSize(64, ComboChannel->sizeHint().height());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/legacyimport.h"
 #include "core/db/schema.h"
+#include "core/rules/housekeeping.h"
 #include "core/state.h"
 #include "core/stores/democontent.h"
 #include "core/system/legacyfiles.h"
@@ -117,14 +118,49 @@ bool OpenProgramDatabase(bool demo, QString* problem) {
     return true;
 }
 
+bool OfferRestoreOfMissingDatabase() {
+    const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
+    if (!url || url->isServer()) return true;
+    const QString path = url->path;
+    const QFileInfo file(path);
+    if (file.exists() && (!file.isFile() || file.size() > 0)) return true;
+    const QList<BackupFile> backups = ListBackups(ProgramFolder::backupFolder(), file.fileName());
+    if (backups.isEmpty()) return true; // neither: a new database
+    const BackupFile& newest = backups.constFirst();
+    const QString text =
+        QStringLiteral("数据库文件 %1 %2。\n备份文件夹中最新的备份是 %3（%4）。\n\n"
+                       "恢复：用这个备份恢复数据库%5；\n退出：不做任何改变，退出程序。")
+            .arg(QDir::toNativeSeparators(path),
+                 file.exists() ? QStringLiteral("是空的（0 字节）") : QStringLiteral("不存在"),
+                 QDir::toNativeSeparators(newest.path),
+                 newest.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 file.exists() ? QStringLiteral("，原文件保留为 ") + file.fileName() + QStringLiteral(".damaged-时间")
+                               : QString());
+    qCWarning(lcData).noquote() << "the database file" << path << (file.exists() ? "is empty" : "is missing")
+                                << "while" << newest.path << "holds a backup";
+    if (MessageBox::ask(text, QStringLiteral("恢复"), QStringLiteral("退出")) != MessageBox::Answer::Yes) return false;
+    QString keptAs;
+    QString why;
+    if (!RestoreDatabase(newest.path, path, QStringLiteral("damaged"), &keptAs, &why)) {
+        MessageBox::show(QStringLiteral("无法恢复数据库：") + why);
+        return false;
+    }
+    return true;
+}
+
 bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr<SingleInstance>& instance) {
     auto refuse = [](const QString& what, const QString& path, const QString& why) {
         MessageBox::show(what + QDir::toNativeSeparators(path) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         return false;
     };
+    // Guests' names and telephones, password hashes, recordings: for this user's eyes only.
+    ProgramFolder::makeNewFilesPrivate();
     QString why;
     if (!ProgramFolder::use(folders.data, &why, folders.config))
         return refuse(QStringLiteral("无法建立程序文件夹："), folders.data, why);
+    // A settings file with unreadable lines is read as far as it can be, the original kept aside.
+    const SettingsRepair repair = RepairSettingsFile();
+    if (repair.repaired && !repair.keptAs.isEmpty()) MessageBox::show(SettingsRepairText(repair));
     // Before the lock: a folder that takes no file is not "already running".
     if (!ProgramFolder::checkWritable(&why))
         return refuse(QStringLiteral("程序文件夹不能写入："), ProgramFolder::path(), why);
@@ -141,6 +177,10 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
         }
         return refuse(QStringLiteral("无法建立锁文件："), lock, QString());
     }
+    if (!OfferRestoreOfMissingDatabase()) {
+        instance.reset();
+        return false;
+    }
     if (!OpenProgramDatabase(demo, &why)) {
         instance.reset();
         const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
@@ -151,6 +191,15 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
         return refuse(QStringLiteral("无法打开数据库文件："), url ? url->path : ProgramFolder::databasePath(), why);
     }
     return true;
+}
+
+void SecureProgramFolder() {
+    QStringList failed;
+    const QStringList changed = ProgramFolder::tightenPermissions(&failed);
+    for (const QString& c : changed)
+        qCInfo(lcData).noquote() << "made private (no rights for group and others):" << c;
+    for (const QString& f : failed)
+        qCWarning(lcData).noquote() << "could not make private:" << f;
 }
 
 namespace {
@@ -252,6 +301,49 @@ int copyDatabase(const CommandLine& line) {
 }
 } // namespace
 
+// lhdesk --restore FILE: no display; the folder's lock keeps a running lhdesk safe.
+int RestoreFromCommandLine(const CommandLine& line) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ProgramFolder::makeNewFilesPrivate();
+    const ProgramFolder::Choice folders = ProgramFolder::choose(line.home, QCoreApplication::applicationDirPath());
+    QString why;
+    if (!ProgramFolder::use(folders.data, &why, folders.config)) {
+        err << "lhdesk: cannot use the program folder " << folders.data << ": " << why << Qt::endl;
+        return 1;
+    }
+    SetDatabaseOption(line.database);
+    const std::optional<DatabaseUrl> url = ProgramDatabaseUrl(&why);
+    if (!url) {
+        err << "lhdesk: " << why << Qt::endl;
+        return 1;
+    }
+    if (url->isServer()) {
+        err << "lhdesk: --restore puts a backup file in the place of the database file; the database of this "
+               "folder is on a server (restore its dump with pg_restore)"
+            << Qt::endl;
+        return 1;
+    }
+    SingleInstance instance(ProgramFolder::path());
+    if (!instance.acquired()) {
+        err << "lhdesk: lhdesk is running in " << ProgramFolder::path() << "; close it first" << Qt::endl;
+        return 1;
+    }
+    const QString backup = QFileInfo(line.restoreFrom).absoluteFilePath();
+    if (backup == QFileInfo(url->path).absoluteFilePath()) {
+        err << "lhdesk: " << backup << " is the database file itself" << Qt::endl;
+        return 1;
+    }
+    QString keptAs;
+    if (!RestoreDatabase(backup, url->path, QStringLiteral("before-restore"), &keptAs, &why)) {
+        err << "lhdesk: the database was not restored, it is unchanged: " << why << Qt::endl;
+        return 1;
+    }
+    out << "lhdesk: " << url->path << " restored from " << backup << Qt::endl;
+    if (!keptAs.isEmpty()) out << "lhdesk: the file it replaced is kept as " << keptAs << Qt::endl;
+    return 0;
+}
+
 int RunLhdesk(int argc, char** argv) {
     // The command line first: --help and --version need no display and no application object.
     QStringList arguments;
@@ -261,6 +353,10 @@ int RunLhdesk(int argc, char** argv) {
     if (line.outcome == CommandLine::Outcome::CopyDatabase) {
         QCoreApplication app(argc, argv);
         return copyDatabase(line);
+    }
+    if (line.outcome == CommandLine::Outcome::Restore) {
+        QCoreApplication app(argc, argv);
+        return RestoreFromCommandLine(line);
     }
     if (line.outcome != CommandLine::Outcome::Run) {
         const bool error = line.outcome == CommandLine::Outcome::Error;
@@ -291,6 +387,7 @@ int RunLhdesk(int argc, char** argv) {
     CallerIdBackend = line.device;
     if (!Log::installFile(ProgramFolder::path()))
         qCWarning(lcUi).noquote() << "no log file in" << ProgramFolder::path();
+    SecureProgramFolder();
     qCInfo(lcUi).noquote() << "lhdesk" << QStringLiteral(LHDESK_VERSION) << "started; data in" << ProgramFolder::path()
                            << "settings" << ProgramFolder::settingsPath();
 

@@ -30,11 +30,26 @@ std::optional<DatabaseUrl> ProgramDatabaseUrl(QString* problem = nullptr);
 // a server that cannot be reached gives false and its own error in `problem`.
 bool OpenProgramDatabase(bool demo, QString* problem = nullptr);
 
+// A database file that is missing or empty while the backup folder holds a backup of it is not
+// made afresh: one message names the file and the newest backup and offers 恢复 (the backup is put
+// in its place, an empty file kept beside it as LhData.db.damaged-<time>) or 退出. True when the
+// start may go on (nothing to offer, or restored); false for 退出 or a restore that failed (said).
+bool OfferRestoreOfMissingDatabase();
+
 // Everything a run needs before the login window: the program folder (created when new and
 // writable), the single-instance lock and the database. A problem is told in one message box that
 // names the path and says what is wrong; the result is then false and the run ends. `instance`
 // holds the lock for the run.
 bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr<SingleInstance>& instance);
+
+// Takes the group's and others' rights away from the program folder's data (the database, the
+// backups, the recordings, the settings and the log), saying in the log what it changed.
+void SecureProgramFolder();
+
+struct CommandLine;
+// lhdesk --restore FILE: puts the backup in the place of the database file of the program folder
+// (refused while lhdesk runs there); the process exit code.
+int RestoreFromCommandLine(const CommandLine& line);
 
 // The whole start-up; returns the process exit code.
 int RunLhdesk(int argc, char** argv);

@@ -330,6 +330,7 @@ void Form3::fillClientTypes() {
 // ---------------------------------------------------------------- client boxes and look-ups
 
 void Form3::clearClientBoxes() {
+    m_filledFrom.reset();
     for (int i : {0, 1, 2, 3, 4})
         txtClient[size_t(i)]->setText(QString());
     cboClientType->setEditText(QString());
@@ -357,12 +358,36 @@ void Form3::fillFromClientRecord(const Client v) {
     put(txtClient[6], v.organisation);
     put(txtClient[3], v.phone2);
     put(txtClient[4], v.remark);
+    m_filledFrom = v;
+}
+
+void Form3::forgetFilledClient() {
+    // The phone no longer belongs to the client the boxes were filled from: what the look-up put
+    // there goes, so it is not saved under the new number; what the clerk typed over it stays.
+    if (!m_filledFrom) return;
+    const Client v = *std::exchange(m_filledFrom, std::nullopt);
+    auto empty = [](QLineEdit* box, const QString& filled) {
+        if (filled.isEmpty() || box->text() != filled) return;
+        QSignalBlocker quiet(box);
+        box->clear();
+    };
+    empty(txtClient[0], v.name);
+    empty(txtClient[2], v.address);
+    if (!v.type.isEmpty() && cboClientType->currentText() == v.type) cboClientType->setEditText(QString());
+    empty(txtClient[6], v.organisation);
+    empty(txtClient[3], v.phone2);
+    empty(txtClient[4], v.remark);
 }
 
 void Form3::PickUpData() {
-    const Loaded<QList<Client>> found = Clients::findByPhone(txtClient[1]->text().trimmed());
-    if (!found.ok || found->size() != 1) return;
-    fillFromClientRecord(found->first());
+    const QString phone = txtClient[1]->text().trimmed();
+    const Loaded<QList<Client>> found = Clients::findByPhone(phone);
+    if (found.ok && found->size() == 1) {
+        fillFromClientRecord(found->first());
+        return;
+    }
+    if (m_filledFrom && phone != m_filledFrom->phone.trimmed() && phone != m_filledFrom->phone2.trimmed())
+        forgetFilledClient();
 }
 
 CallParty Form3::callParty() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stores/clients.h"
 #include "widgets/dockedscreen.h"
 #include "widgets/ports.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 struct CallParty;
 struct Client;
@@ -139,4 +141,7 @@ private:
 
     bool m_saving = false;
     bool m_phoneTyped = false; // the current change of the phone box comes from the keyboard
+    // The client the last look-up put into the boxes, while the boxes may still show it.
+    std::optional<Client> m_filledFrom;
+    void forgetFilledClient();
 };

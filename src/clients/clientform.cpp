@@ -78,6 +78,9 @@ ClientForm::ClientForm(Kind kind, QWidget* window) : QWidget(window) {
         made.insert(r.box, box);
     }
     m_type = MakeValueCombo(this, QStringLiteral("cboClientType"));
+    // The type box moves on with Enter like the boxes beside it (the key reaches its line edit).
+    InstallEnterAsTab(m_type, true);
+    if (m_type->lineEdit()) InstallEnterAsTab(m_type->lineEdit(), true);
 
     for (const Row& r : rows) {
         MakeLabel(this, QString::fromUtf8(r.caption), QString::fromUtf8(r.label),

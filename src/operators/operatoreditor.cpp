@@ -92,6 +92,11 @@ frmUser* frmUser::open(const std::optional<QString>& changing) {
     frmUser* editor = forms().get<frmUser>();
     editor->m_changing = changing;
     if (fresh && changing) editor->setUpFields();
+    if (!editor->m_loaded) {
+        // The operator could not be read (and the editor said so): nothing to change.
+        forms().unload<frmUser>();
+        return nullptr;
+    }
     editor->show();
     editor->raise();
     editor->activateWindow();
@@ -107,19 +112,19 @@ void frmUser::setUpFields() {
         Text1[0]->setEnabled(false);
         for (QCheckBox* c : chkPurview)
             c->setEnabled(true);
-        loadOperator();
+        m_loaded = loadOperator();
         if (Text1[0]->text() == kAdministrator)
             for (QCheckBox* c : chkPurview)
                 c->setEnabled(false);
     }
 }
 
-void frmUser::loadOperator() {
+bool frmUser::loadOperator() {
     const Loaded<std::optional<Operator>> found = Operators::find(m_changing.value_or(QString()));
     if (!found.ok) {
         // Empty boxes would read as an operator without name or password.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
-        return;
+        return false;
     }
     if (const std::optional<Operator>& op = *found) {
         Text1[0]->setText(op->name.trimmed());
@@ -131,6 +136,7 @@ void frmUser::loadOperator() {
             chkPurview[size_t(i)]->setChecked(HasPurview(purview, i + 1));
         Text1[3]->setText(op->description);
     }
+    return true;
 }
 
 QString frmUser::permissionString() const {

@@ -20,6 +20,9 @@ class frmUser : public QWidget {
     Q_OBJECT
 public:
     frmUser();
+    // False when the operator to change could not be read: the editor must not be used then
+    // (its boxes would read as an operator with every right).
+    bool loaded() const { return m_loaded; }
 
     // Opens the editor for adding an operator (no name) or for changing the operator `changing`.
     // An editor that is already open only comes forward with its fields as they are.
@@ -42,7 +45,8 @@ private:
     QPushButton* cmdExit;
 
     void setUpFields();
-    void loadOperator();
+    bool loadOperator();
+    bool m_loaded = true;
     QString permissionString() const;
     void clearFields();
     bool passwordsDiffer();

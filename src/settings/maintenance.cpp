@@ -5,6 +5,7 @@
 #include "core/stores/maintenance.h"
 #include "core/system/log.h"
 #include "settings/importwindow.h"
+#include "settings/restorebackup.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -36,6 +37,11 @@ Form25::Form25() : QWidget(forms().mainWindow(), Qt::Window) {
 
     cmdSenderOk = MakeButton(this, QStringLiteral("确  定"), QStringLiteral("cmdSenderOk"), QRect(164, 120, 96, 32));
     connect(cmdSenderOk, &QPushButton::clicked, this, &Form25::cmdSenderOk_Click);
+
+    // Restoring a backup: a window of its own.
+    cmdRestoreBackup =
+        MakeButton(this, QStringLiteral("恢复备份..."), QStringLiteral("cmdRestoreBackup"), QRect(280, 214, 120, 32));
+    connect(cmdRestoreBackup, &QPushButton::clicked, this, [] { ShowSettingsWindow(forms().get<frmRestoreBackup>()); });
 
     Label3 = MakeLabel(this, QStringLiteral("数据维护中，请等待．．．．．．"), QStringLiteral("Label3"),
                        QRect(20, 172, 380, 26), Qt::AlignCenter);

@@ -22,4 +22,5 @@ private:
     QPushButton* cmdSenderOk;
     QLabel* Label3;         // busy notice, shown only while an action runs
     QPushButton* cmdImport; // 导入旧数据: an old desk's folder (settings/importwindow)
+    QPushButton* cmdRestoreBackup;
 };

@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace {
@@ -32,6 +37,28 @@ MessageBox::Answer fromStandard(int b) {
         return MessageBox::Answer::Ok;
     }
 }
+
+// The file dialog's list with the type column and the dates in Chinese.
+class ChineseFileListModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 2 || index.column() == 3)) {
+            auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+            if (files) {
+                const QFileInfo info = files->fileInfo(mapToSource(index));
+                if (index.column() == 3)
+                    return QLocale(QLocale::Chinese, QLocale::China)
+                        .toString(info.lastModified(), QStringLiteral("yyyy-MM-dd HH:mm"));
+                if (info.isDir()) return QStringLiteral("文件夹");
+                const QString suffix = info.suffix();
+                return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 QWidget* defaultParent(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();
@@ -70,6 +97,22 @@ Answer show(const QString& text, const QString& title, Buttons buttons, QWidget*
     return fromStandard(box.exec());
 }
 
+Answer ask(const QString& text, const QString& yesText, const QString& noText, QWidget* parent) {
+    g_shown.append({text, appTitle(), Buttons::YesNoCancel});
+    if (g_testMode) return g_answers.isEmpty() ? Answer::No : g_answers.dequeue();
+    QMessageBox box(defaultParent(parent));
+    box.setWindowTitle(appTitle());
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(noText, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    WaitScope waiting;
+    box.exec();
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+}
+
 QString input(const QString& prompt, const QString& title, const QString& defaultText, QWidget* parent) {
     g_shown.append({prompt, title, Buttons::Ok});
     if (g_testMode) return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
@@ -85,9 +128,17 @@ QString openFile(const QString& title, const QString& filterName, const QString&
     if (g_testMode) return g_inputs.isEmpty() ? QString() : g_inputs.dequeue();
     QString spaced = patterns;
     spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // The program's own dialog, so that its list speaks Chinese throughout: the file system
+    // model names a folder's type and writes its dates by the system's locale, which on many
+    // desks is English.
+    QFileDialog dialog(defaultParent(parent), title, QString(), QStringLiteral("%1 (%2)").arg(filterName, spaced));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setProxyModel(new ChineseFileListModel(&dialog));
     WaitScope waiting;
-    return QFileDialog::getOpenFileName(defaultParent(parent), title, QString(),
-                                        QStringLiteral("%1 (%2)").arg(filterName, spaced));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void setTestMode(bool on) {

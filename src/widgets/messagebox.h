@@ -24,6 +24,10 @@ QString appTitle(); // the application's title, used when a box names no title o
 Answer show(const QString& text, const QString& title = QString(), Buttons buttons = Buttons::Ok,
             QWidget* parent = nullptr);
 
+// A question with two buttons of its own texts (e.g. "恢复" and "退出"): Yes for the first, No for
+// the second or when the box is closed. In test mode without a queued answer: No.
+Answer ask(const QString& text, const QString& yesText, const QString& noText, QWidget* parent = nullptr);
+
 // An input box; cancelling gives the empty text.
 QString input(const QString& prompt, const QString& title, const QString& defaultText = QString(),
               QWidget* parent = nullptr);

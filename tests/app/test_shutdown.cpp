@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/rules/eventrecord.h"
 #include "core/rules/housekeeping.h"
+#include "core/system/clock.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/system/delay.h"
@@ -87,6 +88,11 @@ QString addRecording(const QString& name, const QDate& date) {
     return path;
 }
 
+// Today's generation of the backup in DataBak.
+QString todaysBackup() {
+    return ProgramFolder::backupFolder() + QLatin1Char('/') + BackupGenerationName(QStringLiteral("LhData.db"), Clock::today());
+}
+
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -111,6 +117,8 @@ private slots:
     void backupIsAConsistentCopy();
     void failedBackupKeepsThePreviousCopy();
     void missingBackupFolderIsMade();
+    void backupsKeptInGenerations();
+    void restoreKeepsTheFileItReplaces();
     void sequenceShowsEachStepInOrder();
     void sequenceSaysWhenTheBackupFailed();
     void secondCloseDuringTheSequenceIsIgnored();
@@ -169,16 +177,17 @@ void TestShutdown::backupIsAConsistentCopy() {
     QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder, &error), BackupResult::Done);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const QStringList copy = dump(folder + QStringLiteral("/LhData.db"));
+    const QStringList copy = dump(todaysBackup());
     QVERIFY(copy.contains(QStringLiteral("hisTel|2024-06-02 08:00:00|13900139000|O'Brien 王||")));
     QCOMPARE(copy, dump(ProgramFolder::databasePath()));
-    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData.db")});
+    // The single copy of earlier versions stays beside the generations.
+    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("LhData-2024-06-30.db"), QStringLiteral("LhData.db")}));
 }
 
 void TestShutdown::failedBackupKeepsThePreviousCopy() {
     const QString folder = ProgramFolder::backupFolder();
     QVERIFY(BackupDatabase(ProgramFolder::databasePath(), folder) == BackupResult::Done);
-    const QByteArray good = readAll(folder + QStringLiteral("/LhData.db"));
+    const QByteArray good = readAll(todaysBackup());
     QVERIFY(!good.isEmpty());
 
     // A database file that SQLite cannot read: the copy fails part way.
@@ -192,15 +201,15 @@ void TestShutdown::failedBackupKeepsThePreviousCopy() {
     QCOMPARE(BackupDatabase(m_home->file(QStringLiteral("gone/LhData.db")), folder), BackupResult::Failed);
     QVERIFY(!QFileInfo::exists(m_home->file(QStringLiteral("gone/LhData.db"))));
 
-    QCOMPARE(readAll(folder + QStringLiteral("/LhData.db")), good);
-    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData.db")});
+    QCOMPARE(readAll(todaysBackup()), good);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("LhData-2024-06-30.db")});
 }
 
 void TestShutdown::missingBackupFolderIsMade() {
     const QString folder = ProgramFolder::backupFolder();
     QVERIFY(QDir(folder).removeRecursively());
     QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
-    QCOMPARE(dump(folder + QStringLiteral("/LhData.db")), dump(ProgramFolder::databasePath()));
+    QCOMPARE(dump(todaysBackup()), dump(ProgramFolder::databasePath()));
 
     // A file in the folder's place: no copy, and the caller is told.
     QVERIFY(QDir(folder).removeRecursively());
@@ -208,6 +217,78 @@ void TestShutdown::missingBackupFolderIsMade() {
     QString error;
     QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder, &error), BackupResult::Failed);
     QVERIFY(error.contains(folder));
+}
+
+void TestShutdown::backupsKeptInGenerations() {
+    const QString folder = ProgramFolder::backupFolder();
+    auto generations = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("LhData-*.db")}, QDir::Files, QDir::Name);
+    };
+    // Two months of working days, a backup at the end of each.
+    for (QDate day(2024, 5, 1); day <= QDate(2024, 6, 30); day = day.addDays(1)) {
+        Clock::set(QDateTime(day, QTime(22, 0)));
+        addCall(day.toString(QStringLiteral("yyyy-MM-dd 09:00:00")), QStringLiteral("13800138000"));
+        QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    }
+    // The last seven days, and the newest of each of the four weeks before (weeks from Monday).
+    const QStringList kept = {"LhData-2024-06-02.db", "LhData-2024-06-09.db", "LhData-2024-06-16.db",
+                              "LhData-2024-06-23.db", "LhData-2024-06-24.db", "LhData-2024-06-25.db",
+                              "LhData-2024-06-26.db", "LhData-2024-06-27.db", "LhData-2024-06-28.db",
+                              "LhData-2024-06-29.db", "LhData-2024-06-30.db"};
+    QCOMPARE(generations(), kept);
+    QCOMPARE(DatabaseRowCount(folder + QStringLiteral("/LhData-2024-06-30.db")), 61);
+
+    // The database turns up empty (a failed copy): today's backup with rows is kept aside, and
+    // weeks of empty backups wear none of the backups with rows away.
+    Clock::set(QDateTime(QDate(2024, 6, 30), QTime(23, 15, 0)));
+    Exec(QStringLiteral("delete from hisTel"));
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    QCOMPARE(DatabaseRowCount(folder + QStringLiteral("/LhData-2024-06-30-kept-231500.db")), 61);
+    QCOMPARE(DatabaseRowCount(folder + QStringLiteral("/LhData-2024-06-30.db")), 0);
+    for (QDate day(2024, 7, 1); day <= QDate(2024, 8, 10); day = day.addDays(1)) {
+        Clock::set(QDateTime(day, QTime(22, 0)));
+        QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    }
+    for (const QString& name : kept.mid(0, 10))
+        QVERIFY2(generations().contains(name), qPrintable(name));
+    QCOMPARE(ListBackups(folder, QStringLiteral("LhData.db")).constFirst().path,
+             folder + QStringLiteral("/LhData-2024-08-10.db"));
+
+    // Work again: the old generations go as their time says.
+    addCall(QStringLiteral("2024-08-11 09:00:00"), QStringLiteral("13800138000"));
+    Clock::set(QDateTime(QDate(2024, 8, 11), QTime(22, 0)));
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    QCOMPARE(generations().first(), QStringLiteral("LhData-2024-07-14.db"));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/LhData-2024-06-30-kept-231500.db")));
+}
+
+void TestShutdown::restoreKeepsTheFileItReplaces() {
+    addCall(QStringLiteral("2024-06-01 08:00:00"), QStringLiteral("13800138000"));
+    const QString folder = ProgramFolder::backupFolder();
+    QCOMPARE(BackupDatabase(ProgramFolder::databasePath(), folder), BackupResult::Done);
+    addCall(QStringLiteral("2024-06-02 08:00:00"), QStringLiteral("13900139000"));
+    const QStringList current = dump(ProgramFolder::databasePath());
+    const QStringList backedUp = dump(todaysBackup());
+    Db::close();
+    // A journal left beside the database must not be rolled into the restored file.
+    writeFile(ProgramFolder::databasePath() + QStringLiteral("-journal"), "a journal of the file replaced");
+
+    // What is no database of the program is refused, and nothing changes.
+    const QString junk = m_home->file(QStringLiteral("junk.db"));
+    writeFile(junk, QByteArray(4096, 'x'));
+    QString keptAs;
+    QString error;
+    QVERIFY(!RestoreDatabase(junk, ProgramFolder::databasePath(), QStringLiteral("damaged"), &keptAs, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(dump(ProgramFolder::databasePath()), current);
+
+    QVERIFY(RestoreDatabase(todaysBackup(), ProgramFolder::databasePath(), QStringLiteral("damaged"), &keptAs, &error));
+    QCOMPARE(keptAs, ProgramFolder::databasePath() + QStringLiteral(".damaged-20240630-183000"));
+    QCOMPARE(dump(keptAs), current);
+    QVERIFY(QFileInfo::exists(ProgramFolder::databasePath() + QStringLiteral("-journal.damaged-20240630-183000")));
+    QVERIFY(!QFileInfo::exists(ProgramFolder::databasePath() + QStringLiteral("-journal")));
+    QCOMPARE(dump(ProgramFolder::databasePath()), backedUp);
+    QVERIFY(Db::open(ProgramFolder::databasePath()));
 }
 
 void TestShutdown::sequenceShowsEachStepInOrder() {
@@ -233,7 +314,7 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
             recordingPrunedBeforeCalls = !QFileInfo::exists(eightDays);
         if (text.startsWith(QStringLiteral("备份数据")))
             oldCallsAtBackupNotice = Count(QStringLiteral("select count(*) from hisTel where 电话号码='old'"));
-        backupAtNotice << (QFileInfo::exists(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db"))
+        backupAtNotice << (QFileInfo::exists(todaysBackup())
                                ? QStringLiteral("copy")
                                : QStringLiteral("none"));
     });
@@ -256,14 +337,14 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
     QCOMPARE(ended, 1);
     QVERIFY(noticeGoneAtEnd);
     QCOMPARE(Count(QStringLiteral("select count(*) from DeliverGroupPnt")), 0);
-    QCOMPARE(dump(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db")), dump(ProgramFolder::databasePath()));
+    QCOMPARE(dump(todaysBackup()), dump(ProgramFolder::databasePath()));
     // The main window stays until the program ends.
     QVERIFY(main->isVisible());
 }
 
 void TestShutdown::sequenceSaysWhenTheBackupFailed() {
     // The previous copy is in the way and cannot be replaced.
-    const QString target = ProgramFolder::backupFolder() + QStringLiteral("/LhData.db");
+    const QString target = todaysBackup();
     QVERIFY(QDir().mkpath(target));
     writeFile(target + QStringLiteral("/keep"), "x");
     auto* main = new Form1;
@@ -317,7 +398,7 @@ int runProgram(const std::function<void()>& start) {
 }
 
 QString backupCopy() {
-    return ProgramFolder::backupFolder() + QStringLiteral("/LhData.db");
+    return todaysBackup();
 }
 
 } // namespace

@@ -196,19 +196,28 @@ void TestToday::timeoutBox() {
     QCOMPARE(f->TimeoutMinutes(), qint16(4)); // halves to the even number
     QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
 
-    // Beyond the 16-bit range: refused as for any other unusable text, never wrapped round.
-    for (const QString& text : {QStringLiteral("32768"), QStringLiteral("-40000"), QStringLiteral("1e9")}) {
+    // Any number is taken, as typed; beyond the 16-bit range it counts as the range's end, never
+    // wrapped round. Only text that is no number is refused.
+    struct Case {
+        const char* text;
+        qint16 minutes;
+    };
+    for (const Case& c : {Case{"40000", 32767}, Case{"-40000", -32768}, Case{"1e9", 32767}, Case{"-32768", -32768}}) {
         MessageBox::clearShown();
-        Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(text);
-        QCOMPARE(MessageBox::lastText(), kNotNumeric);
-        QCOMPARE(f->TimeoutMinutes(), qint16(4));
-        QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QStringLiteral(" 4.5"));
+        Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(QString::fromLatin1(c.text));
+        QVERIFY2(MessageBox::shown().isEmpty(), c.text);
+        QCOMPARE(f->TimeoutMinutes(), c.minutes);
+        QCOMPARE(Scalar(QStringLiteral("select 超时 from SetTime")), QString::fromLatin1(c.text));
     }
-    Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(QStringLiteral("-32768"));
-    QCOMPARE(f->TimeoutMinutes(), qint16(-32768));
     Find<QLineEdit>(f, QStringLiteral("txtTime1"))->setText(QStringLiteral("99999"));
-    QCOMPARE(MessageBox::lastText(), kNotNumeric);
-    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("30"));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("99999"));
+    for (const QString& text : {QStringLiteral("12a"), QStringLiteral("四十")}) {
+        Find<QLineEdit>(f, QStringLiteral("txtTime1"))->setText(text);
+        QCOMPARE(MessageBox::lastText(), kNotNumeric);
+        QCOMPARE(Scalar(QStringLiteral("select 提醒 from SetTime")), QStringLiteral("99999"));
+    }
+    Find<QLineEdit>(f, QStringLiteral("txtTime2"))->setText(QStringLiteral(" 4.5"));
 
     // The stored " 4.5" reads back as 4, and showing it stores the 4.
     Exec(QStringLiteral("update SetTime set 超时=' 4.5'"));
@@ -220,7 +229,7 @@ void TestToday::timeoutBox() {
 
 void TestToday::unusableStoredThresholds() {
     // A table damaged by hand: the thresholds in use stay, and showing them writes them back.
-    Exec(QStringLiteral("update SetTime set 提醒='', 超时='70000'"));
+    Exec(QStringLiteral("update SetTime set 提醒='', 超时='7O'"));
     Form4* f = openToday();
     QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime1"))->text(), QStringLiteral("30"));
     QCOMPARE(Find<QLineEdit>(f, QStringLiteral("txtTime2"))->text(), QStringLiteral("30"));

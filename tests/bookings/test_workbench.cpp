@@ -81,6 +81,7 @@ private slots:
     void phoneLookUp();
     void typingDigitByDigitAndClearing();
     void nextClientLeavesNothingBehind();
+    void numberNobodyHasEmptiesWhatTheLookUpFilled();
     void nameSearch_data();
     void nameSearch();
     void candidateChosen();
@@ -219,6 +220,22 @@ void TestWorkbench::phoneLookUp() {
     QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 21:07:30"));
     QCOMPARE(q.value(1).toString(), phoneShown);
     QCOMPARE(q.value(2).toString(), name);
+}
+
+void TestWorkbench::numberNobodyHasEmptiesWhatTheLookUpFilled() {
+    box(1)->setText(QStringLiteral("13800138000"));
+    QCOMPARE(txt(0), QStringLiteral("张伟"));
+    QVERIFY(!txt(2).isEmpty() && !txt(6).isEmpty());
+    // The clerk adds a remark of his own, then types over the phone a number nobody has.
+    box(4)->setText(QStringLiteral("晚到"));
+    box(1)->setFocus();
+    box(1)->selectAll();
+    QTest::keyClicks(box(1), QStringLiteral("13512345678"));
+    QCOMPARE(txt(1), QStringLiteral("13512345678"));
+    for (int i : {0, 2, 3, 6})
+        QVERIFY2(txt(i).isEmpty(), qPrintable(QStringLiteral("box %1 still shows %2").arg(i).arg(txt(i))));
+    QCOMPARE(Find<QComboBox>(bench, QStringLiteral("cboClientType"))->currentText(), QString());
+    QCOMPARE(txt(4), QStringLiteral("晚到"));
 }
 
 void TestWorkbench::nextClientLeavesNothingBehind() {

@@ -14,6 +14,7 @@
 #include "core/db/database.h"
 #include "core/rules/housekeeping.h"
 #include "core/stores/operators.h"
+#include "core/system/clock.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 
@@ -22,6 +23,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -58,6 +60,11 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Today's generation of the backup in `folder`.
+QString todaysBackup(const QString& folder) {
+    return folder + QLatin1Char('/') + BackupGenerationName(QStringLiteral("LhData.db"), Clock::today());
+}
+
 int count(const QString& sql, const QVariantList& values = {}) {
     return Count(sql, values);
 }
@@ -75,12 +82,12 @@ Fixture makeTemplate(const QString& op, const QString& folder) {
     if (op == QLatin1String("backup")) {
         if (BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder()) != BackupResult::Done)
             qFatal("fixture backup");
-        fx.previousBackup = readAll(ProgramFolder::backupFolder() + QStringLiteral("/LhData.db"));
+        fx.previousBackup = readAll(todaysBackup(ProgramFolder::backupFolder()));
         // The database moves on after that copy, so the next one differs from it.
         if (!Bookings::addWithClient(Crash::bookingClient(999), Crash::bookingRooms(999))) qFatal("fixture");
         QTemporaryDir fresh;
         if (BackupDatabase(ProgramFolder::databasePath(), fresh.path()) != BackupResult::Done) qFatal("fixture");
-        fx.freshBackup = readAll(fresh.path() + QStringLiteral("/LhData.db"));
+        fx.freshBackup = readAll(todaysBackup(fresh.path()));
         if (fx.freshBackup.isEmpty() || fx.freshBackup == fx.previousBackup) qFatal("fixture backups");
     }
     WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, Crash::kSettingsValue, REG_SZ, Crash::kSettingsOld);
@@ -192,7 +199,7 @@ QString checkPrune(int old, int kept, bool finished, const Fixture& fx) {
 }
 
 QString checkBackup(bool finished, const Fixture& fx) {
-    const QString copy = ProgramFolder::backupFolder() + QStringLiteral("/LhData.db");
+    const QString copy = todaysBackup(ProgramFolder::backupFolder());
     const QByteArray now = readAll(copy);
     if (now != fx.freshBackup && (finished || now != fx.previousBackup))
         return QStringLiteral("the copy in DataBak is neither the previous one nor a whole new one (%1 bytes)")
@@ -202,7 +209,7 @@ QString checkBackup(bool finished, const Fixture& fx) {
     if (BackupDatabase(ProgramFolder::databasePath(), ProgramFolder::backupFolder(), &why) != BackupResult::Done)
         return QStringLiteral("the next backup failed: ") + why;
     const QStringList left = QDir(ProgramFolder::backupFolder()).entryList(QDir::Files | QDir::Hidden);
-    if (left != QStringList{QStringLiteral("LhData.db")}) return QStringLiteral("left in DataBak: ") + left.join(' ');
+    if (left != QStringList{QFileInfo(copy).fileName()}) return QStringLiteral("left in DataBak: ") + left.join(' ');
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "bookings/workbench.h"
 #include "clients/newclient.h"
+#include "core/callerid/simulateddevice.h"
 #include "core/callerid/wavfile.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
@@ -32,14 +33,20 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -118,10 +125,12 @@ class TestFullDisk : public QObject {
 private slots:
     void saveFailsAndKeepsWhatWasStored_data();
     void saveFailsAndKeepsWhatWasStored();
+    void recordingCutShortStaysPlayable_data();
+    void recordingCutShortStaysPlayable();
     void cleanup();
 
 private:
-    bool mountSmallDisk(const QString& at);
+    bool mountSmallDisk(const QString& at, const QByteArray& size = "1m");
     QString m_mount;
 };
 
@@ -133,10 +142,11 @@ void TestFullDisk::cleanup() {
     m_mount.clear();
 }
 
-bool TestFullDisk::mountSmallDisk(const QString& at) {
+bool TestFullDisk::mountSmallDisk(const QString& at, const QByteArray& size) {
     if (::geteuid() != 0) return false;
     QDir().mkpath(at);
-    if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=1m,mode=0755") != 0) return false;
+    const QByteArray options = "size=" + size + ",mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()) != 0) return false;
     m_mount = at;
     return true;
 }
@@ -205,7 +215,7 @@ void TestFullDisk::saveFailsAndKeepsWhatWasStored() {
 
     const QString before = dumpDatabase();
     const QMap<QString, QByteArray> filesBefore = folderFiles(home);
-    QVERIFY(filesBefore.contains(QStringLiteral("DataBak/LhData.db")));
+    QVERIFY(filesBefore.contains(QStringLiteral("DataBak/LhData-2024-03-05.db")));
     QVERIFY(filesBefore.contains(QStringLiteral("lhdesk.ini")));
     if (condition == Condition::FullDisk)
         QVERIFY(fill(home));
@@ -265,6 +275,98 @@ void TestFullDisk::saveFailsAndKeepsWhatWasStored() {
     QCOMPARE(Scalar(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     QCOMPARE(dumpDatabase(), before);
     QCOMPARE(folderFiles(home), filesBefore);
+}
+
+namespace {
+
+// What a WAV reader makes of the file: the samples when the header is at the head and its sizes
+// agree with the file, else the reason it is unreadable.
+std::variant<QList<qint16>, QString> readWav(const QString& path) {
+    const QByteArray wav = fileBytes(path);
+    if (wav.size() < 44) return QStringLiteral("%1 bytes, no header").arg(wav.size());
+    const char* p = wav.constData();
+    if (memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVEfmt ", 8) != 0 || memcmp(p + 36, "data", 4) != 0)
+        return QStringLiteral("no WAV header at the head of the file");
+    const quint32 data = qFromLittleEndian<quint32>(p + 40);
+    if (qFromLittleEndian<quint32>(p + 4) != 36 + data || 44 + qint64(data) != wav.size())
+        return QStringLiteral("sizes %1/%2 for a file of %3 bytes")
+            .arg(qFromLittleEndian<quint32>(p + 4))
+            .arg(data)
+            .arg(wav.size());
+    QList<qint16> samples;
+    for (qint64 i = 44; i + 1 < wav.size(); i += 2)
+        samples << qFromLittleEndian<qint16>(p + i);
+    return samples;
+}
+
+enum class Cut { FullDisk, FileSizeLimit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cut)
+
+void TestFullDisk::recordingCutShortStaysPlayable_data() {
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("a disk that fills up") << Cut::FullDisk;
+    QTest::newRow("a write refused (file size limit)") << Cut::FileSizeLimit;
+}
+
+void TestFullDisk::recordingCutShortStaysPlayable() {
+    QFETCH(Cut, cut);
+    QTemporaryDir base;
+    const QString home = base.path() + QStringLiteral("/home");
+    if (cut == Cut::FullDisk && !mountSmallDisk(home, "3m"))
+        QSKIP("a full disk is a small tmpfs mounted over the program folder, which needs root");
+    QVERIFY(ProgramFolder::use(home));
+    QDir().mkpath(ProgramFolder::recordFolder());
+    // 48 KB left for the recording: three seconds of sound.
+    constexpr qint64 kRoom = 48 * 1024;
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+    });
+    if (cut == Cut::FullDisk) {
+        QVERIFY(fill(home));
+        QVERIFY(QFile::resize(home + QStringLiteral("/filler"), QFileInfo(home + QStringLiteral("/filler")).size() - kRoom));
+    } else {
+        struct rlimit limit = before;
+        limit.rlim_cur = kRoom;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+
+    // The simulated box records in real time; its writer meets the end of the room and stops.
+    SimulatedDevice box(home, 1);
+    QVERIFY(box.QNV_OpenDevice(0, 0, QString()) > 0);
+    QSignalSpy failed(&box, &CallerIdDevice::recordingFailed);
+    const QString path = ProgramFolder::recordFolder() + QStringLiteral("/2024-03-05 100000.wav");
+    const qint32 handle = box.QNV_RecordFile(0, DeviceCall::RecordStart, 0, DeviceCall::RecordFormat, path);
+    QVERIFY(handle >= 1);
+    QVERIFY(failed.wait(8000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).value<qint16>(), qint16(0));
+    QCOMPARE(failed.at(0).at(1).toInt(), handle);
+    QCOMPARE(failed.at(0).at(2).toString(), path);
+    const int error = failed.at(0).at(3).toInt();
+    QCOMPARE(error, cut == Cut::FullDisk ? ENOSPC : EFBIG);
+    QCOMPARE(box.runningRecordings(), 0);
+    QCOMPARE(box.QNV_RecordFile(0, DeviceCall::RecordStop, handle, 0, QString()), 0); // already stopped
+    if (cut == Cut::FullDisk)
+        QCOMPARE(RecordingFailedText(path, error), QStringLiteral("录音失败：磁盘已满 ") + path);
+    restore.dismiss();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    box.QNV_CloseDevice(DeviceCall::CloseAll, 0);
+
+    // Every sample written before the failure, behind a header that says how many there are.
+    const auto read = readWav(path);
+    QVERIFY2(std::holds_alternative<QList<qint16>>(read), qPrintable(std::get<QString>(read)));
+    const QList<qint16> samples = std::get<QList<qint16>>(read);
+    QVERIFY2(samples.size() > WavWriter::kSampleRate, qPrintable(QString::number(samples.size())));
+    QVERIFY(samples.size() * 2 + 44 <= kRoom);
+    QCOMPARE(samples, ToneSamples(0, samples.size()));
 }
 
 QTEST_MAIN(TestFullDisk)

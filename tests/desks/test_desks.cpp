@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "core/rules/housekeeping.h"
+#include "core/system/clock.h"
 #include "core/system/singleinstance.h"
 #include "widgets/messagebox.h"
 
@@ -237,7 +238,8 @@ private slots:
         if (pgDump.isEmpty()) QSKIP("pg_dump is not installed (postgresql-client)");
         AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
         QCOMPARE(BackupServerDatabase(url, dataBak, &error), BackupResult::Done);
-        const QString dump = dataBak + QLatin1Char('/') + url.database + QStringLiteral(".dump");
+        const QString dump =
+            dataBak + QLatin1Char('/') + BackupGenerationName(url.database + QStringLiteral(".dump"), Clock::today());
         QFile file(dump);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(error));
         const QByteArray first = file.readAll();

@@ -24,6 +24,8 @@ private slots:
     void savingUpdatesTheCopyTrimmed();
     void valuesSurviveARestart();
     void savedPastAnUnreadableLine();
+    void damagedFileReadAndRewrittenWithoutLoss_data();
+    void damagedFileReadAndRewrittenWithoutLoss();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -118,6 +120,75 @@ void TestSettingsStore::savedPastAnUnreadableLine() {
     s.backend = QStringLiteral("sim");
     QVERIFY(SaveDeviceSettings(s));
     QCOMPARE(LoadDeviceSettings().backend, QStringLiteral("sim"));
+}
+
+void TestSettingsStore::damagedFileReadAndRewrittenWithoutLoss_data() {
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<int>("skipped");
+    // 300 bytes of noise from a fixed seed: of such heads, four in ten made the whole file unreadable.
+    QByteArray noise;
+    quint32 x = 2463534242u;
+    while (noise.size() < 300) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        noise += char(x & 0xFF);
+    }
+    const int noiseLines = int(noise.count('\n')) + 1;
+    QTest::newRow("300 random bytes at the head") << noise + "\n" << noiseLines;
+    QTest::newRow("a stray quote swallowing the lines after it") << QByteArray("note=\"unfinished\n") << 1;
+    QTest::newRow("a section never closed") << QByteArray("[device\n") << 1;
+    QTest::newRow("a line carried on by a backslash") << QByteArray("path=C:\\\n") << 1;
+    QTest::newRow("bytes that are no text") << QByteArray("name=\xff\xfe\x01\n") << 1;
+}
+
+void TestSettingsStore::damagedFileReadAndRewrittenWithoutLoss() {
+    QFETCH(QByteArray, damage);
+    QFETCH(int, skipped);
+    const QString path = ProgramFolder::settingsPath();
+    // Sections the program writes, one it does not know and a comment, after the damage.
+    const QByteArray readable = "[device]\nbackend=sim\nchannels=3\n"
+                                "[other]\nmine=kept as written\n; a comment\n";
+    auto damageFile = [&] {
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(damage + readable);
+    };
+    auto nothingLost = [&] {
+        QSettings back(path, QSettings::IniFormat);
+        QCOMPARE(back.status(), QSettings::NoError);
+        QCOMPARE(back.value(QStringLiteral("device/backend")).toString(), QStringLiteral("sim"));
+        QCOMPARE(back.value(QStringLiteral("other/mine")).toString(), QStringLiteral("kept as written"));
+    };
+
+    // The check at start: the lines that read are kept, the original beside the file, said once.
+    damageFile();
+    const SettingsRepair repair = RepairSettingsFile();
+    QVERIFY(repair.repaired && repair.written);
+    QCOMPARE(repair.skippedLines, skipped);
+    QVERIFY2(repair.keptAs.startsWith(path + QStringLiteral(".bad-")), qPrintable(repair.keptAs));
+    QFile kept(repair.keptAs);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damage + readable);
+    QVERIFY(SettingsRepairText(repair).contains(repair.keptAs));
+    QVERIFY(!RepairSettingsFile().repaired); // the file now reads whole
+    QCOMPARE(ChosenDeviceKind(), QStringLiteral("sim"));
+    QCOMPARE(SimulatedChannelCount(), 3);
+    QVERIFY(WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("1")));
+    nothingLost();
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("1"));
+
+    // Damage met by a write while the program runs: the write keeps what could be read too.
+    damageFile();
+    QVERIFY(WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("0")));
+    nothingLost();
+    QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("0"));
+    DeviceSettings device = LoadDeviceSettings();
+    damageFile();
+    device.silence = 9;
+    QVERIFY(SaveDeviceSettings(device));
+    nothingLost();
+    QCOMPARE(LoadDeviceSettings().silence, 9);
 }
 
 QTEST_MAIN(TestSettingsStore)

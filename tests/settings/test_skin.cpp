@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -183,9 +184,14 @@ void TestSkin::thumbnailChoosesItsSkin() {
     writeHalves(m_home->file(QStringLiteral("Skin/3/frame.jpg")));
     auto* main = new Form1;
     main->show();
+    // The banner's recording-device label and channel box stay where they were shown.
+    const QRect label = Find<QLabel>(main, QStringLiteral("Label16"))->geometry();
+    const QRect channels = Find<QComboBox>(main, QStringLiteral("ComboChannel"))->geometry();
     Form2* dialog = forms().get<Form2>();
     dialog->show();
     click(Find<QLabel>(dialog, QStringLiteral("Image1_3")));
+    QCOMPARE(Find<QLabel>(main, QStringLiteral("Label16"))->geometry(), label);
+    QCOMPARE(Find<QComboBox>(main, QStringLiteral("ComboChannel"))->geometry(), channels);
 
     QCOMPARE(stored(Skin::PicturePathValue), ProgramFolder::file(QStringLiteral("Skin/3/frame.jpg")));
     QCOMPARE(SkinPicturePath, stored(Skin::PicturePathValue));

@@ -20,9 +20,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <ctime>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -114,6 +117,7 @@ private slots:
     void simulatedBoxPostsRecordsOfCommands();
     void simulatedRecordingWritesAGrowingWav();
     void phoneToolDrivesTheBoxThroughItsSocket();
+    void phoneToolUnderAFloodOfCommands();
     void phoneToolWithoutARunningProgram();
     void socketPathStaysShort();
     void longFolderSocketIsPrivate();
@@ -491,6 +495,32 @@ void TestTelephonyCore::phoneToolDrivesTheBoxThroughItsSocket() {
     QCOMPARE(code, 2);
     QVERIFY2(err.contains(QLatin1String("usage: ring CH NUMBER")), qPrintable(err));
     QCOMPARE(sink.received.size(), 3);
+}
+
+void TestTelephonyCore::phoneToolUnderAFloodOfCommands() {
+    // Two hundred commands at once, while the box's thread is held up: every one waits its turn
+    // and is carried out.
+    TestHome home;
+    SimulatedDevice box(home.path(), 1);
+    EventSink sink;
+    QVERIFY(box.QNV_OpenDevice(0, 0, QString()) > 0);
+    box.QNV_Event(0, 30, &sink, QStringLiteral("0"), QStringLiteral("0"), 0);
+    constexpr int kCommands = 200;
+    std::vector<std::unique_ptr<QProcess>> tools;
+    for (int i = 0; i < kCommands; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(LHDESK_PHONE_PATH), {QStringLiteral("--home"), home.path(), QStringLiteral("ring"),
+                                                     QStringLiteral("1"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))});
+        tools.push_back(std::move(p));
+    }
+    QThread::sleep(4); // nothing is accepted meanwhile: more than the tool waits for one connection
+    QStringList failed;
+    for (auto& p : tools) {
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 120000);
+        if (p->exitCode() != 0) failed << QString::fromUtf8(p->readAllStandardError());
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failed.size()).arg(failed.value(0))));
+    QTRY_COMPARE(sink.received.size(), 2 * kCommands);
 }
 
 void TestTelephonyCore::phoneToolWithoutARunningProgram() {

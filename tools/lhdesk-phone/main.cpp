@@ -5,8 +5,10 @@
 #include "core/system/programfolder.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTextStream>
+#include <QThread>
 
 namespace {
 
@@ -14,6 +16,8 @@ const char* kUsage = "usage: lhdesk-phone [--home DIR] COMMAND\n"
                      "  --home DIR   the program folder of the running lhdesk; default as lhdesk: $LHDESK_HOME,\n"
                      "               else this program's folder when it holds a file 'portable' or LhData.db,\n"
                      "               else $XDG_DATA_HOME/lhdesk (~/.local/share/lhdesk)\n";
+
+constexpr int kBusyPatienceMs = 15000;
 
 int usage(QTextStream& out, int code) {
     out << kUsage << PhoneUsage();
@@ -65,11 +69,25 @@ int main(int argc, char** argv) {
         return 3;
     }
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(3000)) {
-        err << "lhdesk-phone: lhdesk is not running with the simulated caller-ID box in " << home
-            << " (start it there with --device sim)\n";
-        return 3;
+    // A desk that is busy (its queue of waiting connections full, its window thread at work) lets
+    // the connection wait: tried again for a while before giving up as "busy". A socket nobody
+    // listens on, or none at all, means lhdesk is not running there.
+    QDeadlineTimer patience(kBusyPatienceMs);
+    for (;;) {
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(int(qBound(qint64(100), patience.remainingTime(), qint64(3000))))) break;
+        const QLocalSocket::LocalSocketError why = socket.error();
+        socket.abort();
+        if (why == QLocalSocket::ServerNotFoundError || why == QLocalSocket::ConnectionRefusedError) {
+            err << "lhdesk-phone: lhdesk is not running with the simulated caller-ID box in " << home
+                << " (start it there with --device sim)\n";
+            return 3;
+        }
+        if (patience.hasExpired()) {
+            err << "lhdesk-phone: lhdesk is busy and did not take the command in time; try again\n";
+            return 4;
+        }
+        QThread::msleep(50);
     }
     socket.write(EncodePhoneRequest(words));
     if (!socket.waitForBytesWritten(3000)) {

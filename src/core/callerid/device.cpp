@@ -8,6 +8,7 @@
 #include "core/callerid/sipdevice.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 
 #include <QSettings>
 
@@ -183,7 +184,8 @@ DeviceSettings LoadDeviceSettings() {
 }
 
 bool SaveDeviceSettings(const DeviceSettings& s) {
-    QSettings ini = deviceSettings();
+    // A file with unreadable lines is repaired first, so the write keeps what could be read.
+    QSettings ini = SettingsFile();
     ini.setValue(QStringLiteral("device/backend"), s.backend);
     if (s.backend == QLatin1String("ncid"))
         ini.setValue(QStringLiteral("device/port"), QString::number(s.ncidPort));

@@ -32,6 +32,11 @@ public:
 
     // Which backend this is: "none", "sim", "modem", "ncid", "sip" or "sip-listen".
     virtual QString kind() const = 0;
+
+signals:
+    // A running recording could not be written on (a full disk, an input/output error): it has been
+    // stopped and its file holds what was written before. `error` is the errno of the failure.
+    void recordingFailed(qint16 channel, qint32 handle, const QString& path, int error);
 };
 
 namespace DeviceCall {

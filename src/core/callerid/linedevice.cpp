@@ -106,7 +106,12 @@ qint32 LineDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 handle,
     if (command == DeviceCall::RecordStop) {
         auto it = m_recordings.find(handle);
         if (it == m_recordings.end()) return 0;
+        const bool written = it->second->wav.close();
+        const qint16 recorded = it->second->channel;
+        const QString file = it->second->wav.path();
+        const int error = it->second->wav.error();
         m_recordings.erase(it);
+        if (!written) emit recordingFailed(recorded, handle, file, error);
         return 1;
     }
     // Without a sound input there is nothing to record: the call handling says the start failed.
@@ -123,8 +128,24 @@ qint32 LineDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 handle,
 
 void LineDevice::feedSamples(const qint16* samples, qint64 count) {
     if (!m_open) return;
-    for (auto& [handle, r] : m_recordings)
-        r->wav.append(samples, count);
+    struct Failure {
+        qint16 channel;
+        qint32 handle;
+        QString path;
+        int error;
+    };
+    QList<Failure> failed;
+    for (auto it = m_recordings.begin(); it != m_recordings.end();) {
+        if (it->second->wav.append(samples, count)) {
+            ++it;
+            continue;
+        }
+        // Stopped at the first write that failed; the file keeps what was written before.
+        failed.append({it->second->channel, it->first, it->second->wav.path(), it->second->wav.error()});
+        it = m_recordings.erase(it);
+    }
+    for (const Failure& f : failed)
+        emit recordingFailed(f.channel, f.handle, f.path, f.error);
     if (m_listening < 0) return;
     const qint16 channel = m_listening;
     switch (m_detector.feed(samples, count)) {

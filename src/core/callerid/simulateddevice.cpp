@@ -2,6 +2,7 @@
 #include "core/system/log.h"
 
 #include "core/callerid/phonecommand.h"
+#include "core/system/programfolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,8 +17,11 @@ SimulatedDevice::SimulatedDevice(QString programFolder, int channels, QObject* p
     connect(m_watch, &QTimer::timeout, this, &SimulatedDevice::keepListening);
     m_writer->setInterval(200);
     connect(m_writer, &QTimer::timeout, this, [this] {
+        QList<qint32> failed;
         for (auto& [handle, r] : m_recordings)
-            writeDue(*r);
+            if (!writeDue(*r)) failed << handle;
+        for (qint32 handle : failed)
+            dropFailed(handle);
     });
 }
 
@@ -74,6 +78,9 @@ qint32 SimulatedDevice::QNV_OpenDevice(qint32, qint32, const QString&) {
     if (m_server) return 1;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Many lhdesk-phone started at once (a script, a test of load) wait in the queue rather than
+    // being refused while the user-interface thread is busy.
+    server->setListenBacklogSize(kBacklog);
     if (!listen(server)) {
         delete server;
         return 0;
@@ -116,19 +123,36 @@ qint32 SimulatedDevice::QNV_RecordFile(qint16 channel, qint32 command, qint32 ha
     return h;
 }
 
-void SimulatedDevice::writeDue(Recording& r) {
+bool SimulatedDevice::writeDue(Recording& r) {
+    if (!r.wav.isOpen()) return false;
     const qint64 due = r.clock.elapsed() * WavWriter::kSampleRate / 1000;
     const qint64 missing = due - r.wav.samplesWritten();
-    if (missing <= 0) return;
+    if (missing <= 0) return true;
     const QList<qint16> samples = ToneSamples(r.wav.samplesWritten(), missing);
-    r.wav.append(samples.constData(), samples.size());
+    return r.wav.append(samples.constData(), samples.size());
+}
+
+void SimulatedDevice::dropFailed(qint32 handle) {
+    auto it = m_recordings.find(handle);
+    if (it == m_recordings.end()) return;
+    const qint16 channel = it->second->channel;
+    const QString path = it->second->wav.path();
+    const int error = it->second->wav.error();
+    m_recordings.erase(it);
+    if (m_recordings.empty()) m_writer->stop();
+    qCWarning(lcDevice).noquote() << "recording" << path << "stopped:" << ProgramFolder::reasonText(error);
+    emit recordingFailed(channel, handle, path, error);
 }
 
 void SimulatedDevice::stopRecording(qint32 handle) {
     auto it = m_recordings.find(handle);
     if (it == m_recordings.end()) return;
-    writeDue(*it->second);
-    it->second->wav.close();
+    bool ok = writeDue(*it->second);
+    ok = it->second->wav.close() && ok;
+    if (!ok) {
+        dropFailed(handle);
+        return;
+    }
     m_recordings.erase(it);
     if (m_recordings.empty()) m_writer->stop();
 }

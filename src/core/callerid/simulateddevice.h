@@ -35,6 +35,7 @@ public:
     QString kind() const override { return QStringLiteral("sim"); }
 
     static constexpr int kRelistenMs = 500;
+    static constexpr int kBacklog = 1024; // connections waiting to be accepted
 
     bool isOpen() const { return m_server != nullptr; }
     bool isListening() const;
@@ -56,7 +57,8 @@ private:
     void keepListening();
     void onConnection();
     void onReadable(QLocalSocket* socket);
-    void writeDue(Recording& r);
+    bool writeDue(Recording& r); // false when the recording failed
+    void dropFailed(qint32 handle);
     void stopRecording(qint32 handle);
 
     QString m_folder;

@@ -1,5 +1,7 @@
 #include "core/rules/reminders.h"
 
+#include <cmath>
+
 #include "core/db/database.h"
 #include "core/rules/bookingstate.h"
 #include "core/rules/textrules.h"
@@ -40,7 +42,13 @@ qint16 MinutesAs16Bit(qint64 minutes) {
 }
 
 bool ReadThreshold(const QString& text, qint16* rounded) {
-    return ToInt16(text, rounded);
+    if (!IsNumeric(text)) return false;
+    // Rounded to a whole number (halves to even); beyond the 16-bit range it counts as the nearest
+    // end of it, which no time difference passes: 40000 minutes reminds as early as 32767 does.
+    const double v = std::nearbyint(text.trimmed().toDouble());
+    if (std::isnan(v)) return false;
+    if (rounded) *rounded = qint16(qBound(-32768.0, v, 32767.0));
+    return true;
 }
 
 QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime& now,

@@ -32,7 +32,7 @@ struct ReminderThresholds {
 };
 
 // Reads a threshold text the way the thresholds line accepts it: numeric (surrounding blanks, sign,
-// decimals, exponent) and, rounded to a whole number (halves to even), inside -32768..32767.
+// decimals, exponent), rounded to a whole number (halves to even) and held to -32768..32767.
 bool ReadThreshold(const QString& text, qint16* rounded);
 
 // One row of today's list as the pass sees it: the cells it reads, untouched.

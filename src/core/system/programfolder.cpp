@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +75,68 @@ bool checkWritable(QString* problem) {
     }
     if (error && problem) *problem = reasonText(error);
     return error == 0;
+}
+
+void makeNewFilesPrivate() {
+    ::umask(077);
+}
+
+namespace {
+
+void tighten(const QString& path, QStringList& changed, QStringList* failed) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode) && (mode & 0111)) return; // a program stays usable
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+    if ((mode & 077) == 0) return;
+    const mode_t tight = mode & ~mode_t(077);
+    if (::chmod(name.constData(), tight) != 0) {
+        if (failed) *failed << QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    changed << QStringLiteral("%1 %2 -> %3").arg(path).arg(mode, 4, 8, QLatin1Char('0')).arg(tight, 4, 8, QLatin1Char('0'));
+}
+
+void tightenTree(const QString& folder, QStringList& changed, QStringList* failed) {
+    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return;
+    tighten(folder, changed, failed);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink()) continue;
+        if (e.isDir())
+            tightenTree(e.absoluteFilePath(), changed, failed);
+        else
+            tighten(e.absoluteFilePath(), changed, failed);
+    }
+}
+
+void tightenOwnFiles(const QString& folder, QStringList& changed, QStringList* failed) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral("LhData.db*"), QStringLiteral("lhdesk.ini*"), QStringLiteral("lhdesk.log*"),
+         QStringLiteral("*.dump"), QStringLiteral(".lhdesk*")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries)
+        tighten(e.absoluteFilePath(), changed, failed);
+}
+
+} // namespace
+
+QStringList tightenPermissions(QStringList* failed) {
+    QStringList changed;
+    if (g_folder.isEmpty()) return changed;
+    tighten(g_folder, changed, failed);
+    tightenOwnFiles(g_folder, changed, failed);
+    if (g_config != g_folder) {
+        tighten(g_config, changed, failed);
+        tightenOwnFiles(g_config, changed, failed);
+    }
+    tightenTree(recordFolder(), changed, failed);
+    tightenTree(backupFolder(), changed, failed);
+    return changed;
 }
 
 QString reasonText(int error) {

@@ -31,6 +31,17 @@ bool use(const QString& folder, QString* problem = nullptr, const QString& confi
 // reason in `problem`, when the folder cannot take a file (no rights, read-only, full disk).
 bool checkWritable(QString* problem = nullptr);
 
+// Makes every file and folder this process creates private to its user (umask 077), whatever
+// umask it was started with.
+void makeNewFilesPrivate();
+
+// Takes the group's and others' rights away from what the program keeps: the data and settings
+// folders, Record/ and DataBak/ with everything in them, and the program's own files (LhData.db…,
+// lhdesk.ini…, lhdesk.log…, *.dump). Programs (files with an execute right) and symbolic links are
+// left alone. Returns one line per entry changed ("PATH 0644 -> 0600") and, in `failed`, those
+// that could not be changed.
+QStringList tightenPermissions(QStringList* failed = nullptr);
+
 // Why a file operation failed, in the operator's words, from an errno value.
 QString reasonText(int error);
 

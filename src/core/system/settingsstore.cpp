@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -23,6 +25,29 @@ QString groupOf(RegRoot root, const QString& keyPath) {
 
 QSettings store() {
     return QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat);
+}
+
+// Whether `line` reads as one line of a settings file and leaves the line after it alone: it is
+// read in a small file of its own (a new name each time: QSettings keeps files it has read),
+// followed by a key that must come through unchanged.
+bool lineReads(const QByteArray& line, const QString& scratch) {
+    QFile f(scratch);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true; // cannot judge: kept
+    f.write(line + "\n[lhdeskcheck]\nsentinel=1\n");
+    f.close();
+    QSettings s(scratch, QSettings::IniFormat);
+    return s.status() == QSettings::NoError && s.value(QStringLiteral("lhdeskcheck/sentinel")).toString() == "1" &&
+           s.childGroups().contains(QStringLiteral("lhdeskcheck"));
+}
+
+// A line worth asking QSettings about: text, no control characters but tabs.
+bool plainText(const QByteArray& line) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(line);
+    if (utf8.hasError()) return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
+    return true;
 }
 
 // QSettings takes a lock file beside the settings file for every write and writes its owner into it
@@ -48,7 +73,7 @@ qsizetype ansiLength(const QString& text) {
 
 bool WriteRegValue(RegRoot root, const QString& keyPath, const QString& valueName, int type, const QString& data) {
     if (type != REG_SZ) return true;
-    QSettings s = store();
+    QSettings s = SettingsFile();
     s.beginGroup(groupOf(root, keyPath));
     s.setValue(valueName, data);
     s.endGroup();
@@ -84,4 +109,65 @@ QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueN
 QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback) {
     const QString v = ReadRegValue(root, keyPath, valueName);
     return v.trimmed().isEmpty() ? fallback : v;
+}
+
+QSettings SettingsFile() {
+    // Checked line by line before every write (a stray quote does not always make QSettings report
+    // an error, yet hides the lines after it, and a write would then drop them).
+    RepairSettingsFile();
+    return store();
+}
+
+SettingsRepair RepairSettingsFile() {
+    SettingsRepair result;
+    const QString path = ProgramFolder::settingsPath();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return result;
+    const QByteArray original = file.readAll();
+    file.close();
+
+    QTemporaryDir scratchDir;
+    if (!scratchDir.isValid()) return result;
+    QList<QByteArray> kept;
+    int lineNo = 0;
+    for (QByteArray line : original.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        const QString scratch = scratchDir.filePath(QStringLiteral("line-%1.ini").arg(++lineNo));
+        if (line.trimmed().isEmpty() || (plainText(line) && lineReads(line, scratch)))
+            kept << line;
+        else
+            ++result.skippedLines;
+    }
+    if (result.skippedLines == 0) return result;
+
+    result.repaired = true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString keptAs = path + QStringLiteral(".bad-") + stamp;
+    for (int n = 1; QFileInfo::exists(keptAs); ++n)
+        keptAs = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, keptAs)) {
+        // Without the original kept aside the file is not touched: it is read as it is.
+        qCWarning(lcData).noquote() << "the settings file" << path << "has unreadable lines and cannot be kept as"
+                                    << keptAs;
+        result.written = false;
+        return result;
+    }
+    QFile::setPermissions(keptAs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    result.keptAs = keptAs;
+    QSaveFile out(path);
+    QByteArray text = kept.join('\n');
+    if (!text.endsWith('\n')) text += '\n';
+    result.written = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    qCWarning(lcData).noquote() << "the settings file" << path << "had" << result.skippedLines
+                                << "unreadable line(s); the original is kept as" << keptAs
+                                << (result.written ? "and the file was rewritten without them"
+                                                   : "but the file could not be rewritten");
+    return result;
+}
+
+QString SettingsRepairText(const SettingsRepair& repair) {
+    return QStringLiteral("设置文件 %1 有无法读取的内容，已跳过 %2 行；原文件已保存为 %3")
+        .arg(QDir::toNativeSeparators(ProgramFolder::settingsPath()))
+        .arg(repair.skippedLines)
+        .arg(QDir::toNativeSeparators(repair.keptAs));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 // Per-machine settings as text values under key paths, kept in the program folder's lhdesk.ini.
@@ -29,3 +30,24 @@ QString ReadRegValue(RegRoot root, const QString& keyPath, const QString& valueN
 // A value whose text, trimmed, is empty counts as empty and gives `fallback`; otherwise the text as
 // read (untrimmed).
 QString ReadRegValueOr(RegRoot root, const QString& keyPath, const QString& valueName, const QString& fallback);
+
+// The settings file lhdesk.ini, checked first: a file with lines that cannot be read (junk, a line
+// cut off, a stray quote that would swallow the lines after it) is repaired by RepairSettingsFile
+// before it is used, so that a write keeps every section and key that could be read.
+QSettings SettingsFile();
+
+struct SettingsRepair {
+    bool repaired = false; // lines were skipped and the file rewritten without them
+    int skippedLines = 0;
+    QString keptAs;        // the original, kept as lhdesk.ini.bad-<time>
+    bool written = true;   // false when the repaired file could not be written
+};
+
+// Reads the settings file line by line and keeps every line that reads on its own (a section, a
+// key and its value, a comment, a blank); when any line could not be read, the original is kept
+// beside it as lhdesk.ini.bad-<yyyyMMdd-hhmmss> and the file is rewritten with the lines that could,
+// in their order. Nothing happens to a file that reads whole or does not exist.
+SettingsRepair RepairSettingsFile();
+
+// "设置文件 … 有无法读取的内容，已跳过 N 行；原文件保存为 …": what the operator is told once.
+QString SettingsRepairText(const SettingsRepair& repair);
