@@ -132,12 +132,11 @@ bool OfferRestoreOfMissingDatabase() {
                        "恢复：用这个备份恢复数据库%5；\n退出：不做任何改变，退出程序。")
             .arg(QDir::toNativeSeparators(path),
                  file.exists() ? QStringLiteral("是空的（0 字节）") : QStringLiteral("不存在"),
-                 QDir::toNativeSeparators(newest.path),
-                 newest.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 QDir::toNativeSeparators(newest.path), newest.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                  file.exists() ? QStringLiteral("，原文件保留为 ") + file.fileName() + QStringLiteral(".damaged-时间")
                                : QString());
-    qCWarning(lcData).noquote() << "the database file" << path << (file.exists() ? "is empty" : "is missing")
-                                << "while" << newest.path << "holds a backup";
+    qCWarning(lcData).noquote() << "the database file" << path << (file.exists() ? "is empty" : "is missing") << "while"
+                                << newest.path << "holds a backup";
     if (MessageBox::ask(text, QStringLiteral("恢复"), QStringLiteral("退出")) != MessageBox::Answer::Yes) return false;
     QString keptAs;
     QString why;

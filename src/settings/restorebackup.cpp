@@ -58,9 +58,10 @@ void frmRestoreBackup::fill() {
     }
     const QString fileName = QFileInfo(Db::url().path).fileName();
     const QList<BackupFile> backups = ListBackups(ProgramFolder::backupFolder(), fileName);
-    Label1->setText(backups.isEmpty() ? QStringLiteral("备份文件夹 %1 中没有备份。")
-                                            .arg(QDir::toNativeSeparators(ProgramFolder::backupFolder()))
-                                      : QStringLiteral("选择要恢复的备份（最新的在最上面）："));
+    Label1->setText(
+        backups.isEmpty()
+            ? QStringLiteral("备份文件夹 %1 中没有备份。").arg(QDir::toNativeSeparators(ProgramFolder::backupFolder()))
+            : QStringLiteral("选择要恢复的备份（最新的在最上面）："));
     for (const BackupFile& b : backups) {
         auto* item = new QListWidgetItem(QStringLiteral("%1    %2    %3")
                                              .arg(b.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
@@ -83,7 +84,8 @@ bool frmRestoreBackup::restore(const QString& backup) {
     if (!HasPurview(CurrentOperator, 5) || Db::isServer()) return false;
     const DatabaseUrl url = Db::url();
     const QString question =
-        QStringLiteral("用备份 %1 恢复数据库吗？\n此后所做的修改将被备份中的数据代替；当前的数据库保留为 %2.before-restore-时间。")
+        QStringLiteral(
+            "用备份 %1 恢复数据库吗？\n此后所做的修改将被备份中的数据代替；当前的数据库保留为 %2.before-restore-时间。")
             .arg(QDir::toNativeSeparators(backup), QFileInfo(url.path).fileName());
     if (MessageBox::ask(question, QStringLiteral("恢复"), QStringLiteral("取消"), this) != MessageBox::Answer::Yes)
         return false;
@@ -108,10 +110,10 @@ bool frmRestoreBackup::restore(const QString& backup) {
     for (const Schema::Table& t : Schema::tables())
         all << t.name;
     emit ChangeFeed::program().tablesChanged(all);
-    MessageBox::show(QStringLiteral("数据库已从备份 %1 恢复。%2")
-                         .arg(QDir::toNativeSeparators(backup),
-                              keptAs.isEmpty() ? QString()
-                                               : QStringLiteral("原数据库保留为 ") + QDir::toNativeSeparators(keptAs)),
-                     QString(), MessageBox::Buttons::Ok, this);
+    MessageBox::show(
+        QStringLiteral("数据库已从备份 %1 恢复。%2")
+            .arg(QDir::toNativeSeparators(backup),
+                 keptAs.isEmpty() ? QString() : QStringLiteral("原数据库保留为 ") + QDir::toNativeSeparators(keptAs)),
+        QString(), MessageBox::Buttons::Ok, this);
     return true;
 }

@@ -4,9 +4,9 @@
 #include "core/db/database.h"
 #include "core/rules/eventrecord.h"
 #include "core/rules/housekeeping.h"
-#include "core/system/clock.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
+#include "core/system/clock.h"
 #include "core/system/delay.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
@@ -90,7 +90,8 @@ QString addRecording(const QString& name, const QDate& date) {
 
 // Today's generation of the backup in DataBak.
 QString todaysBackup() {
-    return ProgramFolder::backupFolder() + QLatin1Char('/') + BackupGenerationName(QStringLiteral("LhData.db"), Clock::today());
+    return ProgramFolder::backupFolder() + QLatin1Char('/') +
+           BackupGenerationName(QStringLiteral("LhData.db"), Clock::today());
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -222,7 +223,9 @@ void TestShutdown::missingBackupFolderIsMade() {
 void TestShutdown::backupsKeptInGenerations() {
     const QString folder = ProgramFolder::backupFolder();
     auto generations = [&folder] {
-        return QDir(folder).entryList({QStringLiteral("LhData-*.db")}, QDir::Files, QDir::Name);
+        QStringList days = QDir(folder).entryList({QStringLiteral("LhData-*.db")}, QDir::Files, QDir::Name);
+        days.removeIf([](const QString& name) { return name.contains(QLatin1String("-kept-")); });
+        return days;
     };
     // Two months of working days, a backup at the end of each.
     for (QDate day(2024, 5, 1); day <= QDate(2024, 6, 30); day = day.addDays(1)) {
@@ -270,6 +273,7 @@ void TestShutdown::restoreKeepsTheFileItReplaces() {
     const QStringList current = dump(ProgramFolder::databasePath());
     const QStringList backedUp = dump(todaysBackup());
     Db::close();
+    const QByteArray currentFile = readAll(ProgramFolder::databasePath());
     // A journal left beside the database must not be rolled into the restored file.
     writeFile(ProgramFolder::databasePath() + QStringLiteral("-journal"), "a journal of the file replaced");
 
@@ -280,7 +284,7 @@ void TestShutdown::restoreKeepsTheFileItReplaces() {
     QString error;
     QVERIFY(!RestoreDatabase(junk, ProgramFolder::databasePath(), QStringLiteral("damaged"), &keptAs, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(dump(ProgramFolder::databasePath()), current);
+    QCOMPARE(readAll(ProgramFolder::databasePath()), currentFile);
 
     QVERIFY(RestoreDatabase(todaysBackup(), ProgramFolder::databasePath(), QStringLiteral("damaged"), &keptAs, &error));
     QCOMPARE(keptAs, ProgramFolder::databasePath() + QStringLiteral(".damaged-20240630-183000"));
@@ -314,9 +318,7 @@ void TestShutdown::sequenceShowsEachStepInOrder() {
             recordingPrunedBeforeCalls = !QFileInfo::exists(eightDays);
         if (text.startsWith(QStringLiteral("备份数据")))
             oldCallsAtBackupNotice = Count(QStringLiteral("select count(*) from hisTel where 电话号码='old'"));
-        backupAtNotice << (QFileInfo::exists(todaysBackup())
-                               ? QStringLiteral("copy")
-                               : QStringLiteral("none"));
+        backupAtNotice << (QFileInfo::exists(todaysBackup()) ? QStringLiteral("copy") : QStringLiteral("none"));
     });
     int ended = 0;
     bool noticeGoneAtEnd = false;

@@ -317,6 +317,10 @@ void TestFullDisk::recordingCutShortStaysPlayable() {
     const QString home = base.path() + QStringLiteral("/home");
     if (cut == Cut::FullDisk && !mountSmallDisk(home, "3m"))
         QSKIP("a full disk is a small tmpfs mounted over the program folder, which needs root");
+    auto unmount = qScopeGuard([this] {
+        if (!m_mount.isEmpty()) ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+        m_mount.clear();
+    });
     QVERIFY(ProgramFolder::use(home));
     QDir().mkpath(ProgramFolder::recordFolder());
     // 48 KB left for the recording: three seconds of sound.
@@ -330,7 +334,8 @@ void TestFullDisk::recordingCutShortStaysPlayable() {
     });
     if (cut == Cut::FullDisk) {
         QVERIFY(fill(home));
-        QVERIFY(QFile::resize(home + QStringLiteral("/filler"), QFileInfo(home + QStringLiteral("/filler")).size() - kRoom));
+        QVERIFY(QFile::resize(home + QStringLiteral("/filler"),
+                              QFileInfo(home + QStringLiteral("/filler")).size() - kRoom));
     } else {
         struct rlimit limit = before;
         limit.rlim_cur = kRoom;
@@ -353,8 +358,7 @@ void TestFullDisk::recordingCutShortStaysPlayable() {
     QCOMPARE(error, cut == Cut::FullDisk ? ENOSPC : EFBIG);
     QCOMPARE(box.runningRecordings(), 0);
     QCOMPARE(box.QNV_RecordFile(0, DeviceCall::RecordStop, handle, 0, QString()), 0); // already stopped
-    if (cut == Cut::FullDisk)
-        QCOMPARE(RecordingFailedText(path, error), QStringLiteral("录音失败：磁盘已满 ") + path);
+    if (cut == Cut::FullDisk) QCOMPARE(RecordingFailedText(path, error), QStringLiteral("录音失败：磁盘已满 ") + path);
     restore.dismiss();
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldSignal);
@@ -362,7 +366,7 @@ void TestFullDisk::recordingCutShortStaysPlayable() {
 
     // Every sample written before the failure, behind a header that says how many there are.
     const auto read = readWav(path);
-    QVERIFY2(std::holds_alternative<QList<qint16>>(read), qPrintable(std::get<QString>(read)));
+    if (const QString* unreadable = std::get_if<QString>(&read)) QFAIL(qPrintable(*unreadable));
     const QList<qint16> samples = std::get<QList<qint16>>(read);
     QVERIFY2(samples.size() > WavWriter::kSampleRate, qPrintable(QString::number(samples.size())));
     QVERIFY(samples.size() * 2 + 44 <= kRoom);

@@ -174,13 +174,15 @@ void TestSettingsStore::damagedFileReadAndRewrittenWithoutLoss() {
     QVERIFY(!RepairSettingsFile().repaired); // the file now reads whole
     QCOMPARE(ChosenDeviceKind(), QStringLiteral("sim"));
     QCOMPARE(SimulatedChannelCount(), 3);
-    QVERIFY(WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("1")));
+    QVERIFY(
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("1")));
     nothingLost();
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("1"));
 
     // Damage met by a write while the program runs: the write keeps what could be read too.
     damageFile();
-    QVERIFY(WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("0")));
+    QVERIFY(
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("0")));
     nothingLost();
     QCOMPARE(ReadRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音")), QStringLiteral("0"));
     DeviceSettings device = LoadDeviceSettings();

@@ -7,8 +7,8 @@
 #include "core/db/database.h"
 #include "core/rules/housekeeping.h"
 #include "core/system/clock.h"
-#include "core/system/settingsstore.h"
 #include "core/system/programfolder.h"
+#include "core/system/settingsstore.h"
 #include "core/system/singleinstance.h"
 #include "support/testsupport.h"
 #include "widgets/messagebox.h"
@@ -105,6 +105,7 @@ void TestStartup::unusableFolderOrDatabase() {
     QDir().mkpath(home);
     std::unique_ptr<SingleInstance> other;
     std::optional<PlainUser> plainUser;
+    QByteArray before;
     switch (setup) {
     case Setup::NotADatabase:
         writeFile(database, "lines of text, no database\n");
@@ -129,6 +130,7 @@ void TestStartup::unusableFolderOrDatabase() {
         Db::close();
         SetMode(dir.path(), 0755);
         SetMode(home, 0555);
+        before = readFile(database);
         plainUser.emplace();
         break;
     case Setup::AlreadyRunning:
@@ -138,7 +140,7 @@ void TestStartup::unusableFolderOrDatabase() {
     case Setup::Fresh:
         break;
     }
-    const QByteArray before = readFile(database);
+    if (setup != Setup::ReadOnlyFolder) before = readFile(database); // the database is private to its owner
 
     std::unique_ptr<SingleInstance> instance;
     const bool started = PrepareRun(ProgramFolder::choose(home, QString()), false, instance);
@@ -197,9 +199,9 @@ int clients(const QString& database) {
 } // namespace
 
 void TestStartup::missingOrEmptyDatabaseWithABackup_data() {
-    QTest::addColumn<bool>("empty");     // a zero-byte file, else no file
-    QTest::addColumn<bool>("backup");    // DataBak holds a backup
-    QTest::addColumn<bool>("restore");   // the answer: 恢复, else 退出
+    QTest::addColumn<bool>("empty");   // a zero-byte file, else no file
+    QTest::addColumn<bool>("backup");  // DataBak holds a backup
+    QTest::addColumn<bool>("restore"); // the answer: 恢复, else 退出
     QTest::newRow("missing, restored") << false << true << true;
     QTest::newRow("empty, restored, the empty file kept") << true << true << true;
     QTest::newRow("empty, quit: nothing changes") << true << true << false;
@@ -306,14 +308,22 @@ void TestStartup::filesArePrivateWhateverTheUmask() {
     auto restoreUmask = qScopeGuard([old] { ::umask(old); });
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
-    for (const char* folder : {"", "/Record", "/Record/old", "/DataBak"})
-        QVERIFY(QDir().mkpath(home + QLatin1String(folder)));
+    std::unique_ptr<SingleInstance> instance;
+    QVERIFY(PrepareRun(ProgramFolder::choose(home, QString()), false, instance));
+    Db::close();
+    instance.reset();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Record/old")));
     for (const char* file : {"/lhdesk.log", "/lhdesk.ini", "/Record/a.wav", "/Record/old/b.wav", "/DataBak/LhData.db"})
         writeFile(home + QLatin1String(file), "x");
     writeFile(home + QStringLiteral("/lhdesk-phone"), "a program beside the data");
-    SetMode(home + QStringLiteral("/lhdesk-phone"), 0755);
+    QDirIterator earlier(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (earlier.hasNext()) {
+        const QString e = earlier.next();
+        SetMode(e, QFileInfo(e).isDir() || e.endsWith(QLatin1String("lhdesk-phone")) ? 0755 : 0644);
+    }
+    SetMode(home, 0755);
 
-    std::unique_ptr<SingleInstance> instance;
+    ::umask(022);
     QVERIFY(PrepareRun(ProgramFolder::choose(home, QString()), false, instance));
     SecureProgramFolder();
     // What the run writes from here on: a backup, a recording, the settings.
@@ -323,7 +333,8 @@ void TestStartup::filesArePrivateWhateverTheUmask() {
         WavWriter wav;
         QVERIFY(wav.open(home + QStringLiteral("/Record/2026-12-13 090000.wav")));
     }
-    QVERIFY(WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("1")));
+    QVERIFY(
+        WriteRegValue(RegRoot::LocalMachine, RegKeyDeliver, QStringLiteral("是否录音"), REG_SZ, QStringLiteral("1")));
 
     QStringList wrong;
     QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

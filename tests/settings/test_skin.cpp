@@ -10,9 +10,9 @@
 #include "widgets/skin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>

@@ -20,17 +20,16 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QtEndian>
 
 #include <ctime>
-#include <memory>
-#include <vector>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -498,8 +497,8 @@ void TestTelephonyCore::phoneToolDrivesTheBoxThroughItsSocket() {
 }
 
 void TestTelephonyCore::phoneToolUnderAFloodOfCommands() {
-    // Two hundred commands at once, while the box's thread is held up: every one waits its turn
-    // and is carried out.
+    // Two hundred commands at once; the box's thread accepts none until all have been started
+    // (which takes seconds): every one waits its turn and is carried out.
     TestHome home;
     SimulatedDevice box(home.path(), 1);
     EventSink sink;
@@ -509,11 +508,11 @@ void TestTelephonyCore::phoneToolUnderAFloodOfCommands() {
     std::vector<std::unique_ptr<QProcess>> tools;
     for (int i = 0; i < kCommands; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(LHDESK_PHONE_PATH), {QStringLiteral("--home"), home.path(), QStringLiteral("ring"),
-                                                     QStringLiteral("1"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))});
+        p->start(QStringLiteral(LHDESK_PHONE_PATH),
+                 {QStringLiteral("--home"), home.path(), QStringLiteral("ring"), QStringLiteral("1"),
+                  QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))});
         tools.push_back(std::move(p));
     }
-    QThread::sleep(4); // nothing is accepted meanwhile: more than the tool waits for one connection
     QStringList failed;
     for (auto& p : tools) {
         QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 120000);

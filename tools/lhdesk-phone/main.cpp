@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     QByteArray reply;
     while (!reply.contains('\n')) {
-        if (!socket.waitForReadyRead(10000)) {
+        if (!socket.waitForReadyRead(30000)) { // a desk at work answers late, not never
             err << "lhdesk-phone: lhdesk did not answer\n";
             return 3;
         }

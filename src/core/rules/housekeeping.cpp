@@ -299,14 +299,15 @@ BackupResult BackupDatabase(const QString& databasePath, const QString& backupFo
     const qint64 newRows = DatabaseRowCount(part);
     if (newRows == 0 && QFileInfo::exists(target) && DatabaseRowCount(target) > 0) {
         const QFileInfo f(fileName);
-        const QString aside = freeName(backupFolder,
-                                       f.completeBaseName() + QLatin1Char('-') +
-                                           today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("-kept-") +
-                                           Clock::now().toString(QStringLiteral("hhmmss")),
-                                       QLatin1Char('.') + f.suffix());
+        const QString aside =
+            freeName(backupFolder,
+                     f.completeBaseName() + QLatin1Char('-') + today.toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral("-kept-") + Clock::now().toString(QStringLiteral("hhmmss")),
+                     QLatin1Char('.') + f.suffix());
         if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0) {
             QFile::remove(part);
-            return fail(QStringLiteral("cannot keep %1 aside: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(
+                QStringLiteral("cannot keep %1 aside: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
         }
         qCWarning(lcData).noquote() << "the database holds no rows; today's backup with rows is kept as" << aside;
     }
@@ -355,7 +356,8 @@ bool RestoreDatabase(const QString& backup, const QString& databasePath, const Q
     // would be rolled into it.
     const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QList<std::pair<QString, QString>> moved;
-    for (const QString& extra : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& extra :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString from = databasePath + extra;
         if (!QFileInfo::exists(from)) continue;
         QString to = from + QLatin1Char('.') + keepTag + QLatin1Char('-') + stamp;
@@ -381,8 +383,9 @@ bool RestoreDatabase(const QString& backup, const QString& databasePath, const Q
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);
     qCWarning(lcData).noquote() << "database" << databasePath << "restored from" << backup
-                                << (keptAs && !keptAs->isEmpty() ? QStringLiteral("; the file it replaced is kept as ") + *keptAs
-                                                                 : QString());
+                                << (keptAs && !keptAs->isEmpty()
+                                        ? QStringLiteral("; the file it replaced is kept as ") + *keptAs
+                                        : QString());
     return true;
 }
 

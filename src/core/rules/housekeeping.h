@@ -49,8 +49,8 @@ QList<QDate> BackupDaysToDrop(const QList<QDate>& days, const QDate& today);
 // a generation kept aside (…-kept-….db) and the single copy earlier versions made (LhData.db).
 struct BackupFile {
     QString path;
-    QDate day;           // the generation's day; invalid for other copies
-    QDateTime modified;  // when it was written
+    QDate day;          // the generation's day; invalid for other copies
+    QDateTime modified; // when it was written
 };
 // Newest first (by the time written).
 QList<BackupFile> ListBackups(const QString& backupFolder, const QString& fileName);

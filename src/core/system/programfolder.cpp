@@ -97,7 +97,8 @@ void tighten(const QString& path, QStringList& changed, QStringList* failed) {
         if (failed) *failed << QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    changed << QStringLiteral("%1 %2 -> %3").arg(path).arg(mode, 4, 8, QLatin1Char('0')).arg(tight, 4, 8, QLatin1Char('0'));
+    changed
+        << QStringLiteral("%1 %2 -> %3").arg(path).arg(mode, 4, 8, QLatin1Char('0')).arg(tight, 4, 8, QLatin1Char('0'));
 }
 
 void tightenTree(const QString& folder, QStringList& changed, QStringList* failed) {

@@ -39,8 +39,8 @@ QSettings SettingsFile();
 struct SettingsRepair {
     bool repaired = false; // lines were skipped and the file rewritten without them
     int skippedLines = 0;
-    QString keptAs;        // the original, kept as lhdesk.ini.bad-<time>
-    bool written = true;   // false when the repaired file could not be written
+    QString keptAs;      // the original, kept as lhdesk.ini.bad-<time>
+    bool written = true; // false when the repaired file could not be written
 };
 
 // Reads the settings file line by line and keeps every line that reads on its own (a section, a
