@@ -94,21 +94,6 @@ void TestFailedReads::readThatDecidesFails_data() {
                       Count(QStringLiteral("select count(*) from sysUser where 描述='前台'")) == 1;
            });
 
-    QTest::newRow("operator to change not read: no editor") << Step([] {
-        Exec(QStringLiteral("insert into sysUser values ('张三', '', '10100', '前台')"));
-        frmCenterMa* list = forms().get<frmCenterMa>();
-        list->show();
-        Grid* users = Find<Grid>(list, QStringLiteral("msgUser"));
-        for (int r = 1; r < users->Rows(); ++r)
-            if (users->TextMatrix(r, 1) == QStringLiteral("张三")) users->setRow(r);
-    }) << Step([] {
-        Find<QPushButton>(forms().peek<frmCenterMa>(), QStringLiteral("cmdUser_1"))->click();
-    }) << kDbFailed << Check([] {
-        const frmUser* editor = forms().peek<frmUser>();
-        return (!editor || !editor->isVisible()) &&
-               Count(QStringLiteral("select count(*) from sysUser where 用户名='张三' and 权限='10100'")) == 1;
-    });
-
     QTest::newRow("room duplicate check") << Step([] {
         Exec(QStringLiteral("insert into Desk values ('101', '标准间', '2', '')"));
         Form9* rooms = forms().get<Form9>();

@@ -316,7 +316,8 @@ void TestOperators::changeMismatchLeavesTheRow() {
                                                            {QStringLiteral("张三")})));
 }
 
-// The editor cannot read the operator: it says so, and its empty boxes change nobody.
+// The editor cannot read the operator: it says so and does not open (empty boxes with every right
+// ticked would offer to change nobody, or worse).
 void TestOperators::unreadableOperatorIsNotOffered() {
     frmCenterMa* list = openList();
     auto* g = Find<Grid>(list, QStringLiteral("msgUser"));
@@ -328,11 +329,8 @@ void TestOperators::unreadableOperatorIsNotOffered() {
         QTest::mouseClick(Find<QPushButton>(list, QStringLiteral("cmdUser_1")), Qt::LeftButton);
     }
     QCOMPARE(MessageBox::lastText(), QStringLiteral("数据库操作失败 ！"));
-    frmUser* e = forms().peek<frmUser>();
-    QVERIFY(e);
-    QVERIFY(editorBox(e, 0)->text().isEmpty());
-    QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
-    QCOMPARE(MessageBox::lastText(), QStringLiteral("请输入用户名称！"));
+    const frmUser* e = forms().peek<frmUser>();
+    QVERIFY(!e || !e->isVisible());
     QCOMPARE(Count(QStringLiteral("select count(*) from sysUser")), 2);
     QCOMPARE(Scalar(QStringLiteral("select 权限 from sysUser where 用户名=?"), {QStringLiteral("张三")}),
              QStringLiteral("10100"));
