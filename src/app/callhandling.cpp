@@ -96,6 +96,13 @@ CallHandler::CallHandler(Form1* main) : QObject(main), m_main(main) {
     connect(&desk, &FrontDesk::status, this, [this](const QString& text, double seconds) {
         if (m_main) m_main->ShowMsg(text, seconds);
     });
+    // What loses a call record or a recording also stands as a notice until it is seen.
+    connect(&desk, &FrontDesk::callNotLogged, this, [this](const CallRecord& record, const QString&) {
+        if (m_main) m_main->showNotice(CallRecordFailedText(record.time, record.number));
+    });
+    connect(&desk, &FrontDesk::recordingStarted, this, [this](int channel, const QString& path, bool started) {
+        if (!started && m_main) m_main->showNotice(RecordingNotStartedText(channel, path));
+    });
     connect(&desk, &FrontDesk::numberForWorkbench, this, &CallHandler::showAtWorkbench);
     connect(&desk, &FrontDesk::callerToWaitingList, this, [](const QString&, bool workbenchBusy) {
         frmWaitClient* waiting = forms().get<frmWaitClient>();
@@ -153,7 +160,7 @@ void CallHandler::recordingFailed(qint16 channel, qint32 handle, const QString& 
     Q_UNUSED(handle);
     const QString text = RecordingFailedText(path, error);
     qCWarning(lcCalls).noquote() << text;
-    if (m_main) m_main->ShowMsg(ChannelPrefix(channel) + text);
+    if (m_main) m_main->showNotice(ChannelPrefix(channel) + text);
 }
 
 void RefreshRecordingSpace() {

@@ -24,6 +24,7 @@
 #include "core/state.h"
 #include "core/system/clock.h"
 #include "core/system/delay.h"
+#include "core/system/log.h"
 #include "core/system/programfolder.h"
 #include "core/system/settingsstore.h"
 #include "operators/operatoreditor.h"
@@ -255,6 +256,15 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
 
     m_status = new StatusLine(this);
     connect(m_status, &StatusLine::changed, lblTitle2, &QLabel::setText);
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
+    lblNotice->hide();
+    cmdNotice = new QPushButton(QStringLiteral("知道了"), this);
+    cmdNotice->setObjectName(QStringLiteral("cmdNotice"));
+    cmdNotice->hide();
+    connect(cmdNotice, &QPushButton::clicked, m_status, &StatusLine::dismissNotice);
+    connect(m_status, &StatusLine::noticesChanged, this, &Form1::showNotices);
     connect(m_status, &StatusLine::shown, this, &Form1::statusShown);
 
     // Every orderly end runs the same housekeeping as "关闭".
@@ -319,6 +329,44 @@ QString Form1::idleStatusText() const {
     return who + QStringLiteral("就绪");
 }
 
+void Form1::showNotice(const QString& text) {
+    qCWarning(lcUi).noquote() << "notice:" << text;
+    m_status->notice(text);
+}
+
+QStringList Form1::notices() const {
+    return m_status->notices();
+}
+
+void Form1::placeStatusLine() {
+    const int lineTop = Picture1->height() + Px(90);
+    // While a notice stands, the texts give it part of their room.
+    const bool notice = !m_status->notices().isEmpty();
+    lblTitle2->setGeometry(Px(240), lineTop, notice ? width() / 3 : width() / 2, Px(300));
+    // Notices stand on the status line between its texts and the credit line.
+    cmdNotice->adjustSize();
+    cmdNotice->setFixedHeight(qMin(cmdNotice->sizeHint().height(), Px(400)));
+    cmdNotice->move(Label7->x() - cmdNotice->width() - Px(150), lineTop + (Px(300) - cmdNotice->height()) / 2);
+    const int noticeLeft = lblTitle2->x() + lblTitle2->width() + Px(120);
+    lblNotice->setGeometry(noticeLeft, lineTop, qMax(0, cmdNotice->x() - Px(90) - noticeLeft), Px(300));
+}
+
+void Form1::showNotices() {
+    placeStatusLine();
+    const QStringList standing = m_status->notices();
+    lblNotice->setVisible(!standing.isEmpty());
+    cmdNotice->setVisible(!standing.isEmpty());
+    if (standing.isEmpty()) return;
+    QString text = standing.first();
+    if (standing.size() > 1) text = QStringLiteral("（共 %1 条）").arg(standing.size()) + text;
+    lblNotice->setToolTip(standing.join(QLatin1Char('\n')));
+    // The file a notice names is at its end: a long text gives way in the middle.
+    lblNotice->setText(lblNotice->fontMetrics().elidedText(text, Qt::ElideMiddle, lblNotice->width()));
+    lblNotice->setAccessibleName(standing.first());
+    lblNotice->raise();
+    cmdNotice->raise();
+}
+
 void Form1::ShowMsg(const QString& text, double seconds) {
     m_status->show(text, seconds);
 }
@@ -362,8 +410,8 @@ void Form1::Form_Resize() {
     Image3->move(width() - Image3->width() - Px(100), Px(480));
     Label5->move(Px(240), Px(60));
     const int lineTop = Picture1->height() + Px(90);
-    lblTitle2->setGeometry(Px(240), lineTop, width() / 2, Px(300));
     Label7->move(width() - Label7->width() - Px(300), lineTop);
+    placeStatusLine();
     Label16->adjustSize();
     Label16->move(Px(240 + 1200 * 5 + 300), Px(420) + Px(1200) - ComboChannel->height() - Label16->height() - 2);
     ComboChannel->move(Label16->x(), Label16->y() + Label16->height() + 2);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -59,6 +60,10 @@ public:
     QString idleStatusText() const;
     // True while a text holds the status line or waits for its turn.
     bool statusLineBusy() const;
+    // A failure that loses or endangers data (a call record not stored, a recording that failed):
+    // shown on the status line, beside its texts, until the operator dismisses it (知道了).
+    void showNotice(const QString& text);
+    QStringList notices() const;
 
     void imageIcon_Set(); // every menu button in its normal look
     void showWord();      // captions on the five buttons
@@ -143,6 +148,8 @@ private:
     QLabel* Image3 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* lblTitle2 = nullptr;
+    QLabel* lblNotice = nullptr;      // the oldest notice not yet dismissed
+    QPushButton* cmdNotice = nullptr; // 知道了: dismisses it
     QLabel* Label7 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -150,6 +157,8 @@ private:
     void placeTitleStrip(int top);
     void showTitleStrip(int hoverLabel); // 0 none, 1..4 the label under the mouse
     void openMakerPage();
+    void showNotices();
+    void placeStatusLine(); // the status line's texts, its notice and 知道了
 
     ReminderThresholds m_thresholds; // of the minute's reminder pass, as last read
     QImage m_background;

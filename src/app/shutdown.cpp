@@ -93,7 +93,11 @@ void ShutdownSequence::run(const std::function<void()>& endProgram) {
     Delay(1);
 
     // From here on each step runs whatever became of the one before.
-    PruneCallRecords(Clock::now());
+    if (!PruneCallRecords(Clock::now())) {
+        // A full disk, say: shown for a while, not only logged.
+        say(PruneFailedText());
+        Delay(3);
+    }
 
     say(QStringLiteral("备份数据") + QDir::toNativeSeparators(ProgramFolder::backupFolder()));
     Delay(1);

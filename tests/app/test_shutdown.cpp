@@ -122,6 +122,7 @@ private slots:
     void restoreKeepsTheFileItReplaces();
     void sequenceShowsEachStepInOrder();
     void sequenceSaysWhenTheBackupFailed();
+    void sequenceSaysWhenThePruningFailed();
     void secondCloseDuringTheSequenceIsIgnored();
     void closingDuringACallBacksUpTheCall();
     void closingInsideAHandlersWaitWaitsForIt();
@@ -370,6 +371,20 @@ void TestShutdown::sequenceSaysWhenTheBackupFailed() {
     QCOMPARE(second.last(), QStringLiteral("数据备份完成 ！"));
     QCOMPARE(ended, 2);
     QCOMPARE(dump(target), dump(ProgramFolder::databasePath()));
+}
+
+void TestShutdown::sequenceSaysWhenThePruningFailed() {
+    Exec(QStringLiteral("alter table hisTel rename to hisTelGone"));
+    auto* main = new Form1;
+    auto* sequence = new ShutdownSequence(main);
+    QStringList notices;
+    connect(sequence, &ShutdownSequence::noticeShown, this, [&](const QString& t) { notices << t; });
+    sequence->run([] {});
+    const qsizetype pruning = notices.indexOf(QStringLiteral("正在保留180天来电记录..."));
+    QVERIFY2(pruning >= 0 && notices.value(pruning + 1) == PruneFailedText(), qPrintable(notices.join(u'|')));
+    // The backup still runs after it.
+    QVERIFY(notices.last().startsWith(QStringLiteral("数据备份")));
+    delete main;
 }
 
 void TestShutdown::secondCloseDuringTheSequenceIsIgnored() {

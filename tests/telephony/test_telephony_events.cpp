@@ -8,6 +8,7 @@
 #include "app/callhandling.h"
 #include "app/mainwindow.h"
 #include "app/shutdown.h"
+#include "app/statusline.h"
 #include "bookings/workbench.h"
 #include "core/callerid/simulateddevice.h"
 #include "core/frontdesk/frontdesk.h"
@@ -74,6 +75,7 @@ private slots:
     void burstOfRingsReachesTheListAtOnce();
     void typedNumberIsOneCallRecord();
     void callRecordThatCannotBeStoredIsReported();
+    void statusLineSkipsToTheNewestWhenBehind();
     void callWithoutTheBookingRightWaitsInTheList();
     void callFromTheTrayRestoresTheWorkbench();
     void phoneToolRingsTheRunningProgram();
@@ -84,6 +86,8 @@ private:
     Form1* makeMain(const QString& kind);
     void post(qint16 channel, qint32 type, const QString& data = QString(), qint32 result = 0);
     void settle(); // until every posted event has been handled
+    // The notices stand on the status line after its texts ran out, until each is dismissed.
+    void expectNoticeUntilDismissed(const QStringList& expected);
 
     std::unique_ptr<TestHome> home;
     Form1* main = nullptr;
@@ -357,6 +361,7 @@ void TestTelephonyEvents::recordingThatCannotBeWrittenIsReported() {
     QCOMPARE(texts(shown),
              (QStringList{QStringLiteral("通道 1: 话机摘机"), QStringLiteral("通道 1: 开始文件录音失败: ") + path}));
     QCOMPARE(recordFiles(), QStringList());
+    QCOMPARE(main->notices(), QStringList{QStringLiteral("通道 1: 开始文件录音失败: ") + path});
     // The put-down after a failed start still reports and clears the channel.
     shown.clear();
     post(0, 2);
@@ -507,6 +512,43 @@ void TestTelephonyEvents::callRecordThatCannotBeStoredIsReported() {
              qPrintable(texts(shown).join(QLatin1Char('\n'))));
     // The caller still reaches the workbench.
     QCOMPARE(ClientBox(bench, 1)->text(), QStringLiteral("13800138000"));
+    expectNoticeUntilDismissed(
+        {CallRecordFailedText(QStringLiteral("2024-03-05 09:07:30"), QStringLiteral("13800138000"))});
+}
+
+void TestTelephonyEvents::expectNoticeUntilDismissed(const QStringList& expected) {
+    QCOMPARE(main->notices(), expected);
+    auto* notice = Find<QLabel>(main, QStringLiteral("lblNotice"));
+    auto* dismiss = Find<QPushButton>(main, QStringLiteral("cmdNotice"));
+    QVERIFY(!notice->isHidden() && !dismiss->isHidden());
+    QCOMPARE(notice->toolTip(), expected.join(QLatin1Char('\n')));
+    // The status texts run out; the notice stays until the operator dismisses it.
+    QTRY_VERIFY(!main->statusLineBusy());
+    QVERIFY(!notice->isHidden());
+    for (qsizetype left = expected.size(); left > 0; --left) {
+        QVERIFY(!notice->isHidden());
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+    }
+    QVERIFY(notice->isHidden() && dismiss->isHidden());
+    QVERIFY(main->notices().isEmpty());
+}
+
+void TestTelephonyEvents::statusLineSkipsToTheNewestWhenBehind() {
+    makeMain(QStringLiteral("sim"));
+    QTRY_VERIFY(!main->statusLineBusy());
+    QSignalSpy shown(main, &Form1::statusShown);
+    // Behind the one on show the newest would wait six seconds: the line skips to it.
+    for (int i = 0; i < 8; ++i)
+        main->ShowMsg(QStringLiteral("t%1").arg(i));
+    QTRY_VERIFY(!main->statusLineBusy());
+    QCOMPARE(texts(shown), (QStringList{QStringLiteral("t0"), StatusLine::skippedText(QStringLiteral("t7"), 6)}));
+    // Five seconds of wait, a long last text included, are all shown.
+    shown.clear();
+    for (int i = 0; i < 6; ++i)
+        main->ShowMsg(QStringLiteral("u%1").arg(i), i == 5 ? 5 : 1);
+    QTRY_VERIFY(!main->statusLineBusy());
+    QCOMPARE(texts(shown), (QStringList{QStringLiteral("u0"), QStringLiteral("u1"), QStringLiteral("u2"),
+                                        QStringLiteral("u3"), QStringLiteral("u4"), QStringLiteral("u5")}));
 }
 
 void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {

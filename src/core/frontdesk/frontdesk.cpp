@@ -14,13 +14,15 @@
 
 #include <utility>
 
-namespace {
-
-QString callRecordFailedText(const QString& callTime, const QString& number) {
+QString CallRecordFailedText(const QString& callTime, const QString& number) {
     return QStringLiteral("来电记录保存失败: ") + callTime + QLatin1Char(' ') + number;
 }
 
-} // namespace
+QString RecordingNotStartedText(int channel, const QString& path) {
+    return ChannelPrefix(channel) + QStringLiteral("开始文件录音失败: ") + QDir::toNativeSeparators(path);
+}
+
+namespace {} // namespace
 
 FrontDesk::FrontDesk(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("FrontDesk"));
@@ -132,8 +134,8 @@ void FrontDesk::liftReceiver(const CallEvent& e, const QString& prefix) {
         qCInfo(lcCalls, "channel %d: recording into %s", int(e.channel) + 1, qUtf8Printable(path));
     else
         qCWarning(lcCalls, "channel %d: the recording into %s did not start", int(e.channel) + 1, qUtf8Printable(path));
-    emit status(prefix + (started ? QStringLiteral("开始文件录音: ") : QStringLiteral("开始文件录音失败: ")) +
-                    QDir::toNativeSeparators(path),
+    emit status(started ? prefix + QStringLiteral("开始文件录音: ") + QDir::toNativeSeparators(path)
+                        : RecordingNotStartedText(e.channel, path),
                 1);
     emit recordingStarted(e.channel, path, started);
 }
@@ -267,15 +269,11 @@ bool FrontDesk::logCall(const CallParty& party, const char* where) {
         qCWarning(lcCalls, "the call record of %s at %s (%s) could not be stored: %s", qUtf8Printable(record.number),
                   qUtf8Printable(record.time), where, qUtf8Printable(stored.error));
         // Held longer than an event's text: the operator has to see it.
-        emit status(callRecordFailedText(record.time, record.number), 5);
+        emit status(CallRecordFailedText(record.time, record.number), 5);
         emit callNotLogged(record, stored.error);
         return false;
     }
     qCInfo(lcCalls, "call of %s logged at %s (%s)", qUtf8Printable(record.number), qUtf8Printable(record.time), where);
     emit callLogged(record);
     return true;
-}
-
-QString CallRecordFailedText(const QString& callTime, const QString& number) {
-    return callRecordFailedText(callTime, number);
 }

@@ -143,3 +143,5 @@ private:
 
 // The status text of a call record that could not be stored.
 QString CallRecordFailedText(const QString& callTime, const QString& number);
+// The status text of a recording that could not be started.
+QString RecordingNotStartedText(int channel, const QString& path);

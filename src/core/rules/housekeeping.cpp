@@ -37,10 +37,16 @@ QString RecordingKeepNotice(const QString& keepDays) {
     return QStringLiteral("正在保留") + keepDays + QStringLiteral("天录音记录...");
 }
 
-void PruneCallRecords(const QDateTime& now) {
-    if (const WriteResult pruned = Calls::prune(CallRecordLimit(now)); !pruned)
+WriteResult PruneCallRecords(const QDateTime& now) {
+    const WriteResult pruned = Calls::prune(CallRecordLimit(now));
+    if (!pruned)
         qCWarning(lcShutdown).noquote() << "call records before" << CallRecordLimit(now)
                                         << "not pruned:" << pruned.error;
+    return pruned;
+}
+
+QString PruneFailedText() {
+    return QStringLiteral("来电记录清理失败 ！");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/db/databaseurl.h"
+#include "core/stores/writeresult.h"
 
 // Call records are kept this many days; the shutdown deletes older ones.
 inline constexpr int CallRecordKeepDays = 180;
@@ -21,8 +22,10 @@ QString CallRecordLimit(const QDateTime& now);
 QString RecordingKeepNotice(const QString& keepDays);
 
 // Empties DeliverGroupPnt, then deletes the call records older than CallRecordLimit(now). Each
-// statement runs whatever became of the one before.
-void PruneCallRecords(const QDateTime& now);
+// statement runs whatever became of the one before. A failure is logged and returned.
+WriteResult PruneCallRecords(const QDateTime& now);
+// What the shutdown says when the call records could not be pruned.
+QString PruneFailedText();
 
 enum class BackupResult {
     Done,         // the folder now holds a fresh copy
