@@ -616,6 +616,18 @@ void Form1::reopenCurrentScreen() {
 }
 
 void Form1::minimiseToTray() {
+    if (m_tray && m_tray->available()) {
+        hideToTray();
+        return;
+    }
+    // No tray to come back from (a desktop without one, or none): the window goes to the task bar
+    // as it is, its screens loaded, so whatever the window manager makes of it the body is never
+    // left blank. The task bar or a call brings it back.
+    m_minimised = true;
+    showMinimized();
+}
+
+void Form1::hideToTray() {
     LayoutHold = QStringLiteral("1");
     // The workbench stays loaded (an incoming call lands in it); it goes out of sight with the window.
     for (int i = 2; i <= 5; ++i)
@@ -624,22 +636,23 @@ void Form1::minimiseToTray() {
     forms().unload<frmUser>();
     forms().unload<frmCenterMa>();
     forms().unload<Form10>();
-    if (m_tray && m_tray->available()) {
-        m_hiddenToTray = true;
-        hide();
-    } else {
-        // No tray to come back from: minimise, so the window can always be restored.
-        m_hiddenToTray = true;
-        showMinimized();
-    }
+    m_hiddenToTray = true;
+    hide();
+}
+
+bool Form1::isHiddenToTray() const {
+    return m_hiddenToTray || (m_minimised && isMinimized());
 }
 
 void Form1::restoreFromTray() {
-    LayoutHold = QStringLiteral("0");
+    const bool screensUnloaded = m_hiddenToTray;
+    m_minimised = false;
     m_hiddenToTray = false;
     showNormal();
     raise();
     activateWindow();
+    if (!screensUnloaded) return;
+    LayoutHold = QStringLiteral("0");
     if (CurrentPage >= 1 && CurrentPage <= 5) {
         unloadScreen(CurrentPage);
         loadScreen(CurrentPage);
@@ -696,12 +709,8 @@ void Form1::openMakerPage() {
 }
 
 bool Form1::event(QEvent* e) {
-    if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_hiddenToTray && isVisible()) {
-        // Restored from the taskbar where there is no tray: the screen comes back as from the tray.
-        m_hiddenToTray = false;
-        LayoutHold = QStringLiteral("0");
-        QTimer::singleShot(0, this, &Form1::reopenCurrentScreen);
-    }
+    // Back from the task bar: the screens are as they were left.
+    if (e->type() == QEvent::WindowStateChange && !isMinimized()) m_minimised = false;
     return QWidget::event(e);
 }
 

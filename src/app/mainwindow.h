@@ -76,8 +76,14 @@ public:
     // The caller-ID source's channels in the channel selector ("  1", "  2", …), the first chosen.
     void setChannelCount(int channels);
 
-    void minimiseToTray();  // "最小化"
-    void restoreFromTray(); // left click on the tray icon
+    // "最小化": out of sight into the tray where the desktop has one (hideToTray), else to the
+    // task bar with the screens as they are.
+    void minimiseToTray();
+    // Into the tray: the main window hidden, every screen but the workbench unloaded.
+    void hideToTray();
+    // Left click on the tray icon, a call, a second start: the window back from the tray or the
+    // task bar (the current screen loaded afresh after the tray).
+    void restoreFromTray();
     void toggleMaximized(); // "最大化"
     void reopenCurrentScreen();
     // "关闭", and every other orderly end (the window manager's close, the end of the desktop
@@ -88,7 +94,8 @@ public:
     // runs now unless it already has.
     void housekeepingAtQuit();
     bool programEnded() const { return m_ended; }
-    bool isHiddenToTray() const override { return m_hiddenToTray; }
+    // Out of sight: in the tray, or minimised to the task bar.
+    bool isHiddenToTray() const override;
 
     // What the screens ask of the main window (the ports of widgets/ports.h).
     QWidget* widget() override { return this; }
@@ -165,6 +172,7 @@ private:
     QImage m_overlay;
     TrayIcon* m_tray = nullptr;
     bool m_hiddenToTray = false;
+    bool m_minimised = false; // to the task bar by 最小化, for want of a tray
     bool m_closeDeferred = false;
     bool m_ended = false;
     StatusLine* m_status = nullptr; // the status line's texts; lblTitle2 shows them

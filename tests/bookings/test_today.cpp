@@ -368,7 +368,7 @@ void TestToday::mainWindowKeepsRemindersGoing() {
     QVERIFY(!Find<QTimer>(main, QStringLiteral("Timer2"))->isActive());
 
     // Hidden to the tray: both screens go.
-    main->minimiseToTray();
+    main->hideToTray();
     QVERIFY(!Form1::isScreenLoaded(2));
     QVERIFY(!Form1::isScreenLoaded(4));
 }

@@ -809,7 +809,7 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     Find<QPushButton>(f, QStringLiteral("Command1"))->click();
     QVERIFY(forms().isLoaded<Form10>());
 
-    main->minimiseToTray();
+    main->hideToTray();
     QVERIFY(f->isMinimisedToTray());
     QVERIFY(!forms().isLoaded<Form10>()); // only the workbench stays behind
     QCOMPARE(forms().peek<Form3>(), f);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +35,7 @@ private slots:
     void menuRefusal();
     void maximiseTwiceRestoresTheDesignedSize();
     void minimiseHoldsTheLayout();
+    void minimiseWithoutATrayGoesToTheTaskBar();
     void singleInstance();
     void noDisplaySaysSo();
 
@@ -133,14 +135,34 @@ void TestMainWindow::minimiseHoldsTheLayout() {
     auto* w = new Form1;
     w->show();
     LayoutHold = QStringLiteral("0");
-    w->minimiseToTray();
+    w->hideToTray();
     QCOMPARE(LayoutHold, QStringLiteral("1"));
     QVERIFY(w->isHiddenToTray());
-    QVERIFY(!w->isVisible() || w->isMinimized());
+    QVERIFY(!w->isVisible());
     w->restoreFromTray();
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QVERIFY(w->isVisible());
     QVERIFY(!w->isHiddenToTray());
+}
+
+void TestMainWindow::minimiseWithoutATrayGoesToTheTaskBar() {
+    // The offscreen platform has no tray: 最小化 goes to the task bar with the screen as it is.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    auto* w = new Form1;
+    w->show();
+    LayoutHold = QStringLiteral("0");
+    w->minimiseToTray();
+    QVERIFY(w->isMinimized());
+    QVERIFY(w->isHiddenToTray());
+    QCOMPARE(LayoutHold, QStringLiteral("0"));
+    // Back from the task bar by the window manager.
+    w->setWindowState(Qt::WindowNoState);
+    QVERIFY(!w->isHiddenToTray());
+    w->minimiseToTray();
+    w->restoreFromTray();
+    QVERIFY(!w->isMinimized() && w->isVisible());
+    QVERIFY(!w->isHiddenToTray());
+    delete w;
 }
 
 void TestMainWindow::singleInstance() {

@@ -489,7 +489,7 @@ void TestSettings::menuEntryFiveAndGoingToTheTray() {
     QTest::mouseClick(button(forms().peek<frmCenterMa>(), "cmdUser_0"), Qt::LeftButton);
     QTest::mouseClick(button(forms().peek<Form9>(), "cmdUnit"), Qt::LeftButton);
     QVERIFY(forms().isLoaded<frmUser>() && forms().isLoaded<Form11>());
-    main.minimiseToTray();
+    main.hideToTray();
     for (bool loaded : {forms().isLoaded<frmUser>(), forms().isLoaded<frmCenterMa>(), forms().isLoaded<Form9>(),
                         forms().isLoaded<Form11>()})
         QVERIFY(!loaded);

@@ -77,6 +77,7 @@ private slots:
     void callRecordThatCannotBeStoredIsReported();
     void statusLineSkipsToTheNewestWhenBehind();
     void callWithoutTheBookingRightWaitsInTheList();
+    void callFromTheTrayRestoresTheWorkbench_data();
     void callFromTheTrayRestoresTheWorkbench();
     void phoneToolRingsTheRunningProgram();
     void recordingSpaceLine();
@@ -571,11 +572,26 @@ void TestTelephonyEvents::callWithoutTheBookingRightWaitsInTheList() {
     QCOMPARE(Count(QStringLiteral("select count(*) from hisTel where 电话号码='13800138000'")), 2);
 }
 
+void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("in the tray") << true;
+    QTest::newRow("minimised without a tray") << false;
+}
+
 void TestTelephonyEvents::callFromTheTrayRestoresTheWorkbench() {
+    QFETCH(bool, tray);
     makeMain(QStringLiteral("sim"));
-    main->minimiseToTray();
+    if (tray) {
+        main->hideToTray();
+        QCOMPARE(LayoutHold, QStringLiteral("1"));
+    } else {
+        main->Picture4_MouseDown(3);
+        main->minimiseToTray();
+        QVERIFY(main->isMinimized());
+        // The screen stays as it was: nothing to come back to blank.
+        QVERIFY(Form1::isScreenLoaded(3));
+    }
     QVERIFY(bench->isMinimisedToTray());
-    QCOMPARE(LayoutHold, QStringLiteral("1"));
     post(0, 4, QStringLiteral("13800138000"));
     settle();
     QVERIFY(!main->isHiddenToTray());
