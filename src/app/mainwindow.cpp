@@ -495,14 +495,13 @@ void Form1::Picture4_MouseDown(int index) {
     // The workbench stays loaded behind the other screens, out of their way.
     if (index != 1)
         if (Form3* bench = forms().peek<Form3>()) bench->hide();
+    // The reminder pass runs before the screen reads its lists, so they show the states as stored
+    // after it (the first 预订业务 after start included).
+    if (index != 2) Timer2_Timer();
     unloadScreen(index);
     loadScreen(index);
-    if (index == 1) {
-        Timer2_Timer();
+    if (index == 1)
         if (Form3* bench = forms().peek<Form3>()) bench->Timer1_Timer();
-    } else if (index >= 3) {
-        Timer2_Timer();
-    }
 }
 
 void Form1::setChannelCount(int channels) {

@@ -1,6 +1,7 @@
 // The booking workbench and the modify window, driven through their widgets.
 
 #include "app/mainwindow.h"
+#include "bookings/bookinggrid.h"
 #include "bookings/modifybooking.h"
 #include "bookings/workbench.h"
 #include "core/frontdesk/frontdesk.h"
@@ -103,6 +104,7 @@ private slots:
     void personsWarning();
     void reopenKeepsTheEntry();
     void recordingLinkAndWaitingCallers();
+    void firstOpeningShowsTheStatesOfTheReminderPass();
     void menuKeepsTheWorkbench();
 
 private:
@@ -774,6 +776,24 @@ void TestWorkbench::recordingLinkAndWaitingCallers() {
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->show();
     Find<QPushButton>(bench, QStringLiteral("cmdWait"))->click();
     QCOMPARE(main.opened, (QList<DeskWindow>{DeskWindow::DeviceSetup, DeskWindow::WaitingCallers}));
+}
+
+void TestWorkbench::firstOpeningShowsTheStatesOfTheReminderPass() {
+    forms().unloadAll();
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("前台"), QStringLiteral("11111"));
+    // Due in ten minutes and overdue by an hour, both still 预订 as stored before the start.
+    book(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-03-05 10:10"));
+    book(QStringLiteral("13800138001"), QStringLiteral("102"), QStringLiteral("2024-03-05 09:00"));
+    auto main = std::make_unique<Form1>();
+    main->show();
+    main->Picture4_MouseDown(1);
+    BookingView* list = Find<BookingView>(forms().peek<Form3>(), QStringLiteral("msgList"));
+    QStringList states;
+    for (const Booking& b : list->bookings()->items())
+        states << b.room + QLatin1Char(' ') + b.state;
+    states.sort();
+    QCOMPARE(states, (QStringList{QStringLiteral("101 提示"), QStringLiteral("102 超时")}));
+    forms().unloadAll();
 }
 
 void TestWorkbench::menuKeepsTheWorkbench() {
