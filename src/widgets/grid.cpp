@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -36,6 +37,11 @@ Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model
     if (!m_model) m_model = m_text = new GridModel(this);
     m_model->setParent(this);
     setModel(m_model);
+    // A list read afresh (every row taken away first) starts at the top, wherever it was scrolled.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_model->rowCount() == 0) verticalScrollBar()->setValue(0);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { verticalScrollBar()->setValue(0); });
     connect(m_model, &GridRows::rowsArrived, this, [this] {
         if (m_model->numbered()) fitRowNumbers();
         fetchCheckLater();

@@ -8,6 +8,7 @@
 #include "widgets/headersort.h"
 #include "widgets/recordmodel.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -61,7 +62,47 @@ private slots:
     void headerSortMovesRowsWithTheirStructs();
     void insertAndRemoveKeepTheHighlight();
     void blankRowStandsForNothing();
+    void reloadStartsAtTheTop();
 };
+
+void TestRecordModel::reloadStartsAtTheTop() {
+    // A typed list and a text grid, each scrolled down, then read afresh: back at the top. Rows
+    // arriving in parts leave the place alone.
+    auto* m = makeModel();
+    Grid typed(nullptr, m);
+    Grid text;
+    text.setCols(3);
+    const auto textRows = [](int n) {
+        QList<QStringList> rows;
+        for (int i = 0; i < n; ++i)
+            rows << QStringList{QStringLiteral("n%1").arg(i), QString()};
+        return rows;
+    };
+    for (Grid* g : {&typed, &text}) {
+        g->resize(400, 200);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g));
+        const auto reload = [&] {
+            if (g == &typed)
+                m->setItems(items(1, 300));
+            else
+                g->setNumberedRows(textRows(300));
+            QApplication::processEvents();
+        };
+        reload();
+        g->setRow(121);
+        g->scrollTo(g->model()->index(120, 0));
+        QVERIFY(g->verticalScrollBar()->value() > 0);
+        if (g == &typed) {
+            const int at = g->verticalScrollBar()->value();
+            m->append(items(301, 310));
+            QApplication::processEvents();
+            QCOMPARE(g->verticalScrollBar()->value(), at);
+        }
+        reload();
+        QCOMPARE(g->verticalScrollBar()->value(), 0);
+    }
+}
 
 void TestRecordModel::onlyTheCellsOnScreenAreMade() {
     auto* m = makeModel();
