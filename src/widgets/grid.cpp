@@ -3,6 +3,7 @@
 #include "widgets/gridmodel.h"
 #include "widgets/windowutils.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +32,86 @@ public:
         }
     }
 };
+
+// Column 0 (the row numbers) stays at the left while the list is scrolled sideways, as a grid's
+// fixed column does: a second view of the same rows, showing only that column, lies over it while
+// the list is scrolled. It shares the list's selection, takes no keyboard focus and hands its clicks
+// to the list.
+class FrozenColumn : public QObject {
+public:
+    explicit FrozenColumn(Grid* grid) : QObject(grid), m_grid(grid), m_view(new QTableView(grid)) {
+        m_view->setObjectName(QStringLiteral("frozenColumn"));
+        m_view->setModel(grid->model());
+        m_view->setSelectionModel(grid->selectionModel());
+        m_view->setItemDelegate(grid->itemDelegate());
+        m_view->setFocusPolicy(Qt::NoFocus);
+        m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_view->setWordWrap(false);
+        m_view->verticalHeader()->hide();
+        m_view->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+        m_view->horizontalHeader()->setHighlightSections(false);
+        m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setVerticalScrollMode(grid->verticalScrollMode());
+        m_view->setFrameShape(QFrame::NoFrame);
+        m_view->hide();
+
+        connect(m_view, &QAbstractItemView::clicked, grid, &QAbstractItemView::clicked);
+        connect(m_view, &QAbstractItemView::doubleClicked, grid, &QAbstractItemView::doubleClicked);
+        connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, grid->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(grid->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FrozenColumn::place);
+        connect(grid->horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, &FrozenColumn::place);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &FrozenColumn::place);
+        connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, &FrozenColumn::place);
+        QAbstractItemModel* model = grid->model();
+        connect(model, &QAbstractItemModel::columnsInserted, this, &FrozenColumn::place);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &FrozenColumn::place);
+        connect(model, &QAbstractItemModel::modelReset, this, &FrozenColumn::place);
+        grid->installEventFilter(this);
+    }
+
+    // Over column 0 while the list is scrolled sideways; out of the way otherwise.
+    void place() {
+        const bool needed = m_grid->model()->columnCount() > 0 && !m_grid->isColumnHidden(0) &&
+                            m_grid->horizontalScrollBar()->value() > 0 && m_grid->columnWidth(0) > 0;
+        if (!needed) {
+            m_view->hide();
+            return;
+        }
+        const int cols = m_grid->model()->columnCount();
+        for (int c = 0; c < cols; ++c)
+            m_view->setColumnHidden(c, c != 0);
+        m_view->setColumnWidth(0, m_grid->columnWidth(0));
+        m_view->horizontalHeader()->setStyleSheet(m_grid->horizontalHeader()->styleSheet());
+        m_view->horizontalHeader()->setFixedHeight(m_grid->horizontalHeader()->height());
+        m_view->horizontalHeader()->setVisible(m_grid->horizontalHeader()->isVisible());
+        const int frame = m_grid->frameWidth();
+        const QRect viewport = m_grid->viewport()->geometry();
+        m_view->setGeometry(frame, frame, m_grid->columnWidth(0), viewport.bottom() + 1 - frame);
+        m_view->verticalScrollBar()->setRange(m_grid->verticalScrollBar()->minimum(),
+                                              m_grid->verticalScrollBar()->maximum());
+        m_view->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
+        m_view->show();
+        m_view->raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_grid && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+            QTimer::singleShot(0, this, &FrozenColumn::place);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    Grid* m_grid;
+    QTableView* m_view;
+};
 } // namespace
 
 Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model), m_text(nullptr) {
@@ -58,6 +139,7 @@ Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     applyFixedStyle();
+    new FrozenColumn(this);
 
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         m_col = index.column();

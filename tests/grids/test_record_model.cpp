@@ -9,6 +9,7 @@
 #include "widgets/recordmodel.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -63,7 +64,47 @@ private slots:
     void insertAndRemoveKeepTheHighlight();
     void blankRowStandsForNothing();
     void reloadStartsAtTheTop();
+    void numberColumnStaysAtTheLeft();
 };
+
+void TestRecordModel::numberColumnStaysAtTheLeft() {
+    auto* m = makeModel();
+    Grid g(nullptr, m);
+    g.applyColumns();
+    g.setColumnHidden(2, false);
+    g.setColumnWidth(1, 600);
+    g.setColumnWidth(2, 600);
+    g.resize(400, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    m->setItems(items(1, 300));
+    QApplication::processEvents();
+    auto* frozen = g.findChild<QTableView*>(QStringLiteral("frozenColumn"));
+    QVERIFY(frozen);
+    QVERIFY(frozen->isHidden()); // not scrolled sideways: the list's own column shows
+
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    g.verticalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    QVERIFY(!frozen->isHidden());
+    QCOMPARE(frozen->x(), g.frameWidth());
+    QCOMPARE(frozen->columnWidth(0), g.columnWidth(0));
+    // The numbers of the rows on show, at the left, row for row.
+    const QPoint inRow = QPoint(5, 30);
+    const QModelIndex number = frozen->indexAt(inRow);
+    QCOMPARE(number.column(), 0);
+    QCOMPARE(number.row(), g.indexAt(inRow).row());
+    QVERIFY(number.row() > 0);
+    // A click on a number picks its row in the list.
+    QSignalSpy clicked(&g, &Grid::gridClicked);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, inRow);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(g.Row(), number.row() + 1);
+    QCOMPARE(g.MouseCol(), 0);
+
+    g.horizontalScrollBar()->setValue(0);
+    QVERIFY(frozen->isHidden());
+}
 
 void TestRecordModel::reloadStartsAtTheTop() {
     // A typed list and a text grid, each scrolled down, then read afresh: back at the top. Rows
