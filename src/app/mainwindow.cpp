@@ -132,6 +132,12 @@ void MenuButton::focusOutEvent(QFocusEvent*) {
 
 // ---------------------------------------------------------------- Form1
 
+namespace {
+QString ConnectionLostText() {
+    return QStringLiteral("与数据库服务器的连接中断，正在重新连接…");
+}
+} // namespace
+
 QString Form1::menuCaption(int index) {
     static const QStringList captions = {QString(),
                                          QStringLiteral("预订业务"),
@@ -149,8 +155,12 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setMouseTracking(true);
     RegisterMainWindow(this);
     // Several desks on one server: a lost connection is said on the status line, and so is its return.
-    connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this,
-            [this](const QString&) { showStatus(QStringLiteral("与数据库服务器的连接中断，正在重新连接…"), 3); });
+    // The loss also stands as a notice until seen: what was typed meanwhile may not have been stored.
+    connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this, [this](const QString&) {
+        showStatus(ConnectionLostText(), 3);
+        showNotice(ConnectionLostText() + QStringLiteral(" ") +
+                   Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    });
     connect(&ChangeFeed::program(), &ChangeFeed::connectionRestored, this,
             [this] { showStatus(QStringLiteral("已重新连接数据库服务器"), 2); });
     if (Db::isServer()) ChangeFeed::program().start();

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "core/db/changefeed.h"
 #include "core/frontdesk/frontdesk.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
@@ -36,6 +37,7 @@ private slots:
     void maximiseTwiceRestoresTheDesignedSize();
     void minimiseHoldsTheLayout();
     void minimiseWithoutATrayGoesToTheTaskBar();
+    void lostConnectionStandsAsANotice();
     void singleInstance();
     void noDisplaySaysSo();
 
@@ -143,6 +145,21 @@ void TestMainWindow::minimiseHoldsTheLayout() {
     QCOMPARE(LayoutHold, QStringLiteral("0"));
     QVERIFY(w->isVisible());
     QVERIFY(!w->isHiddenToTray());
+}
+
+void TestMainWindow::lostConnectionStandsAsANotice() {
+    auto* w = new Form1;
+    w->show();
+    emit ChangeFeed::program().connectionLost(QStringLiteral("server closed the connection"));
+    QCOMPARE(w->notices().size(), 1);
+    QVERIFY2(w->notices().first().startsWith(QStringLiteral("与数据库服务器的连接中断")),
+             qPrintable(w->notices().first()));
+    // Back again: said on the status line; the notice stays until 知道了.
+    emit ChangeFeed::program().connectionRestored();
+    QCOMPARE(w->notices().size(), 1);
+    QTest::mouseClick(Find<QPushButton>(w, QStringLiteral("cmdNotice")), Qt::LeftButton);
+    QVERIFY(w->notices().isEmpty());
+    delete w;
 }
 
 void TestMainWindow::minimiseWithoutATrayGoesToTheTaskBar() {
