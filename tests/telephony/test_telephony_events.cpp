@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -363,6 +364,9 @@ void TestTelephonyEvents::recordingThatCannotBeWrittenIsReported() {
              (QStringList{QStringLiteral("通道 1: 话机摘机"), QStringLiteral("通道 1: 开始文件录音失败: ") + path}));
     QCOMPARE(recordFiles(), QStringList());
     QCOMPARE(main->notices(), QStringList{QStringLiteral("通道 1: 开始文件录音失败: ") + path});
+    // A recording that fails later (the disk filled up) stands beside it.
+    emit CallEventRoute::of(main)->device()->recordingFailed(1, 7, path, ENOSPC);
+    QCOMPARE(main->notices().value(1), QStringLiteral("通道 2: 录音失败：磁盘已满 ") + path);
     // The put-down after a failed start still reports and clears the channel.
     shown.clear();
     post(0, 2);
