@@ -6,12 +6,14 @@
 # A longer fuzz run of one target: scripts/test.sh fuzz TARGET [RUNS]   (default 1000000 inputs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, clang-format;
+# The checks' tools: the desktop-entry and metainfo validators, dpkg-shlibdeps for cpack, lintian for
+# the package, clang-format;
 # clang for the fuzz targets, and libFuzzer with clang-14's sanitizer runtimes (not a dependency of clang).
 # postgresql: the throw-away server the database tests run on a second time (scripts/pg-cluster.sh).
 # mdbtools: mdb-export reads the test's own Jet files back, checking their writer independently.
 # baresip-core and kamailio: the SIP phone and the registrar the switchboard source is tested against.
-export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev clang-format clang libclang-rt-14-dev postgresql mdbtools baresip-core kamailio ${LHDESK_EXTRA_PACKAGES:-}"
+# dbus-daemon: a session bus of the call-notice test's own, for its notification service.
+export LHDESK_EXTRA_PACKAGES="desktop-file-utils appstream dpkg-dev lintian dbus-daemon clang-format clang libclang-rt-14-dev postgresql mdbtools baresip-core kamailio ${LHDESK_EXTRA_PACKAGES:-}"
 
 FUZZ_RUNS=20000
 # Builds the fuzz targets in build-fuzz; runs TARGET (or every one) over RUNS inputs, starting from

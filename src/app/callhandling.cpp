@@ -1,4 +1,6 @@
 #include "app/callhandling.h"
+#include "app/desktopnotice.h"
+#include "core/stores/clients.h"
 #include "core/system/log.h"
 
 #include "app/mainwindow.h"
@@ -187,6 +189,10 @@ void CallHandler::showAtWorkbench(const QString& number) {
     WorkbenchPort* bench = Ports::workbench();
     if (!bench || !main) return;
     if (const NavigationPort* port = Ports::navigation(); port && port->isHiddenToTray()) {
+        // Out of sight (in the tray, or minimised by the window manager): the desktop is told
+        // too, with the caller's name when exactly one client has the number.
+        const Loaded<QList<Client>> known = Clients::findByPhone(number.trimmed());
+        AnnounceCall(main, number.trimmed(), known.ok && known->size() == 1 ? known->constFirst().name : QString());
         main->restoreFromTray();
         // The workbench is asked for again after each step: either may have closed it.
         if (!main || !(bench = Ports::workbench(false))) return;

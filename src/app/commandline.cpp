@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QSet>
+#include <QTextStream>
 
 namespace {
 
@@ -49,11 +50,7 @@ QStringList ProgramArguments(const QStringList& arguments) {
     return out;
 }
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("lhdesk: the front desk's room bookings and caller ID (酒店前台预订)"));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+QList<QCommandLineOption> ProgramOptions() {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version."));
@@ -105,8 +102,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "keeping the file it replaces beside it as LhData.db.before-restore-<time>, then end. "
                        "lhdesk must not be running in the same folder."),
         QStringLiteral("FILE"));
-    parser.addOptions(
-        {help, version, home, demo, device, database, copyDatabase, replace, recordings, registry, restore});
+    return {help, version, home, demo, device, database, copyDatabase, replace, recordings, registry, restore};
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("lhdesk: the front desk's room bookings and caller ID (酒店前台预订)"));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(ProgramOptions());
+    const auto named = [](const char* name) { return QString::fromLatin1(name); };
+    const QString help = named("help"), version = named("version"), home = named("home"), demo = named("demo"),
+                  device = named("device"), database = named("database"), copyDatabase = named("copy-database"),
+                  replace = named("replace"), recordings = named("recordings"), registry = named("registry"),
+                  restore = named("restore");
 
     CommandLine line;
     auto fail = [&line](QString text) {
@@ -186,4 +195,70 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.device = colon < 0 ? option.kind : option.kind + text.mid(colon);
     }
     return line;
+}
+
+namespace {
+
+// Text for roff: backslashes and minus signs written as roff wants them, and no line that starts
+// with a control character.
+QString roff(QString text) {
+    text.replace(QLatin1Char('\\'), QLatin1String("\\e"));
+    text.replace(QLatin1Char('-'), QLatin1String("\\-"));
+    if (text.startsWith(QLatin1Char('.')) || text.startsWith(QLatin1Char('\''))) text.prepend(QLatin1String("\\&"));
+    return text;
+}
+
+} // namespace
+
+QString ManPage() {
+    QString page;
+    QTextStream out(&page);
+    out << ".TH LHDESK 1 \"\" \"lhdesk " LHDESK_VERSION "\" \"User Commands\"\n"
+        << ".SH NAME\nlhdesk \\- front\\-desk room bookings with caller ID and call recording\n"
+        << ".SH SYNOPSIS\n.B lhdesk\n[\\fIOPTION\\fR]...\n.br\n"
+        << ".B lhdesk \\-\\-copy\\-database\n\\fIFROM_URL TO_URL\\fR [\\fB\\-\\-replace\\fR] "
+           "[\\fB\\-\\-home\\fR \\fIDIR\\fR]\n"
+        << ".SH DESCRIPTION\n"
+        << roff(QStringLiteral("lhdesk is the front-desk program of a hotel or guesthouse, in Simplified Chinese. When "
+                               "a guest phones, a caller-ID source on the line tells it who is ringing: it looks the "
+                               "number up among the clients, logs the call and puts the caller on the booking "
+                               "screen. Operators take bookings for one or more rooms, follow today's arrivals with "
+                               "reminders, search bookings and calls, play back recorded calls and keep clients, "
+                               "rooms and operators."))
+        << "\n.PP\n"
+        << roff(QStringLiteral("The first start creates the database with the operator 管理员 and an empty password. "
+                               "At exit the program prunes old calls and recordings and backs the database up."))
+        << "\n.SH OPTIONS\n";
+    for (const QCommandLineOption& o : ProgramOptions()) {
+        QStringList names;
+        for (const QString& name : o.names())
+            names << QStringLiteral("\\fB%1%2\\fR").arg(name.size() == 1 ? QStringLiteral("\\-") : QStringLiteral("\\-\\-"),
+                                                       roff(name));
+        QString head = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty()) head += QStringLiteral(" \\fI%1\\fR").arg(roff(o.valueName()));
+        out << ".TP\n" << head << "\n" << roff(o.description()) << "\n";
+    }
+    out << ".PP\n"
+        << roff(QStringLiteral("Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt."))
+        << "\n.SH ENVIRONMENT\n.TP\n.B LHDESK_HOME\n"
+        << roff(QStringLiteral("The program folder when --home is not given."))
+        << "\n.TP\n.BR XDG_DATA_HOME \", \" XDG_CONFIG_HOME\n"
+        << roff(QStringLiteral("Where the program folder (lhdesk) and the settings file lhdesk.ini are kept when "
+                               "neither --home nor LHDESK_HOME is given."))
+        << "\n.SH FILES\n.TP\n.I LhData.db\n"
+        << roff(QStringLiteral("The database (SQLite) in the program folder."))
+        << "\n.TP\n.I Record/\n" << roff(QStringLiteral("Call recordings."))
+        << "\n.TP\n.I DataBak/\n" << roff(QStringLiteral("Backups of the database, taken at exit."))
+        << "\n.TP\n.I lhdesk.log\n"
+        << roff(QStringLiteral("The log: sign-ins, start-up choices, calls, failed writes and the steps of the end."))
+        << "\n.TP\n.I lhdesk.ini\n" << roff(QStringLiteral("The settings."))
+        << "\n.SH EXIT STATUS\n"
+        << roff(QStringLiteral("0 after a normal end, 1 when the program could not start, 2 for a wrong command "
+                               "line or when there is no graphical display."))
+        << "\n.SH SEE ALSO\n"
+        << roff(QStringLiteral("The simulated caller-ID box is driven by /usr/libexec/lhdesk/lhdesk-phone "
+                               "(lhdesk-phone --help)."))
+        << "\n";
+    out.flush();
+    return page;
 }

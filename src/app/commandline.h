@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,3 +29,10 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The arguments without the program name and Qt's own GUI options.
 QStringList ProgramArguments(const QStringList& arguments);
+
+// Every option of lhdesk, in the order --help lists them: the parser and the manual page lhdesk(1)
+// are both made from this one table, so they cannot tell different stories.
+QList<QCommandLineOption> ProgramOptions();
+
+// The manual page lhdesk(1) in roff, its OPTIONS section from ProgramOptions().
+QString ManPage();

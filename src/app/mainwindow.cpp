@@ -8,6 +8,7 @@
 #include "app/callhandling.h"
 #include "app/shutdown.h"
 #include "app/statusline.h"
+#include "app/supportreport.h"
 #include "app/tray.h"
 #include "bookings/modifybooking.h"
 #include "bookings/queries.h"
@@ -185,14 +186,22 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
             showWord();
         });
         // From the keyboard too: Tab reaches it, Enter or Space opens it, and Alt+1 … Alt+5.
-        MakeKeyboardClickable(b, QStringLiteral("%1 (Alt+%2)").arg(b->caption()).arg(i));
+        b->setToolTip(QStringLiteral("%1 (Alt+%2)").arg(b->caption()).arg(i));
+        b->setAccessibleDescription(QStringLiteral("Alt+%1").arg(i));
+        MakeKeyboardClickable(b, b->caption());
+        // From every window of the program: in a small window the key is the menu's, never a
+        // digit typed into its box.
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + i)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, i] { Picture4_MouseDown(i); });
         Picture4[size_t(i)] = b;
     }
     // The usual ends of a desktop program: Ctrl+Q closes as 关闭 does, F11 maximises and back.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, &Form1::closeProgram);
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this, &Form1::toggleMaximized);
+    // F1: where the log is, and a report for whoever looks after the desk's computer.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowSupportReport(this); });
 
     Label16 = new QLabel(QStringLiteral("录音设备"), Picture3);
     Label16->setObjectName(QStringLiteral("Label16"));
@@ -246,7 +255,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     Label7->setStyleSheet(QStringLiteral("color: #005FA2;"));
     Label7->setCursor(Qt::PointingHandCursor);
     Label7->installEventFilter(this);
-    MakeKeyboardClickable(Label7, Label7->text());
+    MakeKeyboardClickable(Label7, Label7->text(), ClickRole::Link);
     Label7->adjustSize();
 
     Timer1 = new QTimer(this);
@@ -302,6 +311,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     connect(m_tray, &TrayIcon::leftButtonReleased, this, &Form1::restoreFromTray);
     connect(m_tray, &TrayIcon::showRequested, this, &Form1::restoreFromTray);
     connect(m_tray, &TrayIcon::closeRequested, this, &Form1::closeProgram);
+    connect(m_tray, &TrayIcon::aboutRequested, this, [this] { ShowSupportReport(this); });
     LoadRecordingSettings();
     QDir().mkpath(ProgramFolder::recordFolder());
     QCoreApplication::processEvents();
@@ -336,7 +346,7 @@ QString Form1::idleStatusText() const {
     const QString who = CurrentOperator.UserName.isEmpty()
                             ? QString()
                             : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
-    return who + QStringLiteral("就绪");
+    return who + QStringLiteral("就绪    F1 关于");
 }
 
 void Form1::showNotice(const QString& text) {
@@ -502,16 +512,39 @@ void Form1::Picture4_MouseDown(int index) {
         Timer2->stop();
     else
         Timer2->start();
-    // The workbench stays loaded behind the other screens, out of their way.
-    if (index != 1)
-        if (Form3* bench = forms().peek<Form3>()) bench->hide();
+    // The screens left loaded behind (the workbench, today's bookings the minute timer keeps) go
+    // out of sight: no Tab, no screen reader walks into them. So do the settings page's small
+    // windows when another screen is chosen.
+    for (int other = 1; other <= 5; ++other)
+        if (other != index) hideScreen(other);
+    if (index != 5) {
+        HideSettingsWindows();
+        for (QWidget* w : {static_cast<QWidget*>(forms().peek<frmCenterMa>()), static_cast<QWidget*>(forms().peek<frmUser>())})
+            if (w) w->hide();
+    }
     // The reminder pass runs before the screen reads its lists, so they show the states as stored
     // after it (the first 预订业务 after start included).
     if (index != 2) Timer2_Timer();
     unloadScreen(index);
     loadScreen(index);
+    focusScreen(index);
     if (index == 1)
         if (Form3* bench = forms().peek<Form3>()) bench->Timer1_Timer();
+}
+
+void Form1::focusScreen(int index) {
+    // The keyboard follows the menu into the chosen screen (the workbench: its phone box), unless
+    // the focus is there already or another window of the program holds it.
+    QWidget* screen = screenWidget(index);
+    if (!screen || !screen->isVisible() || !isActiveWindow()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && screen->isAncestorOf(focus)) return;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void Form1::setChannelCount(int channels) {
@@ -650,7 +683,7 @@ void Form1::hideToTray() {
 }
 
 bool Form1::isHiddenToTray() const {
-    return m_hiddenToTray || (m_minimised && isMinimized());
+    return m_hiddenToTray || isMinimized();
 }
 
 void Form1::restoreFromTray() {
@@ -672,9 +705,10 @@ void Form1::toggleMaximized() {
     if (MaximizedState == 0) {
         MaximizedState = 1;
         showTitleStrip(0);
+        // The whole area the desktop leaves to windows (without its panels), not more: the status
+        // line stays on the screen.
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        const QRect g = s ? s->geometry() : QRect(0, 0, width(), height());
-        setGeometry(g.x(), g.y(), g.width(), g.height() - Px(TaskbarHeight()) + Px(120));
+        setGeometry(s ? s->availableGeometry() : QRect(0, 0, width(), height()));
     } else {
         MaximizedState = 0;
         showTitleStrip(0);
@@ -762,16 +796,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
             }
             showTitleStrip(0);
         } else if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            // The banner is the title strip: the only place that moves the window (a press on the
+            // body or the bottom lines does not).
             DragWindow(this);
             reopenCurrentScreen();
             return true;
         }
     }
     return QWidget::eventFilter(watched, e);
-}
-
-void Form1::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) DragWindow(this);
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
@@ -794,17 +826,19 @@ struct MenuScreen {
     std::function<void()> load;
     std::function<void()> unload;
     std::function<bool()> loaded;
+    std::function<QWidget*()> widget; // null when not loaded
 };
 
 template <class Screen> MenuScreen screenOf() {
     return {[] { forms().get<Screen>()->show(); }, [] { forms().unload<Screen>(); },
-            [] { return forms().isLoaded<Screen>(); }};
+            [] { return forms().isLoaded<Screen>(); }, [] { return static_cast<QWidget*>(forms().peek<Screen>()); }};
 }
 
 const std::array<MenuScreen, 6>& menuScreens() {
     static const std::array<MenuScreen, 6> screens = {
         MenuScreen{},
-        MenuScreen{[] { forms().get<Form3>()->openFromMenu(); }, [] {}, [] { return forms().isLoaded<Form3>(); }},
+        MenuScreen{[] { forms().get<Form3>()->openFromMenu(); }, [] {}, [] { return forms().isLoaded<Form3>(); },
+                   [] { return static_cast<QWidget*>(forms().peek<Form3>()); }},
         screenOf<Form4>(), // 预订操作
         screenOf<Form5>(), // 客户管理
         screenOf<Form6>(), // 查询管理
@@ -825,4 +859,12 @@ void Form1::unloadScreen(int index) {
 
 bool Form1::isScreenLoaded(int index) {
     return index >= 1 && index <= 5 && menuScreens()[size_t(index)].loaded();
+}
+
+QWidget* Form1::screenWidget(int index) {
+    return index >= 1 && index <= 5 ? menuScreens()[size_t(index)].widget() : nullptr;
+}
+
+void Form1::hideScreen(int index) {
+    if (QWidget* w = screenWidget(index)) w->hide();
 }

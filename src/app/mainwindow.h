@@ -94,7 +94,7 @@ public:
     // runs now unless it already has.
     void housekeepingAtQuit();
     bool programEnded() const { return m_ended; }
-    // Out of sight: in the tray, or minimised to the task bar.
+    // In the tray, or minimised (by 最小化 or by the window manager): out of the operator's sight.
     bool isHiddenToTray() const override;
 
     // What the screens ask of the main window (the ports of widgets/ports.h).
@@ -123,6 +123,8 @@ public:
     static void loadScreen(int index);
     static void unloadScreen(int index);
     static bool isScreenLoaded(int index);
+    static QWidget* screenWidget(int index); // the loaded screen of menu entry `index`, else null
+    static void hideScreen(int index);
 
     qint16 CurrentPage = 0;
     bool MenuHover = false;
@@ -138,7 +140,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
     void closeEvent(QCloseEvent*) override;
 
 private:
@@ -166,6 +167,7 @@ private:
     void openMakerPage();
     void showNotices();
     void placeStatusLine(); // the status line's texts, its notice and 知道了
+    void focusScreen(int index);
 
     ReminderThresholds m_thresholds; // of the minute's reminder pass, as last read
     QImage m_background;

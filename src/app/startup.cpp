@@ -6,6 +6,7 @@
 #include "app/shutdown.h"
 #include "core/db/copydatabase.h"
 #include "core/db/database.h"
+#include "core/callerid/device.h"
 #include "core/db/legacyimport.h"
 #include "core/db/schema.h"
 #include "core/rules/housekeeping.h"
@@ -149,6 +150,7 @@ bool OfferRestoreOfMissingDatabase() {
 
 bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr<SingleInstance>& instance) {
     auto refuse = [](const QString& what, const QString& path, const QString& why) {
+        qCWarning(lcUi).noquote() << "cannot start:" << what << path << why;
         MessageBox::show(what + QDir::toNativeSeparators(path) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         return false;
     };
@@ -184,6 +186,7 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
         instance.reset();
         const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
         if (url && url->isServer()) {
+            qCWarning(lcUi).noquote() << "cannot start: the database" << url->toString() << why;
             MessageBox::show(QStringLiteral("无法打开数据库：") + why);
             return false;
         }
@@ -389,6 +392,13 @@ int RunLhdesk(int argc, char** argv) {
     SecureProgramFolder();
     qCInfo(lcUi).noquote() << "lhdesk" << QStringLiteral(LHDESK_VERSION) << "started; data in" << ProgramFolder::path()
                            << "settings" << ProgramFolder::settingsPath();
+    // What this run chose, for whoever reads the log after a call for help (an address never
+    // holds a password).
+    const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
+    qCInfo(lcUi).noquote() << "database" << (url ? url->toString() : QStringLiteral("(none)"))
+                           << (line.database.isEmpty() ? "(settings file or default)" : "(--database)")
+                           << "caller-ID source" << ChosenDeviceKind()
+                           << (line.device.isEmpty() ? "(settings file)" : "(--device)") << (line.demo ? "demo" : "");
 
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -16,6 +16,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow) : QObject(mainWindow) {
     m_menu = new QMenu(mainWindow);
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_menu->addAction(QStringLiteral("显示主窗口"), this, &TrayIcon::showRequested);
+    m_menu->addAction(QStringLiteral("关于 (日志)"), this, &TrayIcon::aboutRequested);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("关闭"), this, &TrayIcon::closeRequested);
     m_icon->setContextMenu(m_menu);

@@ -23,6 +23,7 @@ signals:
     void leftButtonReleased();
     void showRequested();  // 显示主窗口
     void closeRequested(); // 关闭
+    void aboutRequested(); // 关于 (日志): where the log is, a report copied
 
 private:
     QSystemTrayIcon* m_icon = nullptr;

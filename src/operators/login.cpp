@@ -1,5 +1,7 @@
 #include "operators/login.h"
 
+#include "core/system/log.h"
+
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/stores/operators.h"
@@ -101,12 +103,14 @@ void frmLogin::cmdOK_Click() {
     const Loaded<std::optional<Operator>> found = Operators::find(name);
     // A read the engine refused is not "no such operator".
     if (!found.ok) {
+        qCWarning(lcUi).noquote() << "sign-in of" << name << "failed: the operators could not be read";
         MessageBox::show(QStringLiteral("数据访问不正确 ！"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());
         cboUser->setEditText(QString());
         return;
     }
     if (!found->has_value()) {
+        qCWarning(lcUi).noquote() << "sign-in failed: no operator" << name;
         MessageBox::show(QStringLiteral("无此用户!"), QString(), MessageBox::Buttons::Ok, this);
         labshow->setText(QString());
         return;
@@ -117,6 +121,8 @@ void frmLogin::cmdOK_Click() {
     // password.
     const bool ok = Password::verify(txtPsw->text().trimmed(), op.passwordHash);
     if (!ok) {
+        // Who tried, never what was typed.
+        qCWarning(lcUi).noquote() << "sign-in of" << op.name << "failed: wrong password";
         MessageBox::show(QStringLiteral("输入密码不正确，请重新输入！"), QStringLiteral("警告"),
                          MessageBox::Buttons::AbortRetryIgnore, this);
         txtPsw->setFocus();

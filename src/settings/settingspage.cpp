@@ -30,6 +30,14 @@ void UnloadSettingsWindows() {
     forms().unload<Form25>();
 }
 
+void HideSettingsWindows() {
+    // Hidden, not unloaded: what was typed there is still there when the page opens it again.
+    const QList<QWidget*> windows = {forms().peek<Form8>(), forms().peek<Form11>(), forms().peek<Form9>(),
+                                     forms().peek<frmRecordset>(), forms().peek<Form25>()};
+    for (QWidget* w : windows)
+        if (w) w->hide();
+}
+
 Form7::Form7() {
     setObjectName(QStringLiteral("Form7"));
     resize(1024, 600);

@@ -37,3 +37,5 @@ private:
 // Unloads every window of this folder that the settings page opens (the main window going to the
 // tray).
 void UnloadSettingsWindows();
+// Takes the small windows the page opened out of sight (another screen of the menu was chosen).
+void HideSettingsWindows();

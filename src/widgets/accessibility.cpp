@@ -3,20 +3,65 @@
 #include "widgets/formregistry.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
 const char* kClickable = "lhdeskKeyboardClickable";
+const char* kStrippedName = "lhdeskStrippedName";
+
+// A keyboard-clickable picture or label as a screen reader sees it: a push button (or a link) with
+// its name and a press action that clicks it, besides Qt's focus action.
+class ClickableAccessible : public QAccessibleWidget {
+public:
+    ClickableAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (auto* label = qobject_cast<QLabel*>(widget())) return CaptionName(label->text());
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            if (widget()->isEnabled()) ClickAtCentre(widget());
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+// The program's own windows (plain widgets with a title): the main window is a frame, the others
+// dialogs. Qt's own dialogs, main windows, menus and tool tips keep Qt's interfaces.
+QAccessibleInterface* windowInterface(const QString& className, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w || !w->isWindow() || className != QLatin1String(object->metaObject()->className())) return nullptr;
+    if (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)) return nullptr;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return nullptr;
+    // Only classes of the program's own (Qt's classes all start with Q).
+    if (className.startsWith(QLatin1Char('Q'))) return nullptr;
+    return new QAccessibleWidget(w, w == forms().mainWindow() ? QAccessible::Window : QAccessible::Dialog);
+}
 
 // Enter and Space on a keyboard-clickable picture: the press and release its window listens for.
 class ClickByKey : public QObject {
@@ -28,14 +73,8 @@ protected:
         if (e->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
-        auto* w = static_cast<QWidget*>(watched);
-        const QPointF local = QRectF(w->rect()).center();
-        const QPointF global = w->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QPointer<QWidget> alive(w);
-        QCoreApplication::sendEvent(w, &press);
-        if (alive) QCoreApplication::sendEvent(w, &release);
+        // A held key repeats: one click per press of the key.
+        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat()) ClickAtCentre(static_cast<QWidget*>(watched));
         return true;
     }
 };
@@ -114,16 +153,57 @@ QString CaptionName(const QString& caption) {
     return text.trimmed();
 }
 
+QString SpokenName(const QString& caption) {
+    // A blank between two words of a Latin script stays; one beside a Chinese character or a sign
+    // is spacing for the eye.
+    const auto latinWordChar = [](QChar c) { return c.isLetterOrNumber() && c.script() != QChar::Script_Han; };
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSpace()) {
+            out += text.at(i);
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text.at(j).isSpace())
+            ++j;
+        if (!out.isEmpty() && j < text.size() && latinWordChar(out.back()) && latinWordChar(text.at(j)))
+            out += QLatin1Char(' ');
+        i = j - 1;
+    }
+    while (out.endsWith(QLatin1Char(':')) || out.endsWith(QChar(0xFF1A)))
+        out.chop(1);
+    return out;
+}
+
 bool IsInteractive(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || isBox(w) || qobject_cast<const QAbstractItemView*>(w) ||
            qobject_cast<const QTabBar*>(w) || w->property(kClickable).toBool();
 }
 
-void MakeKeyboardClickable(QWidget* w, const QString& name) {
+void ClickAtCentre(QWidget* w) {
+    if (!w) return;
+    const QPointF local = QRectF(w->rect()).center();
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QPointer<QWidget> alive(w);
+    QCoreApplication::sendEvent(w, &press);
+    if (alive) QCoreApplication::sendEvent(w, &release);
+}
+
+void MakeKeyboardClickable(QWidget* w, const QString& name, ClickRole role) {
     if (!w) return;
     w->setProperty(kClickable, true);
     w->setFocusPolicy(Qt::StrongFocus);
     w->setAccessibleName(name);
+    // A press here is the control's own: it never reaches the window, whose background drags it.
+    w->setAttribute(Qt::WA_NoMousePropagation);
+    // Registered for the widget itself, so it is found before Qt's interface for a label or a plain
+    // widget (the cache is asked first and forgets it with the widget).
+    QAccessible::registerAccessibleInterface(
+        new ClickableAccessible(w, role == ClickRole::Link ? QAccessible::Link : QAccessible::Button));
     if (w->toolTip().isEmpty()) w->setToolTip(name);
     w->installEventFilter(new ClickByKey(w));
     // A thin frame shows where the keyboard is; the picture is otherwise as drawn.
@@ -138,6 +218,22 @@ void NameControls(QWidget* window) {
     if (!window) return;
     const QList<QLabel*> labels = window->findChildren<QLabel*>();
     const QList<QWidget*> all = window->findChildren<QWidget*>();
+    // A caption spaced out for the eye ("刷 新", " 今日预订表  ") is read as the word it is. The
+    // screen keeps its text; a name set here follows a later change of the caption.
+    for (QWidget* w : all) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            const QString stripped = SpokenName(b->text());
+            const QString current = b->accessibleName();
+            const bool ours = current.isEmpty() || current == b->property(kStrippedName).toString();
+            if (ours && stripped != b->text()) {
+                b->setAccessibleName(stripped);
+                b->setProperty(kStrippedName, stripped);
+            }
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setAccessibleTabName(i, SpokenName(tabs->tabText(i)));
+        }
+    }
     for (QWidget* w : all) {
         if (!IsInteractive(w) || hasName(w)) continue;
         const bool list = qobject_cast<QAbstractItemView*>(w) != nullptr;
@@ -191,4 +287,5 @@ void InstallControlNaming() {
     if (installed || !qApp) return;
     installed = new NameOnShow(qApp);
     qApp->installEventFilter(installed);
+    QAccessible::installFactory(windowInterface);
 }

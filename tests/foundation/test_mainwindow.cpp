@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "core/db/changefeed.h"
 #include "core/frontdesk/frontdesk.h"
+#include "settings/recordingsettings.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -40,6 +42,8 @@ private slots:
     void lostConnectionStandsAsANotice();
     void singleInstance();
     void noDisplaySaysSo();
+    void screensLeftBehindAreOutOfSight();
+    void menuKeyFromASmallWindow();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -126,6 +130,8 @@ void TestMainWindow::maximiseTwiceRestoresTheDesignedSize() {
     const QRect designed = w->geometry();
     w->toggleMaximized();
     QCOMPARE(w->MaximizedState, 1);
+    // The area the desktop leaves to windows, not the screen plus a strip below it.
+    QCOMPARE(w->geometry(), w->screen()->availableGeometry());
     QCOMPARE(Find<QLabel>(w, QStringLiteral("Image1"))->property("picture").toString(), QStringLiteral("button5.gif"));
     w->toggleMaximized();
     QCOMPARE(w->MaximizedState, 0);
@@ -206,6 +212,53 @@ void TestMainWindow::noDisplaySaysSo() {
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("needs a graphical display")));
+}
+
+// Only the chosen screen is shown: the others that stay loaded (the workbench, today's bookings the
+// minute timer keeps) are hidden, so Tab and a screen reader never walk into them; the keyboard
+// lands in the chosen screen.
+void TestMainWindow::screensLeftBehindAreOutOfSight() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    auto* w = new Form1;
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (int index : {1, 2, 3, 1, 5, 4, 2, 1}) {
+        w->Picture4_MouseDown(index);
+        QCoreApplication::processEvents();
+        for (int other = 1; other <= 5; ++other) {
+            QWidget* screen = Form1::screenWidget(other);
+            if (other == index) {
+                QVERIFY2(screen && screen->isVisible(), qPrintable(QString::number(index)));
+                QVERIFY2(screen->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(index)));
+            } else {
+                QVERIFY2(!screen || !screen->isVisible(), qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
+            }
+        }
+    }
+}
+
+// Alt+1 … Alt+5 in a small window choose the screen and type nothing; the settings page's small
+// window goes out of sight with the page, and comes back as it was.
+void TestMainWindow::menuKeyFromASmallWindow() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    auto* w = new Form1;
+    w->show();
+    w->Picture4_MouseDown(5);
+    w->open(DeskWindow::RecordingSettings);
+    QWidget* settings = forms().get<frmRecordset>();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto* box = settings->findChild<QLineEdit*>();
+    QVERIFY(box);
+    box->setFocus();
+    const QString before = box->text();
+    QTest::keyClick(box, Qt::Key_1, Qt::AltModifier);
+    QCOMPARE(box->text(), before);
+    QTRY_COMPARE(w->CurrentPage, qint16(1));
+    QVERIFY(!settings->isVisible());
+    w->open(DeskWindow::RecordingSettings);
+    QCOMPARE(forms().get<frmRecordset>(), settings);
+    QVERIFY(settings->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

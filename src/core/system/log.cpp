@@ -123,4 +123,25 @@ QString filePath() {
     return s.file.isOpen() ? s.file.fileName() : QString();
 }
 
+QStringList lastLines(int count) {
+    QString base;
+    {
+        LogFile& s = state();
+        QMutexLocker lock(&s.mutex);
+        if (!s.file.isOpen()) return {};
+        s.file.flush();
+        base = s.file.fileName();
+    }
+    // The current file, and the one before it when the current one holds fewer lines.
+    QStringList lines;
+    for (const QString& name : {base, base + QStringLiteral(".1")}) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) break;
+        QStringList these = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines = these + lines;
+        if (lines.size() >= count) break;
+    }
+    return lines.mid(qMax<qsizetype>(0, lines.size() - count));
+}
+
 } // namespace Log

@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 Q_DECLARE_LOGGING_CATEGORY(lcData)     // lhdesk.data: the database, backups, settings files
 Q_DECLARE_LOGGING_CATEGORY(lcDevice)   // lhdesk.device: caller-ID sources and recordings
@@ -22,6 +23,9 @@ bool installFile(const QString& folder, qint64 maxBytes = 1024 * 1024, int keep 
 // Back to Qt's own handler; the file is closed.
 void uninstallFile();
 QString filePath(); // empty while no file is installed
+// The last `count` lines of the log (from the previous file too when the current one is short),
+// oldest first; empty while no file is installed.
+QStringList lastLines(int count);
 
 // One line as the log file holds it, a password hash masked ("$argon2id$…" → "[hash]").
 QString formatLine(QtMsgType type, const char* category, const QString& message);
