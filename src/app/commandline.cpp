@@ -232,8 +232,8 @@ QString ManPage() {
     for (const QCommandLineOption& o : ProgramOptions()) {
         QStringList names;
         for (const QString& name : o.names())
-            names << QStringLiteral("\\fB%1%2\\fR").arg(name.size() == 1 ? QStringLiteral("\\-") : QStringLiteral("\\-\\-"),
-                                                       roff(name));
+            names << QStringLiteral("\\fB%1%2\\fR")
+                         .arg(name.size() == 1 ? QStringLiteral("\\-") : QStringLiteral("\\-\\-"), roff(name));
         QString head = names.join(QStringLiteral(", "));
         if (!o.valueName().isEmpty()) head += QStringLiteral(" \\fI%1\\fR").arg(roff(o.valueName()));
         out << ".TP\n" << head << "\n" << roff(o.description()) << "\n";
@@ -246,13 +246,12 @@ QString ManPage() {
         << roff(QStringLiteral("Where the program folder (lhdesk) and the settings file lhdesk.ini are kept when "
                                "neither --home nor LHDESK_HOME is given."))
         << "\n.SH FILES\n.TP\n.I LhData.db\n"
-        << roff(QStringLiteral("The database (SQLite) in the program folder."))
-        << "\n.TP\n.I Record/\n" << roff(QStringLiteral("Call recordings."))
-        << "\n.TP\n.I DataBak/\n" << roff(QStringLiteral("Backups of the database, taken at exit."))
-        << "\n.TP\n.I lhdesk.log\n"
+        << roff(QStringLiteral("The database (SQLite) in the program folder.")) << "\n.TP\n.I Record/\n"
+        << roff(QStringLiteral("Call recordings.")) << "\n.TP\n.I DataBak/\n"
+        << roff(QStringLiteral("Backups of the database, taken at exit.")) << "\n.TP\n.I lhdesk.log\n"
         << roff(QStringLiteral("The log: sign-ins, start-up choices, calls, failed writes and the steps of the end."))
-        << "\n.TP\n.I lhdesk.ini\n" << roff(QStringLiteral("The settings."))
-        << "\n.SH EXIT STATUS\n"
+        << "\n.TP\n.I lhdesk.ini\n"
+        << roff(QStringLiteral("The settings.")) << "\n.SH EXIT STATUS\n"
         << roff(QStringLiteral("0 after a normal end, 1 when the program could not start, 2 for a wrong command "
                                "line or when there is no graphical display."))
         << "\n.SH SEE ALSO\n"

@@ -211,6 +211,8 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     // Its own height from the start: a combo box not yet shown is 30 pixels high and takes its
     // size hint only when first shown, which moved the pair down at the next layout.
     ComboChannel->setFixedSize(64, ComboChannel->sizeHint().height());
+    ComboChannel->setAccessibleName(Label16->text());
+    Label16->setBuddy(ComboChannel);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -519,7 +521,8 @@ void Form1::Picture4_MouseDown(int index) {
         if (other != index) hideScreen(other);
     if (index != 5) {
         HideSettingsWindows();
-        for (QWidget* w : {static_cast<QWidget*>(forms().peek<frmCenterMa>()), static_cast<QWidget*>(forms().peek<frmUser>())})
+        for (QWidget* w :
+             {static_cast<QWidget*>(forms().peek<frmCenterMa>()), static_cast<QWidget*>(forms().peek<frmUser>())})
             if (w) w->hide();
     }
     // The reminder pass runs before the screen reads its lists, so they show the states as stored
@@ -534,10 +537,11 @@ void Form1::Picture4_MouseDown(int index) {
 
 void Form1::focusScreen(int index) {
     // The keyboard follows the menu into the chosen screen (the workbench: its phone box), unless
-    // the focus is there already or another window of the program holds it.
+    // the focus is there already. While a small window is in front, this is where the focus goes
+    // once the main window is active again.
     QWidget* screen = screenWidget(index);
-    if (!screen || !screen->isVisible() || !isActiveWindow()) return;
-    QWidget* focus = QApplication::focusWidget();
+    if (!screen || !screen->isVisible()) return;
+    QWidget* focus = focusWidget();
     if (focus && screen->isAncestorOf(focus)) return;
     for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
         if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
@@ -850,7 +854,9 @@ const std::array<MenuScreen, 6>& menuScreens() {
 } // namespace
 
 void Form1::loadScreen(int index) {
-    if (index >= 1 && index <= 5) menuScreens()[size_t(index)].load();
+    if (index < 1 || index > 5) return;
+    menuScreens()[size_t(index)].load();
+    if (QWidget* screen = screenWidget(index)) screen->setAccessibleName(menuCaption(index));
 }
 
 void Form1::unloadScreen(int index) {

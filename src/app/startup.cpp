@@ -4,9 +4,9 @@
 
 #include "app/mainwindow.h"
 #include "app/shutdown.h"
+#include "core/callerid/device.h"
 #include "core/db/copydatabase.h"
 #include "core/db/database.h"
-#include "core/callerid/device.h"
 #include "core/db/legacyimport.h"
 #include "core/db/schema.h"
 #include "core/rules/housekeeping.h"

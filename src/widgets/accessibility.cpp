@@ -3,10 +3,10 @@
 #include "widgets/formregistry.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -34,9 +35,7 @@ public:
             if (auto* label = qobject_cast<QLabel*>(widget())) return CaptionName(label->text());
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString& action) override {
         if (action == pressAction()) {
             if (widget()->isEnabled()) ClickAtCentre(widget());
@@ -50,17 +49,31 @@ public:
     }
 };
 
+// A window or docked screen: its title read as words ("数  据  维  护" is 数据维护).
+class WindowAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return SpokenName(widget()->windowTitle());
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // The program's own windows (plain widgets with a title): the main window is a frame, the others
 // dialogs. Qt's own dialogs, main windows, menus and tool tips keep Qt's interfaces.
 QAccessibleInterface* windowInterface(const QString& className, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
-    if (!w || !w->isWindow() || className != QLatin1String(object->metaObject()->className())) return nullptr;
+    if (!w || className != QLatin1String(object->metaObject()->className())) return nullptr;
+    // A working screen docked into the main window is a panel, named as its menu entry.
+    if (!w->isWindow() && w->parentWidget() && w->parentWidget() == forms().mainWindow() && w->inherits("DockedScreen"))
+        return new WindowAccessible(w, QAccessible::Pane);
+    if (!w->isWindow()) return nullptr;
     if (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)) return nullptr;
     const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return nullptr;
     // Only classes of the program's own (Qt's classes all start with Q).
     if (className.startsWith(QLatin1Char('Q'))) return nullptr;
-    return new QAccessibleWidget(w, w == forms().mainWindow() ? QAccessible::Window : QAccessible::Dialog);
+    return new WindowAccessible(w, w == forms().mainWindow() ? QAccessible::Window : QAccessible::Dialog);
 }
 
 // Enter and Space on a keyboard-clickable picture: the press and release its window listens for.
@@ -228,6 +241,17 @@ void NameControls(QWidget* window) {
             if (ours && stripped != b->text()) {
                 b->setAccessibleName(stripped);
                 b->setProperty(kStrippedName, stripped);
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            // A heading or caption spaced out character by character ("客 户 资 料 一 览 表").
+            static const QRegularExpression spaced(QStringLiteral("^\\s*(\\p{Han}[\\s\\x{3000}]+)+\\p{Han}[\\s:：]*$"));
+            const QString current = label->accessibleName();
+            const bool ours = current.isEmpty() || current == label->property(kStrippedName).toString();
+            if (ours && spaced.match(label->text()).hasMatch()) {
+                label->setAccessibleName(CaptionName(label->text()));
+                label->setProperty(kStrippedName, label->accessibleName());
+            } else if (ours && !current.isEmpty()) {
+                label->setAccessibleName(QString()); // the caption changed: its own text again
             }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)

@@ -25,10 +25,10 @@ void ClickAtCentre(QWidget* w);
 void NameControls(QWidget* window);
 
 // From here on every window is named as it is shown (buttons without the caption's decorative
-// blanks: "刷 新" reads "刷新"), a window is a frame (the main window) or a dialog to screen readers, and Esc closes a small window that has a
-// way to close: its 关闭/退出 button or picture is clicked, else a window with a title bar is closed
-// as by its ×. The main window and windows without either are left alone. The program calls this
-// once at start-up.
+// blanks: "刷 新" reads "刷新"), a window is a frame (the main window) or a dialog to screen readers, and Esc closes a
+// small window that has a way to close: its 关闭/退出 button or picture is clicked, else a window with a title bar is
+// closed as by its ×. The main window and windows without either are left alone. The program calls this once at
+// start-up.
 void InstallControlNaming();
 
 // What Esc does in `window`: true when it closed it (or clicked its close button).

@@ -245,8 +245,10 @@ private:
         const QRect r(now->mapTo(m_main, QPoint(0, 0)), now->size());
         auto bring = [](QScrollBar* bar, int start, int end, int viewStart, int viewEnd) {
             if (!bar->isVisible()) return;
-            if (end > viewEnd) bar->setValue(bar->value() + qMin(end - viewEnd, start - viewStart));
-            else if (start < viewStart) bar->setValue(bar->value() - (viewStart - start));
+            if (end > viewEnd)
+                bar->setValue(bar->value() + qMin(end - viewEnd, start - viewStart));
+            else if (start < viewStart)
+                bar->setValue(bar->value() - (viewStart - start));
         };
         bring(m_vertical, r.top(), r.bottom(), m_view.top(), m_view.bottom());
         bring(m_horizontal, r.left(), r.right(), m_view.left(), m_view.right());

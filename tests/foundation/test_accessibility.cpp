@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "bookings/modifybooking.h"
+#include "bookings/workbench.h"
 #include "clients/amendclient.h"
 #include "clients/clientsearch.h"
 #include "clients/newclient.h"
@@ -17,7 +18,6 @@
 #include "settings/rooms.h"
 #include "settings/roomtypes.h"
 #include "settings/settingspage.h"
-#include "bookings/workbench.h"
 #include "settings/skindialog.h"
 #include "support/testsupport.h"
 #include "telephony/devicesetup.h"
@@ -27,8 +27,8 @@
 #include "widgets/windowutils.h"
 
 #include <QAbstractItemView>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include <QAccessible>
 #include <QApplication>
@@ -99,7 +99,8 @@ QStringList problems() {
         if (role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane)
             out << QStringLiteral("no role of its own (%1): ").arg(int(role)) + where(w);
         // A list is read and walked through its table interface; everything else has an action.
-        if (actionsOf(w).isEmpty() && !qobject_cast<QAbstractItemView*>(w)) out << QStringLiteral("no action: ") + where(w);
+        if (actionsOf(w).isEmpty() && !qobject_cast<QAbstractItemView*>(w))
+            out << QStringLiteral("no action: ") + where(w);
         if (!(w->focusPolicy() & Qt::TabFocus))
             out << QStringLiteral("not in the Tab chain (focus policy %1): ").arg(int(w->focusPolicy())) + where(w);
     }
@@ -240,6 +241,13 @@ void TestAccessibility::rolesAndPressActions() {
     QCOMPARE(main.CurrentPage, qint16(5));
     press(Find<QWidget>(forms().get<Form7>(), "ImgBackData"));
     QTRY_VERIFY(forms().isLoaded<frmRecordset>() && forms().get<frmRecordset>()->isVisible());
+    // A docked screen is a panel named as its menu entry; a small window a dialog read as words.
+    QCOMPARE(accessibleRole(forms().get<Form7>()), QAccessible::Pane);
+    QCOMPARE(accessibleName(forms().get<Form7>()), QStringLiteral("基本设置"));
+    Form25* maintenance = forms().get<Form25>();
+    QVERIFY(maintenance->windowTitle().contains(QLatin1Char(' ')));
+    QCOMPARE(accessibleRole(maintenance), QAccessible::Dialog);
+    QCOMPARE(accessibleName(maintenance), QStringLiteral("数据维护"));
 }
 
 // Esc closes what has a way to close (a 关闭/退出 button or picture, or a title bar), never the main
@@ -290,7 +298,8 @@ void TestAccessibility::escapeFromEveryControl() {
     main.show();
     QCoreApplication::processEvents();
     const QList<std::pair<QString, std::function<QWidget*()>>> windows = {
-        {"operators", [&main] {
+        {"operators",
+         [&main] {
              main.open(DeskWindow::Operators);
              return static_cast<QWidget*>(forms().get<frmCenterMa>());
          }},
@@ -306,7 +315,8 @@ void TestAccessibility::escapeFromEveryControl() {
             ShowSettingsWindow(w);
             QCoreApplication::processEvents();
             for (QWidget* c : w->findChildren<QWidget*>())
-                if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled() && !c->focusProxy()) ++controls;
+                if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled() && !c->focusProxy())
+                    ++controls;
             w->close();
             forms().unloadAll();
             QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
+#include "settings/recordingsettings.h"
 #include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/windowutils.h"
@@ -44,6 +45,7 @@ private slots:
     void noDisplaySaysSo();
     void screensLeftBehindAreOutOfSight();
     void menuKeyFromASmallWindow();
+    void smallBodyScrolls();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -232,7 +234,8 @@ void TestMainWindow::screensLeftBehindAreOutOfSight() {
                 QVERIFY2(screen && screen->isVisible(), qPrintable(QString::number(index)));
                 QVERIFY2(screen->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(index)));
             } else {
-                QVERIFY2(!screen || !screen->isVisible(), qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
+                QVERIFY2(!screen || !screen->isVisible(),
+                         qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
             }
         }
     }
@@ -259,6 +262,39 @@ void TestMainWindow::menuKeyFromASmallWindow() {
     w->open(DeskWindow::RecordingSettings);
     QCOMPARE(forms().get<frmRecordset>(), settings);
     QVERIFY(settings->isVisible());
+}
+
+// Smaller than designed (1366×768 at 200 %: 683×384): the screen keeps its designed size and the
+// body scrolls, following the focus to the workbench's bottom row; at the designed size again the
+// screen fills the body and the bars go.
+void TestMainWindow::smallBodyScrolls() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    auto* w = new Form1;
+    w->show();
+    w->Picture4_MouseDown(1);
+    QWidget* bench = Form1::screenWidget(1);
+    const QSize benchDesigned(Px(bench->property("LayoutBaseWidth").toInt()),
+                              Px(bench->property("LayoutBaseHeight").toInt()));
+    w->resize(683, 384);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(bench->size(), benchDesigned);
+    auto* vertical = Find<QWidget>(w, QStringLiteral("bodyScrollV"));
+    QVERIFY(vertical->isVisible());
+    QVERIFY(Find<QWidget>(w, QStringLiteral("bodyScrollH"))->isVisible());
+    const QRect view(0, Px(1815), vertical->x(), vertical->height());
+    QWidget* bottom = Find<QWidget>(bench, QStringLiteral("Command6")); // 删 除, the bottom row
+    const QRect before(bottom->mapTo(w, QPoint(0, 0)), bottom->size());
+    QVERIFY2(!view.contains(before), "the bottom row starts out of sight");
+    bottom->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QRect after(bottom->mapTo(w, QPoint(0, 0)), bottom->size());
+    QVERIFY2(
+        view.contains(after),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+    w->resize(1400, 1000); // larger than designed: no bars, the screen fills the body
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!vertical->isVisible());
+    QCOMPARE(bench->geometry(), QRect(0, Px(1815), w->width(), w->height() - Px(2330)));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -12,10 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ManPage().toUtf8()) < 0 ||
-        !file.flush()) {
-        QTextStream(stderr) << "lhdesk-manpage: cannot write " << file.fileName() << ": " << file.errorString()
-                            << "\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ManPage().toUtf8()) < 0 || !file.flush()) {
+        QTextStream(stderr) << "lhdesk-manpage: cannot write " << file.fileName() << ": " << file.errorString() << "\n";
         return 1;
     }
     return 0;
