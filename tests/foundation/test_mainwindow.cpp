@@ -6,7 +6,6 @@
 #include "core/state.h"
 #include "core/system/programfolder.h"
 #include "core/system/singleinstance.h"
-#include "settings/recordingsettings.h"
 #include "support/testsupport.h"
 #include "widgets/formregistry.h"
 #include "widgets/windowutils.h"
