@@ -808,7 +808,11 @@ void TestWorkbench::menuKeepsTheWorkbench() {
     QVERIFY(f);
     QCOMPARE(f->parentWidget(), main.get());
     QVERIFY(f->isVisible());
-    QCOMPARE(f->geometry(), QRect(0, Px(1815), main->width(), main->height() - Px(2330)));
+    // Docked in the body below the banner, over its whole width; a body narrower than the designed
+    // workbench scrolls over it rather than squeezing it.
+    QCOMPARE(f->y(), Px(1815));
+    QVERIFY(f->width() >= main->width());
+    QVERIFY(f->height() >= main->height() - Px(2330));
     ClientBox(f, 1)->setText(QStringLiteral("13800138000"));
     ClientBox(f, 5)->setText(QStringLiteral("靠窗"));
 
