@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev                       # Qt Widgets, SQL, Network, Test
   libqt6sql6-sqlite                  # the SQLite driver of Qt SQL (the database)
   libqt6sql6-psql                    # the PostgreSQL driver of Qt SQL (several desks on one server)
+  libpq-dev                          # a statement waiting on the server is bounded through libpq (its socket)
   postgresql-client                  # pg_dump, the backup of a database on a server
   qt6-multimedia-dev                 # playback of call recordings, recording from a sound input
   qt6-serialport-dev                 # the caller-ID modem

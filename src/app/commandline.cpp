@@ -184,7 +184,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(database)) {
         line.database = parser.value(database).trimmed();
         QString why;
-        if (!DatabaseUrl::parse(line.database, &why)) return fail(QStringLiteral("--database: %1").arg(why));
+        if (!DatabaseUrl::parse(line.database, &why)) {
+            line.databaseProblem = why;
+            return fail(QStringLiteral("--database: %1").arg(why));
+        }
     }
     if (parser.isSet(device)) {
         const QString text = parser.value(device).trimmed();

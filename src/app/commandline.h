@@ -21,6 +21,7 @@ struct CommandLine {
     QString registry;     // --registry FILE.reg: an old desk's settings, with an mdb: source
     QString restoreFrom;  // --restore FILE: a backup to put in the place of the database file
     QString text;         // the help or version text, or the one-line error
+    QString databaseProblem; // why --database was refused (the error is about that address)
 };
 
 // `arguments` as the process got them, program name first. Qt's own GUI options (-platform NAME,

@@ -135,7 +135,7 @@ void MenuButton::focusOutEvent(QFocusEvent*) {
 
 namespace {
 QString ConnectionLostText() {
-    return QStringLiteral("与数据库服务器的连接中断，正在重新连接…");
+    return Form1::kServerAwayText;
 }
 } // namespace
 
@@ -155,15 +155,20 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setWindowIcon(ApplicationIcon());
     setMouseTracking(true);
     RegisterMainWindow(this);
-    // Several desks on one server: a lost connection is said on the status line, and so is its return.
-    // The loss also stands as a notice until seen: what was typed meanwhile may not have been stored.
+    // Several desks on one server: a lost connection stays on the status line, in red, until the
+    // server is back (never "就绪" meanwhile); its return is said once. The loss also stands as a
+    // notice until seen: what was typed meanwhile may not have been stored.
     connect(&ChangeFeed::program(), &ChangeFeed::connectionLost, this, [this](const QString&) {
-        showStatus(ConnectionLostText(), 3);
+        m_serverAway = true;
+        showServerMark();
         showNotice(ConnectionLostText() + QStringLiteral(" ") +
                    Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     });
-    connect(&ChangeFeed::program(), &ChangeFeed::connectionRestored, this,
-            [this] { showStatus(QStringLiteral("已重新连接数据库服务器"), 2); });
+    connect(&ChangeFeed::program(), &ChangeFeed::connectionRestored, this, [this] {
+        m_serverAway = false;
+        showServerMark();
+        showStatus(QStringLiteral("已重新连接数据库服务器"), 2);
+    });
     if (Db::isServer()) ChangeFeed::program().start();
 
     Picture1 = new QWidget(this);
@@ -348,6 +353,7 @@ QString Form1::idleStatusText() const {
     const QString who = CurrentOperator.UserName.isEmpty()
                             ? QString()
                             : QStringLiteral("操作员：") + CurrentOperator.UserName + QStringLiteral("    ");
+    if (m_serverAway) return who + kServerAwayText;
     return who + QStringLiteral("就绪    F1 关于");
 }
 
@@ -387,6 +393,12 @@ void Form1::showNotices() {
     lblNotice->setAccessibleName(standing.first());
     lblNotice->raise();
     cmdNotice->raise();
+}
+
+void Form1::showServerMark() {
+    lblTitle2->setStyleSheet(m_serverAway ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
+    m_status->setIdleText(idleStatusText());
+    if (!statusLineBusy()) lblTitle2->setText(idleStatusText());
 }
 
 void Form1::ShowMsg(const QString& text, double seconds) {

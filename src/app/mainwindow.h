@@ -58,6 +58,8 @@ public:
     // behind the texts of the events before it.
     void ShowMsg(const QString& text, double seconds = 1.0);
     QString idleStatusText() const;
+    // What the status line says for as long as the database server is away.
+    static inline const QString kServerAwayText = QStringLiteral("与数据库服务器的连接中断，正在重新连接…");
     // True while a text holds the status line or waits for its turn.
     bool statusLineBusy() const;
     // A failure that loses or endangers data (a call record not stored, a recording that failed):
@@ -178,6 +180,8 @@ private:
     bool m_closeDeferred = false;
     bool m_ended = false;
     StatusLine* m_status = nullptr; // the status line's texts; lblTitle2 shows them
+    bool m_serverAway = false;
+    void showServerMark();
 };
 
 // The one place the main window is registered: as the window registry's main window, behind the

@@ -43,17 +43,21 @@ void SetDatabaseOption(const QString& url) {
 
 std::optional<DatabaseUrl> ProgramDatabaseUrl(QString* problem) {
     QString text = g_databaseOption.trimmed();
-    if (text.isEmpty())
+    QString setting = QStringLiteral("--database");
+    if (text.isEmpty()) {
         text = QSettings(ProgramFolder::settingsPath(), QSettings::IniFormat)
                    .value(QStringLiteral("database/url"))
                    .toString()
                    .trimmed();
+        setting = QStringLiteral("%1 [database] url=").arg(QDir::toNativeSeparators(ProgramFolder::settingsPath()));
+    }
     if (text.isEmpty()) return DatabaseUrl::sqliteFile(ProgramFolder::databasePath());
     QString why;
     std::optional<DatabaseUrl> url = DatabaseUrl::parse(text, &why);
     if (!url) {
-        // Not quoted back: an address with a password in it must not be shown.
-        if (problem) *problem = QStringLiteral("数据库地址不正确：") + why;
+        // The setting is named, the address is not quoted back: one with a password in it must
+        // not be shown.
+        if (problem) *problem = QStringLiteral("数据库地址不正确（%1）：").arg(setting) + why;
         return std::nullopt;
     }
     if (!url->isServer() && QFileInfo(url->path).isRelative())
@@ -185,8 +189,9 @@ bool PrepareRun(const ProgramFolder::Choice& folders, bool demo, std::unique_ptr
     if (!OpenProgramDatabase(demo, &why)) {
         instance.reset();
         const std::optional<DatabaseUrl> url = ProgramDatabaseUrl();
-        if (url && url->isServer()) {
-            qCWarning(lcUi).noquote() << "cannot start: the database" << url->toString() << why;
+        if (!url || url->isServer()) {
+            qCWarning(lcUi).noquote() << "cannot start: the database"
+                                      << (url ? url->toString() : QStringLiteral("of the settings file")) << why;
             MessageBox::show(QStringLiteral("无法打开数据库：") + why);
             return false;
         }
@@ -360,14 +365,20 @@ int RunLhdesk(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return RestoreFromCommandLine(line);
     }
+    const bool noDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (line.outcome != CommandLine::Outcome::Run) {
         const bool error = line.outcome == CommandLine::Outcome::Error;
         QTextStream(error ? stderr : stdout) << line.text;
+        // A desk started from the menu has no terminal: a refused database address is shown too.
+        if (error && !line.databaseProblem.isEmpty() && !noDisplay) {
+            QApplication app(argc, argv);
+            MessageBox::show(QStringLiteral("数据库地址不正确（--database）：") + line.databaseProblem);
+        }
         return error ? 2 : 0;
     }
     // Without a display a widget program cannot start; say so plainly.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (noDisplay) {
         QTextStream(stderr) << "lhdesk needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set.\n"
                                "Run it on the desk's desktop, or under Xvfb (xvfb-run lhdesk).\n";
         return 2;

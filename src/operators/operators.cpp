@@ -35,6 +35,7 @@ frmCenterMa::frmCenterMa() : ListWindow(QStringLiteral("frmCenterMa"), QStringLi
 
     ShowTitleSysUser();
     ShowDataSysUser();
+    followChanges({QStringLiteral("sysUser")}, [this] { ShowDataSysUser(); });
     CentreWindow(this);
 }
 

@@ -25,6 +25,7 @@ Form8::Form8() : ListWindow(QStringLiteral("Form8"), QStringLiteral("职务设�
 
     ShowTitleClientType();
     ShowDataClientType();
+    followChanges({QStringLiteral("ClientType")}, [this] { ShowDataClientType(); });
     CentreWindow(this);
 }
 

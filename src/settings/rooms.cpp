@@ -74,6 +74,8 @@ Form9::Form9() : ListWindow(QStringLiteral("Form9"), QStringLiteral("房 间 设
     ShowTitle();
     ShowData();
     FillTypeList();
+    // The type choice is not refilled under the clerk's hands (refilling empties what was typed).
+    followChanges({QStringLiteral("Desk")}, [this] { ShowData(); });
     CentreWindow(this);
 }
 

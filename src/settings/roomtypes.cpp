@@ -22,6 +22,7 @@ Form11::Form11() : ListWindow(QStringLiteral("Form11"), QStringLiteral("房间�
 
     ShowTitleRemark();
     ShowDataRemark();
+    followChanges({QStringLiteral("Room")}, [this] { ShowDataRemark(); });
     CentreWindow(this);
 }
 

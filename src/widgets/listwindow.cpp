@@ -1,5 +1,6 @@
 #include "widgets/listwindow.h"
 
+#include "core/db/changefeed.h"
 #include "widgets/controls.h"
 #include "widgets/formregistry.h"
 #include "widgets/messagebox.h"
@@ -17,6 +18,14 @@ ListWindow::ListWindow(const QString& objectName, const QString& title, QSize si
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     setFixedSize(size);
+}
+
+void ListWindow::followChanges(const QStringList& tables, std::function<void()> reload) {
+    connect(&ChangeFeed::program(), &ChangeFeed::tablesChanged, this,
+            [tables, reload = std::move(reload)](const QStringList& changed) {
+                for (const QString& t : changed)
+                    if (tables.contains(t)) return reload();
+            });
 }
 
 Grid* ListWindow::makeList(QWidget* parent, const QString& objectName, const QRect& geometry, GridRows* model) {

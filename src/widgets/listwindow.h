@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 
 // The columns of a list of single texts (a type list): the row number, then the text under `header`.
@@ -32,6 +34,10 @@ protected:
     // next one `step` pixels to the right; a click calls buttonClicked with its index.
     void makeButtons(const QStringList& captions, const QString& namePrefix, const QRect& first, int step);
     virtual void buttonClicked(int) {}
+
+    // Runs `reload` whenever another desk changed one of `tables` (the change feed), so the list
+    // shows what the other desks added, changed or deleted without a click.
+    void followChanges(const QStringList& tables, std::function<void()> reload);
 
     // The list laid out afresh: no rows but one blank one (`blankRow`) until the rows are loaded.
     void showTitle(bool blankRow = true) { m_list->layOut(blankRow); }

@@ -6,13 +6,18 @@
 #include <QStringList>
 
 class QTimer;
+class ServerProbe;
 
 // What the other desks changed, for the lists on show here. Every write of the program tells the
 // other desks the table it wrote (Db::kChangeChannel); a feed listens on its connection (PostgreSQL
 // LISTEN through Qt SQL's notifications) and says which tables another desk changed, a burst of
-// changes once. It also watches the connection: a lost server is said once, the connection is
-// opened again every few seconds, and once it is back every table counts as changed (what happened
-// meanwhile is not known). On the embedded database there are no other desks: the feed stays quiet.
+// changes once. It also watches the connection without ever waiting on the screen's thread: a
+// connection of its own, on a thread of its own, asks the server every few seconds (each question
+// bounded in time), and the program's connection is only looked at, never asked. A lost server is
+// said once; while it is away the program's statements fail at once (Db::serverAway); once it
+// answers again the program's connection is opened again and every table counts as changed (what
+// happened meanwhile is not known). On the embedded database there are no other desks: the feed
+// stays quiet.
 class ChangeFeed : public QObject {
     Q_OBJECT
 public:
@@ -38,15 +43,22 @@ signals:
     void connectionRestored();
 
 private:
+    friend class ServerProbe;
     void onNotification(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
     void watch();
     bool subscribe();
     void flush();
+    void lose(const QString& error);
+    void probed(bool answered, const QString& error);
+    bool reopen();
 
     QString m_connection;
     bool m_program = false;
     bool m_listening = false;
     bool m_lost = false;
+    bool m_serverAnswers = true;
+    int m_generation = 0;
+    ServerProbe* m_probe = nullptr;
     QTimer* m_watch = nullptr;
     QTimer* m_coalesce = nullptr;
     QSet<QString> m_pending;

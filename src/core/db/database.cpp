@@ -1,4 +1,5 @@
 #include "core/db/database.h"
+#include "core/db/serverwait.h"
 #include "core/system/log.h"
 
 #include <QDebug>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sqlite3.h>
 
@@ -19,6 +21,10 @@ namespace {
 DatabaseUrl g_url;
 bool g_configured = false;
 int g_busyTimeout = 3000;
+// Set while the watch of the change feed finds the server away: statements on a server connection
+// then fail at once instead of waiting for it.
+std::atomic<bool> g_serverAway{false};
+std::atomic<int> g_generation{0};
 
 // The tables written inside this thread's open transaction, told to the other desks at its commit.
 thread_local int t_transactionDepth = 0;
@@ -28,6 +34,7 @@ void tellOtherDesks(QSqlDatabase& db, const QStringList& tables) {
     if (!g_url.isServer() || tables.isEmpty()) return;
     for (const QString& table : tables) {
         QSqlQuery q(db);
+        Db::ServerWait wait(db);
         q.prepare(QStringLiteral("select pg_notify(?, ?)"));
         q.addBindValue(Db::kChangeChannel);
         q.addBindValue(table);
@@ -54,6 +61,8 @@ void applySessionSettings(QSqlDatabase& db) {
         // A lock held by another desk is waited for as long as on the embedded database, then the
         // statement fails (and is reported) instead of hanging the desk.
         q.exec(QStringLiteral("set lock_timeout = %1").arg(g_busyTimeout));
+        // A statement the server cannot finish in a few seconds fails as any failed statement does.
+        q.exec(QStringLiteral("set statement_timeout = %1").arg(Db::statementTimeout()));
         q.exec(QStringLiteral("set client_min_messages = warning"));
     } else {
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -139,6 +148,64 @@ void logFailure(const QString& sql, const QString& error) {
 
 const QString kQueryError = QStringLiteral("查询错误: ");
 
+bool isServerConnection(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// This thread's own connection to a server (not the other side of a copy, not a test's second desk).
+bool ownServerConnection(const QSqlDatabase& db) {
+    return isServerConnection(db) && db.connectionName() == Db::connectionName();
+}
+
+// Before a statement on this thread's server connection, outside a transaction: a session the
+// server ended while the desk was idle (a restart, an administrator) is opened again first, so the
+// statement does not fail for a connection that was already gone.
+void reviveIfDropped(const QSqlDatabase& db) {
+    if (!ownServerConnection(db) || Db::Transaction::inProgress() || g_serverAway) return;
+    if (db.isOpen() && Db::pollIdleConnection(db)) return;
+    qCInfo(lcData) << "the server ended this desk's session; opening it again";
+    Db::reconnect();
+}
+
+// After a statement failed: true when it may run once more, on a fresh connection opened here.
+// Only when the server ended the connection (not when it did not answer in time), outside a
+// transaction, and for a read or for a write the server never took.
+bool reconnectToRetry(const QSqlDatabase& db, const QSqlError& error, bool read, bool expired) {
+    if (!ownServerConnection(db) || Db::Transaction::inProgress() || g_serverAway || expired) return false;
+    const bool ended = Db::endedBeforeCommit(error.nativeErrorCode(), error.text());
+    if (!ended && !(read && Db::connectionDropped(db))) return false;
+    qCInfo(lcData) << "the server connection dropped under a statement; running it again on a fresh one";
+    return Db::reconnect();
+}
+
+// Runs `attempt` (one statement on `db`, which sets `error` when it fails) under the server's time
+// limit. A statement that failed because the server ended the connection runs once more on a
+// fresh one when that is safe. While the server is known to be away it fails at once.
+template <typename Attempt>
+bool runStatement(const QSqlDatabase& db, bool read, QSqlError* error, Attempt attempt) {
+    reviveIfDropped(db);
+    for (int tries = 0;; ++tries) {
+        if (g_serverAway && isServerConnection(db)) {
+            *error = QSqlError(QStringLiteral("the database server cannot be reached"), QString(),
+                               QSqlError::ConnectionError);
+            return false;
+        }
+        bool done = false;
+        bool expired = false;
+        {
+            Db::ServerWait wait(db);
+            done = attempt(error);
+            expired = wait.expired();
+        }
+        if (done) return true;
+        if (tries > 0 || !reconnectToRetry(db, *error, read, expired)) return false;
+    }
+}
+
+bool isRead(const QString& sql) {
+    return sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
 RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& values) {
     // An empty text has no first word at all: the same error as indexing an empty word list.
     if (sql.isEmpty()) {
@@ -148,15 +215,23 @@ RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& va
     QString firstWord;
     const bool action = Db::isActionStatement(sql, &firstWord);
     QSqlDatabase db = Db::connection();
+    reviveIfDropped(db);
     if (!db.isOpen()) {
         message = SqlMessage(kQueryError + QStringLiteral("数据库没有打开"));
         logFailure(sql, message.text());
         return nullptr;
     }
     if (action) {
+        QSqlError error;
         QSqlQuery q(db);
-        if (!bindAndExec(q, sql, values)) {
-            message = SqlMessage(kQueryError + errorText(q.lastError()));
+        const bool done = runStatement(db, false, &error, [&](QSqlError* e) {
+            q = QSqlQuery(db);
+            if (bindAndExec(q, sql, values)) return true;
+            *e = q.lastError();
+            return false;
+        });
+        if (!done) {
+            message = SqlMessage(kQueryError + errorText(error));
             logFailure(sql, message.text());
             return nullptr;
         }
@@ -167,9 +242,15 @@ RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& va
     auto rs = std::make_shared<Recordset>(db, sql.trimmed(), values);
     // Opening must fail the same way the original did when the statement is wrong, so the statement
     // is checked (prepared) now; rows are only stepped through when read.
-    QSqlQuery check(db);
-    if (!check.prepare(sql.trimmed())) {
-        message = SqlMessage(kQueryError + errorText(check.lastError()));
+    QSqlError error;
+    const bool prepared = runStatement(db, true, &error, [&](QSqlError* e) {
+        QSqlQuery check(db);
+        if (check.prepare(sql.trimmed())) return true;
+        *e = check.lastError();
+        return false;
+    });
+    if (!prepared) {
+        message = SqlMessage(kQueryError + errorText(error));
         logFailure(sql, message.text());
         return nullptr;
     }
@@ -325,11 +406,17 @@ bool Recordset::ensureExecuted() {
     if (m_executed) return m_query.has_value() || (m_direct && m_direct->statement && !m_failed);
     m_executed = true;
     if (executeDirect()) return !m_failed;
-    m_query.emplace(m_db);
-    m_query->setForwardOnly(true);
-    if (!bindAndExec(*m_query, m_sql, m_values)) {
+    QSqlError error;
+    const bool done = runStatement(m_db, true, &error, [&](QSqlError* e) {
+        m_query.emplace(m_db);
+        m_query->setForwardOnly(true);
+        if (bindAndExec(*m_query, m_sql, m_values)) return true;
+        *e = m_query->lastError();
+        return false;
+    });
+    if (!done) {
         m_failed = true;
-        m_lastError = errorText(m_query->lastError());
+        m_lastError = errorText(error);
         logFailure(m_sql, m_lastError);
         m_query.reset();
         return false;
@@ -349,7 +436,10 @@ void Recordset::step() {
         }
         return;
     }
-    m_onRow = m_query->next();
+    {
+        Db::ServerWait wait(m_db);
+        m_onRow = m_query->next();
+    }
     // next() is false both at the end and when the engine could not give the next row.
     if (!m_onRow && m_query->lastError().isValid()) {
         m_failed = true;
@@ -367,13 +457,21 @@ int Recordset::RecordCount() {
     if (m_counted) return m_count;
     if (m_closed) return 0;
     m_counted = true;
-    QSqlQuery q(m_db);
-    // Wrapping keeps the caller's statement (its bound values and its order) as it is.
-    if (bindAndExec(q, QStringLiteral("select count(*) from (%1) lhdesk_count").arg(m_sql), m_values) && q.next()) {
-        m_count = q.value(0).toInt();
-    } else {
+    QSqlError error;
+    const bool counted = runStatement(m_db, true, &error, [&](QSqlError* e) {
+        QSqlQuery q(m_db);
+        // Wrapping keeps the caller's statement (its bound values and its order) as it is.
+        if (bindAndExec(q, QStringLiteral("select count(*) from (%1) lhdesk_count").arg(m_sql), m_values) &&
+            q.next()) {
+            m_count = q.value(0).toInt();
+            return true;
+        }
+        *e = q.lastError();
+        return false;
+    });
+    if (!counted) {
         m_failed = true;
-        m_lastError = errorText(q.lastError());
+        m_lastError = errorText(error);
         logFailure(m_sql, m_lastError);
         m_count = -1;
     }
@@ -516,10 +614,16 @@ bool Recordset::Update() {
         columns.isEmpty()
             ? QStringLiteral("insert into %1 default values").arg(m_table)
             : QStringLiteral("insert into %1 (%2) values (%3)").arg(m_table, columns.join(u','), marks.join(u','));
-    QSqlQuery q(m_db);
     m_newRow.reset();
-    if (!bindAndExec(q, sql, values)) {
-        m_lastError = errorText(q.lastError());
+    QSqlError error;
+    const bool done = runStatement(m_db, false, &error, [&](QSqlError* e) {
+        QSqlQuery q(m_db);
+        if (bindAndExec(q, sql, values)) return true;
+        *e = q.lastError();
+        return false;
+    });
+    if (!done) {
+        m_lastError = errorText(error);
         logFailure(sql, m_lastError);
         return false;
     }
@@ -582,7 +686,12 @@ QSqlDatabase addConnection(const DatabaseUrl& url, const QString& name) {
         db.setUserName(url.user);
         db.setDatabaseName(url.database);
         // No password is ever set here: libpq reads ~/.pgpass, PGPASSFILE or PGSERVICE itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=lhdesk"));
+        // A server that does not answer is given up on in seconds, never waited for: at the
+        // connection (connect_timeout), on an idle link (keepalives) and for unacknowledged data
+        // (tcp_user_timeout). Statements are bounded by ServerWait.
+        db.setConnectOptions(QStringLiteral("connect_timeout=3;application_name=lhdesk;keepalives=1;"
+                                            "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                                            "tcp_user_timeout=10000"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(url.path);
@@ -630,7 +739,20 @@ bool reconnect(QString* error) {
         return false;
     }
     applySessionSettings(db);
+    ++g_generation;
     return true;
+}
+
+int connectionGeneration() {
+    return g_generation;
+}
+
+void setServerAway(bool away) {
+    g_serverAway = away;
+}
+
+bool serverAway() {
+    return g_serverAway;
 }
 
 bool open(const QString& path, QString* error) {
@@ -656,6 +778,7 @@ bool open(const DatabaseUrl& url, QString* error) {
     }
     // SQLite opens any file lazily; reading the schema tells a database from something else.
     QSqlQuery q(db);
+    ServerWait wait(db);
     if (!q.exec(url.isServer() ? QStringLiteral("select 1") : QStringLiteral("select count(*) from sqlite_master"))) {
         qCWarning(lcData).noquote() << "not a usable database:" << url.toString() << q.lastError().text();
         if (error) *error = errorText(q.lastError());
@@ -679,6 +802,7 @@ void close() {
     }
     g_url = DatabaseUrl();
     g_configured = false;
+    g_serverAway = false;
 }
 
 QString path() {
@@ -726,13 +850,26 @@ bool isOpen() {
 }
 
 Transaction::Transaction() {
-    m_active = connection().transaction();
+    QSqlDatabase db = connection();
+    QSqlError error;
+    if (inProgress())
+        m_active = db.transaction();
+    else
+        m_active = runStatement(db, true, &error, [&db](QSqlError* e) {
+            if (db.transaction()) return true;
+            *e = db.lastError();
+            return false;
+        });
     if (m_active && t_transactionDepth++ == 0) t_changedInTransaction.clear();
 }
 
 Transaction::~Transaction() {
     if (!m_active) return;
-    connection().rollback();
+    QSqlDatabase db = connection();
+    {
+        ServerWait wait(db);
+        db.rollback();
+    }
     if (--t_transactionDepth == 0) t_changedInTransaction.clear();
 }
 
@@ -745,6 +882,7 @@ bool Transaction::commit() {
         tellOtherDesks(db, t_changedInTransaction);
         t_changedInTransaction.clear();
     }
+    ServerWait wait(db);
     return db.commit();
 }
 
@@ -765,21 +903,29 @@ RecordsetPtr RunSqlRead(const QString& sql, SqlMessage& message, const QVariantL
 
 bool ExecSql(const QString& sql, const QVariantList& values, SqlMessage* message) {
     QSqlDatabase db = Db::connection();
+    reviveIfDropped(db);
     std::shared_ptr<QSqlQuery> q;
-    bool done = false;
-    if (db.isOpen() && values.isEmpty()) {
-        q = std::make_shared<QSqlQuery>(db);
-        done = q->exec(sql);
-    } else if (db.isOpen()) {
-        q = preparedWrite(db, sql, values.size(), &done);
-        for (int i = 0; done && i < values.size(); ++i)
-            q->bindValue(i, bindable(values.at(i)));
-        done = done && q->exec();
-    }
+    QSqlError failure;
+    const bool done = db.isOpen() && runStatement(db, isRead(sql), &failure, [&](QSqlError* e) {
+        bool ran = false;
+        if (values.isEmpty()) {
+            q = std::make_shared<QSqlQuery>(db);
+            ran = q->exec(sql);
+        } else {
+            q = preparedWrite(db, sql, values.size(), &ran);
+            for (int i = 0; ran && i < values.size(); ++i)
+                q->bindValue(i, bindable(values.at(i)));
+            ran = ran && q->exec();
+        }
+        if (!ran) {
+            *e = q->lastError();
+            // The engine may have left a statement that failed unusable: it is prepared anew.
+            t_prepared.bySql.remove(preparedKey(sql, values.size()));
+        }
+        return ran;
+    });
     if (!done) {
-        const QString error = q ? errorText(q->lastError()) : QStringLiteral("数据库没有打开");
-        // The engine may have left a statement that failed unusable: it is prepared anew next time.
-        t_prepared.bySql.remove(preparedKey(sql, values.size()));
+        const QString error = db.isOpen() ? errorText(failure) : QStringLiteral("数据库没有打开");
         logFailure(sql, error);
         if (message) *message = SqlMessage(kQueryError + error);
         return false;

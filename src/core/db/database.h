@@ -149,6 +149,13 @@ QString connectionName();
 // Closes and opens this thread's connection again (a server connection that was lost). False, with
 // the server's reason, while it cannot be reached.
 bool reconnect(QString* error = nullptr);
+// Counts the times this program's connection was opened again (a listener of the connection
+// subscribes again when it changed).
+int connectionGeneration();
+// Set while the server is known to be away (the change feed's watch): statements on a server
+// connection then fail at once instead of waiting for it.
+void setServerAway(bool away);
+bool serverAway();
 // The address of the open database (SQLite: the file), and whether it is a shared server.
 const DatabaseUrl& url();
 bool isServer();
