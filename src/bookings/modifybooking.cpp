@@ -23,6 +23,8 @@
 namespace {
 
 const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+const QString kBookingChanged = QStringLiteral("该预订已被其他前台修改，请刷新后再改 ！");
+const QString kBookingGone = QStringLiteral("该预订已不存在 ！");
 
 QLabel* valueLabel(QWidget* parent, int index, const QRect& g) {
     QLabel* l = MakeLabel(parent, QString(), QStringLiteral("lab_%1").arg(index), g);
@@ -106,9 +108,7 @@ void Form10::ShowData() {
     FillRoomList(msgTitle);
 }
 
-void Form10::openWithBooking(const Booking& b) {
-    m_key = b.key;
-    msgTitle->setRow(0); // a room is taken only when picked for this booking
+void Form10::showBooking(const Booking& b) {
     lab[0]->setText(b.name);
     lab[1]->setText(b.type);
     lab[2]->setText(b.organisation);
@@ -121,6 +121,24 @@ void Form10::openWithBooking(const Booking& b) {
     txt[2]->setText(b.remark);
     const QDateTime t = QDateTime::fromString(b.time.trimmed(), kMinuteFormat);
     if (t.isValid()) dtpStartTime->setDateTime(t);
+}
+
+void Form10::openWithBooking(const Booking& listed) {
+    // The row as it is now, not as the list showed it: another desk may have changed it since.
+    const Loaded<std::optional<Booking>> now = Bookings::byKey(listed.key);
+    if (!now.ok) {
+        qCWarning(lcData).noquote() << "the booking" << listed.key << "could not be read:" << now.error;
+        FlashMessage(QStringLiteral("数据库操作失败 ！"), 0.6);
+        return;
+    }
+    if (!now.value) {
+        MessageBox::show(kBookingGone, QString(), MessageBox::Buttons::Ok, this);
+        if (Form3* bench = forms().peek<Form3>()) bench->reloadTodayList();
+        return;
+    }
+    m_read = *now.value;
+    msgTitle->setRow(0); // a room is taken only when picked for this booking
+    showBooking(m_read);
     if (!isVisible()) {
         // Over the middle of the main window, or of the screen when there is none.
         if (QWidget* main = forms().mainWindow())
@@ -152,11 +170,27 @@ void Form10::Command1_Click() {
 void Form10::cmdOK_Click() {
     if (m_saving) return; // pressed again while the notice shows: the change is already stored
     m_saving = true;
-    const WriteResult ok = Bookings::modify(m_key, txt[0]->text(), txt[2]->text(),
-                                            dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
-    if (!ok) qCWarning(lcData).noquote() << "the booking" << m_key << "was not changed:" << ok.error;
+    const Bookings::Change change = Bookings::modify(m_read, txt[0]->text(), txt[2]->text(),
+                                                     dtpStartTime->dateTime().toString(kMinuteFormat), txt[1]->text());
+    if (change.outcome == Bookings::Change::Outcome::Failed)
+        qCWarning(lcData).noquote() << "the booking" << m_read.key << "was not changed:" << change.error;
     if (Form3* bench = forms().peek<Form3>()) bench->reloadTodayList();
-    FlashMessage(ok ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
+    switch (change.outcome) {
+    case Bookings::Change::Outcome::Changed:
+        // Nothing is overwritten: the window shows the row as it is now, to be changed again.
+        MessageBox::show(kBookingChanged, QString(), MessageBox::Buttons::Ok, this);
+        m_read = *change.current;
+        showBooking(m_read);
+        m_saving = false;
+        return;
+    case Bookings::Change::Outcome::Gone:
+        MessageBox::show(kBookingGone, QString(), MessageBox::Buttons::Ok, this);
+        break;
+    case Bookings::Change::Outcome::Done:
+    case Bookings::Change::Outcome::Failed:
+        FlashMessage(change.done() ? QStringLiteral("修改成功 ！") : QStringLiteral("数据库操作失败 ！"), 0.6);
+        break;
+    }
     forms().unload<Form10>();
 }
 

@@ -17,15 +17,17 @@ class QLineEdit;
 class QPushButton;
 
 // Changes one booking of today's list: persons, room, booked time and a remark. The client details
-// are shown for reference. The booking is found by the phone, room and taking time it had when the
-// window was opened, so only the room shown changes, even when the booking holds several rooms.
+// are shown for reference. The change is made against the booking as the window read it: a booking
+// another desk changed or deleted meanwhile is not overwritten, and only the room shown changes.
 // An ordinary window beside the workbench, not docked and not blocking.
 class Form10 : public QWidget {
     Q_OBJECT
 public:
     Form10();
 
-    // Fills the window from a booking of the workbench's list of today's bookings and shows it.
+    // Opens the window on a booking of the workbench's list of today's bookings. The window shows
+    // the booking as the database holds it now, and its change is made against that: a row another
+    // desk changed or deleted meanwhile is not overwritten.
     void openWithBooking(const Booking& booking);
 
     void ShowTitle();
@@ -49,7 +51,8 @@ private:
 
     void txt0_Edited();
     void msgTitle_Click();
+    void showBooking(const Booking& b);
 
-    qint64 m_key = 0;      // the identity of the booking row being changed
+    Booking m_read;        // the booking as the window read it (its key names the row being changed)
     bool m_saving = false; // the change is being stored; the window goes once it is done
 };

@@ -197,11 +197,23 @@ void Form4::setRowState(const QString& state, const QString& flash, bool stampCh
     // The row is followed, should the list change while the database works.
     const QPersistentModelIndex marker = msgList->rowMarker(msgList->Row());
     const QString remark = stampCheckIn ? Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-    // The row shows the new state only once the database holds it.
-    if (const WriteResult stored = Bookings::setState(booking->key, state, remark); !stored) {
+    // The row shows the new state only once the database holds it, and only a row still in the
+    // state shown here is changed: another desk's check-in or cancellation is never overwritten.
+    const Bookings::Change change =
+        Bookings::setState(booking->key, booking->state, booking->stateRemark, state, remark);
+    if (change.outcome == Bookings::Change::Outcome::Failed) {
         qCWarning(lcData).noquote() << "the booking" << booking->key << "was not set to" << state << ":"
-                                    << stored.error;
+                                    << change.error;
         FlashMessage(QStringLiteral("数据库操作失败 ！"), 1);
+        return;
+    }
+    if (!change.done()) {
+        // The list is read again: it shows the row as it is now, or no longer shows it.
+        MessageBox::show(change.outcome == Bookings::Change::Outcome::Gone
+                             ? QStringLiteral("该预订已不存在 ！")
+                             : QStringLiteral("该预订已被其他前台修改，请刷新后再改 ！"),
+                         QString(), MessageBox::Buttons::Ok, this);
+        ReloadList();
         return;
     }
     booking->state = state;

@@ -91,9 +91,11 @@ private slots:
         throughProxy();
         ChangeFeed& feed = ChangeFeed::program();
         feed.setWatchInterval(100);
+        QSignalSpy probed(&feed, &ChangeFeed::serverProbed);
         QVERIFY(feed.start());
         QSignalSpy lost(&feed, &ChangeFeed::connectionLost);
         QSignalSpy back(&feed, &ChangeFeed::connectionRestored);
+        QTRY_VERIFY(!probed.isEmpty() && probed.last().at(0).toBool()); // the watch has its own connection
         AddBooking(SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
 
         EventLoopWatch watch;
@@ -103,7 +105,7 @@ private slots:
         QVERIFY(!Bookings::ofDay(kDay).ok);
         QVERIFY2(waited.elapsed() < Db::serverWaitLimit() + 500, qPrintable(QString::number(waited.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3 * Db::serverWaitLimit());
-        QVERIFY(Db::serverAway());
+        QTRY_VERIFY_WITH_TIMEOUT(Db::serverAway(), 3 * Db::serverWaitLimit());
         waited.restart();
         QVERIFY(!Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("102"),
                                                                       QStringLiteral("2024-05-01 20:00"))}));
@@ -124,10 +126,11 @@ private slots:
     // itself): the next read and the next write run on a fresh connection, each once.
     void droppedSessionIsOpenedAgainForTheNextStatement() {
         if (!Db::isServer()) QSKIP("a server session: runs as test_outage_pg");
-        throughProxy();
+        // The other desk reaches the server directly, not through the proxy.
         QString error;
         QSqlDatabase other = Db::openOther(Db::url(), kOtherDesk, &error);
         QVERIFY2(other.isOpen(), qPrintable(error));
+        throughProxy();
         int written = 0;
         for (const bool cut : {true, false}) {
             for (const bool write : {false, true}) {

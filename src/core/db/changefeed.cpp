@@ -77,6 +77,7 @@ private:
                     if (m_stop) break;
                     m_askNow = false;
                 }
+                const auto asked = std::chrono::steady_clock::now();
                 bool answered = false;
                 if (!db.isOpen() && !db.open()) {
                     error = db.lastError().text();
@@ -94,7 +95,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (m_feed)
                     QMetaObject::invokeMethod(
-                        m_feed, [feed = m_feed, answered, error] { feed->probed(answered, error.trimmed()); },
+                        m_feed, [feed = m_feed, asked, answered, error] { feed->probed(asked, answered, error.trimmed()); },
                         Qt::QueuedConnection);
             }
             db.close();
@@ -201,7 +202,11 @@ void ChangeFeed::flush() {
 
 void ChangeFeed::lose(const QString& error) {
     m_lost = true;
+    m_lostAt = std::chrono::steady_clock::now();
     m_listening = false;
+    // Opened again only once the server has answered since: opening a connection to a server that
+    // hangs would wait on the screen's thread.
+    m_serverAnswers = false;
     const QString said = error.isEmpty() ? QStringLiteral("the server closed the connection") : error;
     qCWarning(lcData).noquote() << "the connection to the database server was lost:" << said;
     emit connectionLost(said);
@@ -229,7 +234,10 @@ void ChangeFeed::watch() {
     if (m_serverAnswers) reopen();
 }
 
-void ChangeFeed::probed(bool answered, const QString& error) {
+void ChangeFeed::probed(std::chrono::steady_clock::time_point asked, bool answered, const QString& error) {
+    emit serverProbed(answered);
+    // An answer to a question asked before the connection was found lost says nothing of now.
+    if (m_lost && asked < m_lostAt) return;
     m_serverAnswers = answered;
     if (!answered) {
         if (m_program) Db::setServerAway(true);

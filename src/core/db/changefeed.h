@@ -5,6 +5,8 @@
 #include <QSqlDriver>
 #include <QStringList>
 
+#include <chrono>
+
 class QTimer;
 class ServerProbe;
 
@@ -41,6 +43,8 @@ signals:
     void tablesChanged(const QStringList& tables); // changed by another desk, in Schema's spelling
     void connectionLost(const QString& error);
     void connectionRestored();
+    // The watch asked the server and had its answer (or none in time).
+    void serverProbed(bool answered);
 
 private:
     friend class ServerProbe;
@@ -49,7 +53,7 @@ private:
     bool subscribe();
     void flush();
     void lose(const QString& error);
-    void probed(bool answered, const QString& error);
+    void probed(std::chrono::steady_clock::time_point asked, bool answered, const QString& error);
     bool reopen();
 
     QString m_connection;
@@ -57,6 +61,7 @@ private:
     bool m_listening = false;
     bool m_lost = false;
     bool m_serverAnswers = true;
+    std::chrono::steady_clock::time_point m_lostAt;
     int m_generation = 0;
     ServerProbe* m_probe = nullptr;
     QTimer* m_watch = nullptr;

@@ -33,8 +33,9 @@ thread_local QStringList t_changedInTransaction;
 void tellOtherDesks(QSqlDatabase& db, const QStringList& tables) {
     if (!g_url.isServer() || tables.isEmpty()) return;
     for (const QString& table : tables) {
-        QSqlQuery q(db);
+        // The wait is made first, so it also bounds the query giving its statement back as it goes.
         Db::ServerWait wait(db);
+        QSqlQuery q(db);
         q.prepare(QStringLiteral("select pg_notify(?, ?)"));
         q.addBindValue(Db::kChangeChannel);
         q.addBindValue(table);
@@ -108,6 +109,11 @@ thread_local PreparedWrites t_prepared;
 constexpr qsizetype kMostPrepared = 64;
 
 void forgetPreparedWrites() {
+    // A statement kept on a server is given back to it as it goes: bounded like any statement.
+    if (!t_prepared.bySql.isEmpty() && QSqlDatabase::contains(t_prepared.connection)) {
+        Db::ServerWait wait(QSqlDatabase::database(t_prepared.connection, false));
+        t_prepared.bySql.clear();
+    }
     t_prepared.bySql.clear();
     t_prepared.connection.clear();
 }
@@ -223,9 +229,8 @@ RecordsetPtr run(const QString& sql, SqlMessage& message, const QVariantList& va
     }
     if (action) {
         QSqlError error;
-        QSqlQuery q(db);
         const bool done = runStatement(db, false, &error, [&](QSqlError* e) {
-            q = QSqlQuery(db);
+            QSqlQuery q(db);
             if (bindAndExec(q, sql, values)) return true;
             *e = q.lastError();
             return false;
@@ -638,7 +643,10 @@ void Recordset::Close() {
         m_direct.reset();
         g_directResults.remove(this);
     }
-    m_query.reset();
+    if (m_query) {
+        Db::ServerWait wait(m_db);
+        m_query.reset();
+    }
     m_newRow.reset();
     m_closed = true;
     m_onRow = false;

@@ -24,7 +24,9 @@ std::atomic<int> g_statementTimeout{4000};
 PGconn* serverConnection(const QSqlDatabase& db) {
     if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.isOpen()) return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver names the type by libpq's struct (pg_conn*) or by its typedef (PGconn*).
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
 

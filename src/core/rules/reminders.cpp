@@ -7,6 +7,7 @@
 #include "core/rules/textrules.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <limits>
 
@@ -77,18 +78,31 @@ QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime&
     if (changes.isEmpty()) return changes;
 
     // One transaction for the whole pass: a disk sync once, and all of the pass or none of it.
+    // Each change is made only while the row still has the state the pass decided from (the one
+    // read, or the one its previous change gave it): a row another desk checked in, cancelled or
+    // marked meanwhile keeps what that desk wrote, and the pass leaves it out.
     Db::Transaction tx;
     bool ok = tx.active();
+    QList<ReminderChange> made;
+    QSet<int> changedElsewhere;
     for (int k = 0; ok && k < changes.size(); ++k) {
         const ReminderChange& c = changes.at(k);
+        if (changedElsewhere.contains(c.row)) continue;
         const QVariant& key = rows.at(c.row).key;
+        const QString from = k > 0 && changes.at(k - 1).row == c.row ? changes.at(k - 1).state : rows.at(c.row).state;
+        SqlMessage changed;
         ok = c.state == BookingState::Overdue
-                 ? ExecSql(QStringLiteral("update DinnerList set 状态='超时',状态备注=? where 预订编号=?"),
-                           {c.stateRemark, key})
-                 : ExecSql(QStringLiteral("update DinnerList set 状态='提示' where 预订编号=?"), {key});
+                 ? ExecSql(QStringLiteral("update DinnerList set 状态='超时',状态备注=? where 预订编号=? and 状态=?"),
+                           {c.stateRemark, key, from}, &changed)
+                 : ExecSql(QStringLiteral("update DinnerList set 状态='提示' where 预订编号=? and 状态=?"), {key, from},
+                           &changed);
+        if (ok && changed.text() == QLatin1String("0"))
+            changedElsewhere.insert(c.row);
+        else if (ok)
+            made.append(c);
     }
     if (!ok || !tx.commit()) return {};
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i].state = states.at(i);
-    return changes;
+    for (const ReminderChange& c : made)
+        rows[c.row].state = c.state;
+    return made;
 }

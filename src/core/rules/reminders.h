@@ -57,8 +57,10 @@ struct ReminderChange {
 // time are at most the reminder threshold and it is 预订, it becomes 提示; then, when the minutes
 // since its time are at least the timeout threshold and it is 预订 or 提示, it becomes 超时 with the
 // time of marking as remark. The changes of a pass are written to DinnerList together, in one
-// transaction, each to the row of its key, and are also applied to `rows`; when they cannot be
-// written nothing is applied and nothing is returned. Rows in 超时, 入住 and
+// transaction, each to the row of its key while that row still has the state the pass decided
+// from (a row another desk changed meanwhile is left out: neither written, applied nor returned),
+// and are also applied to `rows`; when they cannot be written nothing is applied and nothing is
+// returned. Rows in 超时, 入住 and
 // 退订 are never touched; an empty list sends nothing.
 QList<ReminderChange> RunReminderPass(QList<ReminderRow>& rows, const QDateTime& now,
                                       const ReminderThresholds& thresholds);

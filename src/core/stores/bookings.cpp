@@ -114,14 +114,56 @@ WriteResult remove(qint64 key) {
     return Write(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
 }
 
-WriteResult modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time,
-                   const QString& room) {
-    return Write(QStringLiteral("update DinnerList set 人数=?,状态备注=?,时间=?,房间=? where 预订编号=?"),
-                 {persons, stateRemark, time, room, key});
+Loaded<std::optional<Booking>> byKey(qint64 key) {
+    const Loaded<QList<Booking>> rows =
+        readBookings(QStringLiteral("select * from DinnerList where %1=?").arg(Schema::BookingKey), {key});
+    Loaded<std::optional<Booking>> one;
+    one.ok = rows.ok;
+    one.error = rows.error;
+    if (rows.ok && !rows.value.isEmpty()) one.value = rows.value.first();
+    return one;
 }
 
-WriteResult setState(qint64 key, const QString& state, const QString& stateRemark) {
-    return Write(QStringLiteral("update DinnerList set 状态=?,状态备注=? where 预订编号=?"), {state, stateRemark, key});
+namespace {
+// Runs `update DinnerList set … where 预订编号=? and <the columns as read>` and tells what became of
+// it: no row changed means the row was changed or deleted since it was read, and the row as it is
+// now tells which. A column holding no value (a row written by another program) compares as empty
+// text.
+Change changeAsRead(const QString& set, QVariantList values, qint64 key, const QStringList& columns,
+                    const QStringList& read) {
+    QString sql = QStringLiteral("update DinnerList set %1 where %2=?").arg(set, Schema::BookingKey);
+    values << key;
+    for (int i = 0; i < columns.size(); ++i) {
+        sql += QStringLiteral(" and coalesce(%1,'')=?").arg(columns.at(i));
+        values << text(read.at(i));
+    }
+    SqlMessage changed;
+    if (!ExecSql(sql, values, &changed)) return Change::refused(changed.reason());
+    if (changed.text() != QLatin1String("0")) return Change::made();
+    const Loaded<std::optional<Booking>> now = byKey(key);
+    if (!now.ok) return Change::refused(now.error);
+    return Change::stale(now.value);
+}
+} // namespace
+
+Change modify(const Booking& read, const QString& persons, const QString& stateRemark, const QString& time,
+              const QString& room) {
+    static const QStringList columns = {QStringLiteral("姓名"),     QStringLiteral("电话1"),    QStringLiteral("地址"),
+                                        QStringLiteral("职务"),     QStringLiteral("单位"),     QStringLiteral("人数"),
+                                        QStringLiteral("房间"),     QStringLiteral("时间"),     QStringLiteral("预订备注"),
+                                        QStringLiteral("登记时间"), QStringLiteral("登记人"),   QStringLiteral("状态"),
+                                        QStringLiteral("状态备注")};
+    const QStringList values = {read.name,   read.phone,      read.address,    read.type,       read.organisation,
+                                read.persons, read.room,      read.time,       read.remark,     read.registered,
+                                read.registeredBy, read.state, read.stateRemark};
+    return changeAsRead(QStringLiteral("人数=?,状态备注=?,时间=?,房间=?"),
+                        {text(persons), text(stateRemark), text(time), text(room)}, read.key, columns, values);
+}
+
+Change setState(qint64 key, const QString& readState, const QString& readStateRemark, const QString& state,
+                const QString& stateRemark) {
+    return changeAsRead(QStringLiteral("状态=?,状态备注=?"), {text(state), text(stateRemark)}, key,
+                        {QStringLiteral("状态"), QStringLiteral("状态备注")}, {readState, readStateRemark});
 }
 
 } // namespace Bookings

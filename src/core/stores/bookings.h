@@ -57,11 +57,21 @@ WriteResult addWithClient(const std::optional<Client>& newClient, const QList<Bo
 // Deletes the booking `key`.
 WriteResult remove(qint64 key);
 
-// Changes persons, 状态备注, time and room of the booking `key`.
-WriteResult modify(qint64 key, const QString& persons, const QString& stateRemark, const QString& time,
-                   const QString& room);
+// The booking `key` as it is now: no value when there is none (deleted), `ok` false when the read
+// failed.
+Loaded<std::optional<Booking>> byKey(qint64 key);
 
-// Sets 状态 and 状态备注 of the booking `key`.
-WriteResult setState(qint64 key, const QString& state, const QString& stateRemark);
+// What became of a change made against the booking as a desk read it.
+using Change = StoreChange<Booking>;
+
+// Changes persons, 状态备注, time and room of the booking `read`, only while its row is still as
+// `read` holds it (every column).
+Change modify(const Booking& read, const QString& persons, const QString& stateRemark, const QString& time,
+              const QString& room);
+
+// Sets 状态 and 状态备注 of the booking `key`, only while its row still has the state and state
+// remark the desk read (`readState`, `readStateRemark`).
+Change setState(qint64 key, const QString& readState, const QString& readStateRemark, const QString& state,
+                const QString& stateRemark);
 
 } // namespace Bookings
