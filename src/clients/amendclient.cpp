@@ -92,6 +92,7 @@ bool frmClientAmand::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void frmClientAmand::showClient(const std::optional<Client>& client) {
+    m_read = client;
     if (client) m_form->showClient(*client);
     cmdOK->setVisible(true);
     m_form->box(ClientField::Number)->setEnabled(false);
@@ -108,7 +109,26 @@ void frmClientAmand::cmdOK_Click() {
     // entered in the same second (or, from the workbench, the same minute).
     Client client = m_form->typed(); // as typed, blanks and all
     client.key = number;
-    if (const WriteResult amended = Clients::amend(client); !amended) {
+    if (m_read && m_read->key == number) {
+        // Made against the client as read: another desk's change meanwhile is not overwritten.
+        const StoreChange<Client> change = Clients::amendAsRead(*m_read, client);
+        if (change.outcome == StoreChange<Client>::Outcome::Changed) {
+            MessageBox::show(QStringLiteral("该客户已被其他前台修改，请刷新后再改 ！"), QString(),
+                             MessageBox::Buttons::Ok, this);
+            showClient(change.current); // the client as it is now
+            return;
+        }
+        if (change.outcome == StoreChange<Client>::Outcome::Gone) {
+            MessageBox::show(QStringLiteral("该客户已不存在 ！"), QString(), MessageBox::Buttons::Ok, this);
+            ReloadClientList();
+            return;
+        }
+        if (!change.done()) {
+            qCWarning(lcData).noquote() << "the client" << number << "was not changed:" << change.error;
+            MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);
+            return;
+        }
+    } else if (const WriteResult amended = Clients::amend(client); !amended) {
         qCWarning(lcData).noquote() << "the client" << number << "was not changed:" << amended.error;
         // Nothing changed: the window stays open with the operator's edits.
         MessageBox::show(QStringLiteral("数据库操作失败 ！"), QString(), MessageBox::Buttons::Ok, this);

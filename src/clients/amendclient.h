@@ -31,4 +31,6 @@ private:
     QLabel* Label21;
     ClientForm* m_form;
     QPushButton* cmdOK;
+    // The client as the window read it: the change is made against it.
+    std::optional<Client> m_read;
 };

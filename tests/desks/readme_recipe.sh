@@ -16,6 +16,7 @@ recipe=$(awk '/^Trying two desks on one machine/ {on=1; next} on && /^    / {pri
 # Run where the recipe expects to be (the source folder, with the build in build/), with the
 # desks' folders in a folder of this run instead of /tmp.
 work=$(mktemp -d)
+chmod 755 "$work" # the server runs as its own user where the script runs as root
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; [ -n "${dir:-}" ] && "$src/scripts/pg-cluster.sh" stop "$dir"; rm -rf "$work"' EXIT
 mkdir -p "$work/build/src"
 ln -s "$src/scripts" "$work/scripts"

@@ -6,6 +6,7 @@
 #include "core/db/database.h"
 #include "core/rules/reminders.h"
 #include "core/stores/bookings.h"
+#include "core/stores/clients.h"
 #include "support/bookingrows.h"
 #include "support/testsupport.h"
 #include "widgets/formregistry.h"
@@ -143,6 +144,40 @@ private slots:
         QCOMPARE(MessageBox::shown().first().text, kGone);
         QCOMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 0);
         QCOMPARE(FlashedTexts(), QStringList{QStringLiteral("修改成功 ！")}); // only the earlier one
+    }
+
+    // The client change meets the same: another desk's change of the client stays, a deleted
+    // client is said to be gone, an unchanged one is changed.
+    void clientChangeAgainstWhatWasRead() {
+        Client c;
+        c.name = QStringLiteral("张三");
+        c.phone = QStringLiteral("13800138000");
+        c.registered = QStringLiteral("2024-05-01 10:00:00");
+        QVERIFY(Clients::add(c));
+        const qint64 key = Scalar(QStringLiteral("select 客户编号 from Client")).toLongLong();
+        const Loaded<std::optional<Client>> read = Clients::byKey(key);
+        QVERIFY(read.ok && read.value);
+        Client changed = *read.value;
+        changed.remark = QStringLiteral("常客");
+
+        other(QStringLiteral("update Client set 地址='北京路1号' where 客户编号=?"), {key});
+        StoreChange<Client> result = Clients::amendAsRead(*read.value, changed);
+        QCOMPARE(int(result.outcome), int(StoreChange<Client>::Outcome::Changed));
+        QCOMPARE(result.current->address, QStringLiteral("北京路1号"));
+        QCOMPARE(Scalar(QStringLiteral("select 地址 from Client")), QStringLiteral("北京路1号"));
+        QCOMPARE(Scalar(QStringLiteral("select 备注 from Client")), QString());
+
+        // Changed again from the client as it is now, it goes through.
+        changed = *result.current;
+        changed.remark = QStringLiteral("常客");
+        result = Clients::amendAsRead(*result.current, changed);
+        QVERIFY(result.done());
+        QCOMPARE(Scalar(QStringLiteral("select 备注 from Client")), QStringLiteral("常客"));
+        QCOMPARE(Scalar(QStringLiteral("select 地址 from Client")), QStringLiteral("北京路1号"));
+
+        other(QStringLiteral("delete from Client where 客户编号=?"), {key});
+        result = Clients::amendAsRead(*read.value, changed);
+        QCOMPARE(int(result.outcome), int(StoreChange<Client>::Outcome::Gone));
     }
 
     // The reminder pass read a row as booked and long past its time; another desk checks the guest

@@ -84,6 +84,36 @@ WriteResult amend(const Client& c) {
         {c.name, c.address, c.organisation, c.type, c.phone, c.phone2, c.remark, c.key});
 }
 
+Loaded<std::optional<Client>> byKey(qint64 key) {
+    const Loaded<QList<Client>> rows =
+        ReadRows<QList<Client>>(QStringLiteral("select * from Client where 客户编号=?"), {key},
+                                [](QList<Client>& all, Recordset& rs) { all.append(readClient(rs)); });
+    Loaded<std::optional<Client>> one;
+    one.ok = rows.ok;
+    one.error = rows.error;
+    if (rows.ok && !rows.value.isEmpty()) one.value = rows.value.first();
+    return one;
+}
+
+StoreChange<Client> amendAsRead(const Client& read, const Client& c) {
+    // A column holding no value (a row written by another program) compares as empty text.
+    auto text = [](const QString& v) { return v.isNull() ? QString(QLatin1String("")) : v; };
+    SqlMessage changed;
+    if (!ExecSql(QStringLiteral("update Client set 姓名=?, 地址=?, 单位=?, 职务=?, 电话1=?, 电话2=?, 备注=? "
+                                "where 客户编号=? and coalesce(姓名,'')=? and coalesce(电话1,'')=? and "
+                                "coalesce(地址,'')=? and coalesce(职务,'')=? and coalesce(单位,'')=? and "
+                                "coalesce(电话2,'')=? and coalesce(备注,'')=? and coalesce(登记时间,'')=?"),
+                 {text(c.name), text(c.address), text(c.organisation), text(c.type), text(c.phone), text(c.phone2),
+                  text(c.remark), read.key, text(read.name), text(read.phone), text(read.address), text(read.type),
+                  text(read.organisation), text(read.phone2), text(read.remark), text(read.registered)},
+                 &changed))
+        return StoreChange<Client>::refused(changed.reason());
+    if (changed.text() != QLatin1String("0")) return StoreChange<Client>::made();
+    const Loaded<std::optional<Client>> now = byKey(read.key);
+    if (!now.ok) return StoreChange<Client>::refused(now.error);
+    return StoreChange<Client>::stale(now.value);
+}
+
 WriteResult remove(const QString& key) {
     bool isNumber = false;
     const qlonglong number = key.toLongLong(&isNumber);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/stores/loaded.h"
-#include "core/stores/uniqueadd.h"
 #include "core/stores/writeresult.h"
+#include "core/stores/uniqueadd.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +49,13 @@ WriteResult add(const Client& client);
 // Writes name, address, work unit, type, both phones and remark to the client numbered
 // `client.key`; the registration time stays. True also when no client has that number.
 WriteResult amend(const Client& client);
+
+// The client numbered `key` as it is now: no value when there is none.
+Loaded<std::optional<Client>> byKey(qint64 key);
+
+// As amend, only while the client's row is still as `read` holds it (every column): another desk's
+// change made meanwhile is not overwritten.
+StoreChange<Client> amendAsRead(const Client& read, const Client& client);
 
 // Deletes the client whose number the list shows as `key`; a text that is no number matches nobody
 // and the statement still runs. True also when nothing was deleted.
