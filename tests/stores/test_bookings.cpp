@@ -100,9 +100,14 @@ private slots:
         const qint64 k2 = AddBooking(second);
         QVERIFY(k1 != k2);
 
-        QVERIFY(Bookings::setState(k2, QStringLiteral("入住"), QStringLiteral("2024-03-05 20:01")));
-        QVERIFY(Bookings::modify(k1, QStringLiteral("4"), QStringLiteral("晚到"), QStringLiteral("2024-03-05 18:30"),
-                                 QStringLiteral("102")));
+        QVERIFY(Bookings::setState(k2, second.state, second.stateRemark, QStringLiteral("入住"),
+                                   QStringLiteral("2024-03-05 20:01"))
+                    .done());
+        Booking firstRead = first;
+        firstRead.key = k1;
+        QVERIFY(Bookings::modify(firstRead, QStringLiteral("4"), QStringLiteral("晚到"), QStringLiteral("2024-03-05 18:30"),
+                                 QStringLiteral("102"))
+                    .done());
         auto read = Bookings::ofDay(QDate(2024, 3, 5));
         QCOMPARE(read->size(), 2);
         const Booking& a = read->at(0); // 101 before 102
@@ -271,7 +276,11 @@ private slots:
             QVERIFY(stream.next(part, read));
             QVERIFY(read.size() - before <= part);
             ++parts;
-            QVERIFY(Bookings::setState(keys.first(), QStringLiteral("入住"), QString()));
+            const Loaded<std::optional<Booking>> now = Bookings::byKey(keys.first());
+            QVERIFY(now.ok && now.value);
+            QVERIFY(Bookings::setState(keys.first(), now.value->state, now.value->stateRemark, QStringLiteral("入住"),
+                                       QString())
+                        .done());
         }
         QVERIFY(stream.ok());
         QCOMPARE(parts, (7 + part - 1) / part);
@@ -306,7 +315,7 @@ private slots:
         QVERIFY(!day.error.isEmpty());
         // A search tells its refusal before handing over any row.
         QVERIFY(!Bookings::arriving(QStringLiteral("2024-03-05 00:00"), QStringLiteral("2024-03-05 23:59")).ok());
-        QVERIFY(!Bookings::setState(key, QStringLiteral("入住"), QString()));
+        QVERIFY(!Bookings::setState(key, QStringLiteral("预订"), QString(), QStringLiteral("入住"), QString()).done());
         QVERIFY(!Bookings::remove(key));
         QVERIFY(!Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("102"),
                                                                       QStringLiteral("2024-03-05 18:00"))}));
