@@ -16,11 +16,11 @@ struct CommandLine {
     QString database; // --database URL (empty: [database] url= in lhdesk.ini, else LhData.db)
     QString copyFrom; // --copy-database FROM_URL TO_URL
     QString copyTo;
-    bool replace = false; // --replace: the copy may replace what the target holds
-    QString recordings;   // --recordings FOLDER: an old desk's Record folder, with an mdb: source
-    QString registry;     // --registry FILE.reg: an old desk's settings, with an mdb: source
-    QString restoreFrom;  // --restore FILE: a backup to put in the place of the database file
-    QString text;         // the help or version text, or the one-line error
+    bool replace = false;    // --replace: the copy may replace what the target holds
+    QString recordings;      // --recordings FOLDER: an old desk's Record folder, with an mdb: source
+    QString registry;        // --registry FILE.reg: an old desk's settings, with an mdb: source
+    QString restoreFrom;     // --restore FILE: a backup to put in the place of the database file
+    QString text;            // the help or version text, or the one-line error
     QString databaseProblem; // why --database was refused (the error is about that address)
 };
 

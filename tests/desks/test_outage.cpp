@@ -34,9 +34,7 @@ public:
     EventLoopWatch() {
         m_since.start();
         m_tick.setInterval(10);
-        connect(&m_tick, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_since.restart());
-        });
+        connect(&m_tick, &QTimer::timeout, this, [this] { m_longest = qMax(m_longest, m_since.restart()); });
         m_tick.start();
     }
     qint64 longest() {
@@ -96,7 +94,8 @@ private slots:
         QSignalSpy lost(&feed, &ChangeFeed::connectionLost);
         QSignalSpy back(&feed, &ChangeFeed::connectionRestored);
         QTRY_VERIFY(!probed.isEmpty() && probed.last().at(0).toBool()); // the watch has its own connection
-        AddBooking(SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
+        AddBooking(
+            SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
 
         EventLoopWatch watch;
         m_proxy->pause();
@@ -143,11 +142,13 @@ private slots:
                     QTRY_VERIFY(q.exec(QStringLiteral("select count(*) from pg_stat_activity where pid=%1").arg(pid)) &&
                                 q.next() && q.value(0).toInt() == 0);
                 }
-                const QString what = QStringLiteral("%1 after a session %2").arg(write ? "write" : "read", cut ? "cut" : "ended");
+                const QString what =
+                    QStringLiteral("%1 after a session %2").arg(write ? "write" : "read", cut ? "cut" : "ended");
                 if (write) {
-                    QVERIFY2(Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("201"),
-                                                                                  QStringLiteral("2024-05-01 20:00"))}),
-                             qPrintable(what));
+                    QVERIFY2(
+                        Bookings::addWithClient(std::nullopt, {SampleBooking(QStringLiteral("1"), QStringLiteral("201"),
+                                                                             QStringLiteral("2024-05-01 20:00"))}),
+                        qPrintable(what));
                     ++written;
                 } else {
                     QVERIFY2(Bookings::ofDay(kDay).ok, qPrintable(what));

@@ -69,14 +69,15 @@ private slots:
                                  << int(Bookings::Change::Outcome::Changed);
         QTest::newRow("checked in") << "update DinnerList set 状态='入住',状态备注='2024-05-01 17:59' where 预订编号=?"
                                     << int(Bookings::Change::Outcome::Changed);
-        QTest::newRow("a remark left empty (no value)") << "update DinnerList set 预订备注=NULL where 预订编号=?"
-                                                        << int(Bookings::Change::Outcome::Done);
+        QTest::newRow("a remark left empty (no value)")
+            << "update DinnerList set 预订备注=NULL where 预订编号=?" << int(Bookings::Change::Outcome::Done);
         QTest::newRow("deleted") << "delete from DinnerList where 预订编号=?" << int(Bookings::Change::Outcome::Gone);
     }
     void changesAgainstWhatWasRead() {
         QFETCH(QString, meanwhile);
         QFETCH(int, outcome);
-        Booking b = SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00"));
+        Booking b =
+            SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00"));
         b.remark = QString();
         b.key = AddBooking(b);
         const Loaded<std::optional<Booking>> read = Bookings::byKey(b.key);
@@ -85,7 +86,7 @@ private slots:
         const QString before = Scalar(QStringLiteral("select 人数||房间||时间||状态备注 from DinnerList"));
 
         const Bookings::Change modified = Bookings::modify(*read.value, QStringLiteral("3"), QStringLiteral("晚到"),
-                                                          QStringLiteral("2024-05-01 19:30"), QStringLiteral("102"));
+                                                           QStringLiteral("2024-05-01 19:30"), QStringLiteral("102"));
         QCOMPARE(int(modified.outcome), outcome);
         if (modified.done()) {
             QCOMPARE(column(b.key, QStringLiteral("人数")), QStringLiteral("3"));
@@ -98,8 +99,8 @@ private slots:
         if (modified.current) QCOMPARE(modified.current->key, b.key);
 
         // A state action against the state shown meets the same.
-        const Bookings::Change state = Bookings::setState(b.key, read.value->state, read.value->stateRemark,
-                                                          QStringLiteral("退订"), QString());
+        const Bookings::Change state =
+            Bookings::setState(b.key, read.value->state, read.value->stateRemark, QStringLiteral("退订"), QString());
         if (meanwhile.contains(QStringLiteral("状态")) || meanwhile.startsWith(QLatin1String("delete"))) {
             QCOMPARE(int(state.outcome), outcome);
             QVERIFY(column(b.key, QStringLiteral("状态")) != QStringLiteral("退订"));
@@ -112,8 +113,8 @@ private slots:
     // so and shows the row as it is now; saved again from there it goes through. A booking deleted
     // meanwhile is said to be gone.
     void modifyWindowMeetsAnotherDesksChange() {
-        const qint64 key =
-            AddBooking(SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
+        const qint64 key = AddBooking(
+            SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
         auto* w = forms().get<Form10>();
         w->openWithRow(key, {});
         QVERIFY(forms().isLoaded<Form10>());
@@ -187,11 +188,10 @@ private slots:
             AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 16:00")));
         const qint64 alsoLate =
             AddBooking(SampleBooking(QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 16:00")));
-        QList<ReminderRow> rows = {
-            {late, QStringLiteral("1"), QStringLiteral("101"), QStringLiteral("2024-05-01 16:00"), QString(),
-             QStringLiteral("预订")},
-            {alsoLate, QStringLiteral("2"), QStringLiteral("102"), QStringLiteral("2024-05-01 16:00"), QString(),
-             QStringLiteral("预订")}};
+        QList<ReminderRow> rows = {{late, QStringLiteral("1"), QStringLiteral("101"),
+                                    QStringLiteral("2024-05-01 16:00"), QString(), QStringLiteral("预订")},
+                                   {alsoLate, QStringLiteral("2"), QStringLiteral("102"),
+                                    QStringLiteral("2024-05-01 16:00"), QString(), QStringLiteral("预订")}};
         other(QStringLiteral("update DinnerList set 状态='入住',状态备注='2024-05-01 17:59' where 预订编号=?"), {late});
 
         const QList<ReminderChange> changes = RunReminderPass(rows, kNow, ReminderThresholds{});

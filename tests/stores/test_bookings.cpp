@@ -105,8 +105,8 @@ private slots:
                     .done());
         Booking firstRead = first;
         firstRead.key = k1;
-        QVERIFY(Bookings::modify(firstRead, QStringLiteral("4"), QStringLiteral("晚到"), QStringLiteral("2024-03-05 18:30"),
-                                 QStringLiteral("102"))
+        QVERIFY(Bookings::modify(firstRead, QStringLiteral("4"), QStringLiteral("晚到"),
+                                 QStringLiteral("2024-03-05 18:30"), QStringLiteral("102"))
                     .done());
         auto read = Bookings::ofDay(QDate(2024, 3, 5));
         QCOMPARE(read->size(), 2);

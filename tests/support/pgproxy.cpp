@@ -81,7 +81,8 @@ PgProxy::PgProxy(const DatabaseUrl& server) : m_server(server), m_worker(std::ma
     m_worker->socketPath = QStringLiteral("%1/.s.PGSQL.%2").arg(server.host).arg(port);
     m_worker->moveToThread(&m_worker->thread);
     m_worker->thread.start();
-    QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker.get(), [w = m_worker.get()] { w->start(); }, Qt::BlockingQueuedConnection);
 }
 
 PgProxy::~PgProxy() {
@@ -110,7 +111,8 @@ DatabaseUrl PgProxy::url() const {
 }
 
 void PgProxy::pause() {
-    QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->paused = true; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker.get(), [w = m_worker.get()] { w->paused = true; }, Qt::BlockingQueuedConnection);
 }
 
 void PgProxy::resume() {
@@ -124,7 +126,8 @@ void PgProxy::resume() {
 }
 
 void PgProxy::drop() {
-    QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->cut(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker.get(), [w = m_worker.get()] { w->cut(); }, Qt::BlockingQueuedConnection);
 }
 
 void PgProxy::setDelay(int milliseconds) {

@@ -23,9 +23,9 @@ public:
     // The server's address through the proxy (127.0.0.1 and the proxy's port).
     DatabaseUrl url() const;
 
-    void pause();  // nothing passes either way until resume()
-    void resume(); // what was held back passes on
-    void drop();   // every open connection is cut (new ones are let through)
+    void pause();                    // nothing passes either way until resume()
+    void resume();                   // what was held back passes on
+    void drop();                     // every open connection is cut (new ones are let through)
     void setDelay(int milliseconds); // each piece waits this long before it passes
     int connections() const;         // connections made through the proxy so far
 

@@ -95,7 +95,8 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (m_feed)
                     QMetaObject::invokeMethod(
-                        m_feed, [feed = m_feed, asked, answered, error] { feed->probed(asked, answered, error.trimmed()); },
+                        m_feed,
+                        [feed = m_feed, asked, answered, error] { feed->probed(asked, answered, error.trimmed()); },
                         Qt::QueuedConnection);
             }
             db.close();

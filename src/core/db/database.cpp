@@ -187,8 +187,7 @@ bool reconnectToRetry(const QSqlDatabase& db, const QSqlError& error, bool read,
 // Runs `attempt` (one statement on `db`, which sets `error` when it fails) under the server's time
 // limit. A statement that failed because the server ended the connection runs once more on a
 // fresh one when that is safe. While the server is known to be away it fails at once.
-template <typename Attempt>
-bool runStatement(const QSqlDatabase& db, bool read, QSqlError* error, Attempt attempt) {
+template <typename Attempt> bool runStatement(const QSqlDatabase& db, bool read, QSqlError* error, Attempt attempt) {
     reviveIfDropped(db);
     for (int tries = 0;; ++tries) {
         if (g_serverAway && isServerConnection(db)) {
@@ -466,8 +465,7 @@ int Recordset::RecordCount() {
     const bool counted = runStatement(m_db, true, &error, [&](QSqlError* e) {
         QSqlQuery q(m_db);
         // Wrapping keeps the caller's statement (its bound values and its order) as it is.
-        if (bindAndExec(q, QStringLiteral("select count(*) from (%1) lhdesk_count").arg(m_sql), m_values) &&
-            q.next()) {
+        if (bindAndExec(q, QStringLiteral("select count(*) from (%1) lhdesk_count").arg(m_sql), m_values) && q.next()) {
             m_count = q.value(0).toInt();
             return true;
         }
@@ -915,23 +913,23 @@ bool ExecSql(const QString& sql, const QVariantList& values, SqlMessage* message
     std::shared_ptr<QSqlQuery> q;
     QSqlError failure;
     const bool done = db.isOpen() && runStatement(db, isRead(sql), &failure, [&](QSqlError* e) {
-        bool ran = false;
-        if (values.isEmpty()) {
-            q = std::make_shared<QSqlQuery>(db);
-            ran = q->exec(sql);
-        } else {
-            q = preparedWrite(db, sql, values.size(), &ran);
-            for (int i = 0; ran && i < values.size(); ++i)
-                q->bindValue(i, bindable(values.at(i)));
-            ran = ran && q->exec();
-        }
-        if (!ran) {
-            *e = q->lastError();
-            // The engine may have left a statement that failed unusable: it is prepared anew.
-            t_prepared.bySql.remove(preparedKey(sql, values.size()));
-        }
-        return ran;
-    });
+                          bool ran = false;
+                          if (values.isEmpty()) {
+                              q = std::make_shared<QSqlQuery>(db);
+                              ran = q->exec(sql);
+                          } else {
+                              q = preparedWrite(db, sql, values.size(), &ran);
+                              for (int i = 0; ran && i < values.size(); ++i)
+                                  q->bindValue(i, bindable(values.at(i)));
+                              ran = ran && q->exec();
+                          }
+                          if (!ran) {
+                              *e = q->lastError();
+                              // The engine may have left a statement that failed unusable: it is prepared anew.
+                              t_prepared.bySql.remove(preparedKey(sql, values.size()));
+                          }
+                          return ran;
+                      });
     if (!done) {
         const QString error = db.isOpen() ? errorText(failure) : QStringLiteral("数据库没有打开");
         logFailure(sql, error);

@@ -25,7 +25,8 @@ PGconn* serverConnection(const QSqlDatabase& db) {
     if (!db.isValid() || db.driverName() != QLatin1String("QPSQL") || !db.isOpen()) return nullptr;
     const QVariant handle = db.driver()->handle();
     // The driver names the type by libpq's struct (pg_conn*) or by its typedef (PGconn*).
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }

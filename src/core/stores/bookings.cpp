@@ -148,13 +148,13 @@ Change changeAsRead(const QString& set, QVariantList values, qint64 key, const Q
 
 Change modify(const Booking& read, const QString& persons, const QString& stateRemark, const QString& time,
               const QString& room) {
-    static const QStringList columns = {QStringLiteral("姓名"),     QStringLiteral("电话1"),    QStringLiteral("地址"),
-                                        QStringLiteral("职务"),     QStringLiteral("单位"),     QStringLiteral("人数"),
-                                        QStringLiteral("房间"),     QStringLiteral("时间"),     QStringLiteral("预订备注"),
-                                        QStringLiteral("登记时间"), QStringLiteral("登记人"),   QStringLiteral("状态"),
-                                        QStringLiteral("状态备注")};
-    const QStringList values = {read.name,   read.phone,      read.address,    read.type,       read.organisation,
-                                read.persons, read.room,      read.time,       read.remark,     read.registered,
+    static const QStringList columns = {
+        QStringLiteral("姓名"),     QStringLiteral("电话1"),    QStringLiteral("地址"),   QStringLiteral("职务"),
+        QStringLiteral("单位"),     QStringLiteral("人数"),     QStringLiteral("房间"),   QStringLiteral("时间"),
+        QStringLiteral("预订备注"), QStringLiteral("登记时间"), QStringLiteral("登记人"), QStringLiteral("状态"),
+        QStringLiteral("状态备注")};
+    const QStringList values = {read.name,         read.phone, read.address,    read.type,   read.organisation,
+                                read.persons,      read.room,  read.time,       read.remark, read.registered,
                                 read.registeredBy, read.state, read.stateRemark};
     return changeAsRead(QStringLiteral("人数=?,状态备注=?,时间=?,房间=?"),
                         {text(persons), text(stateRemark), text(time), text(room)}, read.key, columns, values);
