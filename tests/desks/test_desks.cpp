@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,6 +218,27 @@ private slots:
                  qPrintable(text));
         QVERIFY(!Db::isOpen());
         QVERIFY(!instance);
+    }
+
+    // A refused address in the settings file names the setting and the reason, never the address
+    // (it may hold a password) and never the database file it did not name.
+    void refusedAddressInTheSettingsNamesTheSetting() {
+        m_home.reset();
+        QTemporaryDir home;
+        SetDatabaseOption(QString());
+        {
+            QSettings ini(home.filePath(QStringLiteral("lhdesk.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("database/url"), QStringLiteral("postgresql://desk:secret@db1/lhdesk"));
+        }
+        MessageBox::clearShown();
+        std::unique_ptr<SingleInstance> instance;
+        QVERIFY(!PrepareRun(ProgramFolder::choose(home.path(), QString()), false, instance));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const QString text = MessageBox::shown().first().text;
+        QVERIFY2(text.contains(QLatin1String("[database] url=")) && text.contains(QLatin1String("lhdesk.ini")) &&
+                     !text.contains(QLatin1String("secret")) && !text.contains(QLatin1String("LhData.db")),
+                 qPrintable(text));
+        QVERIFY(!Db::isOpen());
     }
 
     // The end-of-day backup of a server database: pg_dump's archive, replacing the previous one
