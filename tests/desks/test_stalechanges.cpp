@@ -115,8 +115,13 @@ private slots:
     void modifyWindowMeetsAnotherDesksChange() {
         const qint64 key = AddBooking(
             SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00")));
+        // The list showed an older row: the window shows the booking as stored.
+        Booking listed =
+            SampleBooking(QStringLiteral("13800138000"), QStringLiteral("101"), QStringLiteral("2024-05-01 19:00"));
+        listed.key = key;
+        listed.persons = QStringLiteral("9");
         auto* w = forms().get<Form10>();
-        w->openWithRow(key, {});
+        w->openWithBooking(listed);
         QVERIFY(forms().isLoaded<Form10>());
         QCOMPARE(Find<QLineEdit>(w, QStringLiteral("txt_0"))->text(), QStringLiteral("2"));
         other(QStringLiteral("update DinnerList set 人数='5' where 预订编号=?"), {key});
@@ -138,7 +143,7 @@ private slots:
 
         MessageBox::clearShown();
         w = forms().get<Form10>();
-        w->openWithRow(key, {});
+        w->openWithBooking(listed);
         other(QStringLiteral("delete from DinnerList where 预订编号=?"), {key});
         Find<QPushButton>(w, QStringLiteral("cmdOK"))->click();
         QCOMPARE(MessageBox::shown().size(), 1);

@@ -61,8 +61,12 @@ private slots:
             {"booking with its new client", "insert", "Client",
              [&] { return Bookings::addWithClient(sampleClient(), {booking}); }},
             {"booking changed", "update", "DinnerList",
-             [] { return Bookings::modify(1, QStringLiteral("3"), {}, QStringLiteral("2024-05-01 19:00"), {}); }},
-            {"booking state", "update", "DinnerList", [] { return Bookings::setState(1, QStringLiteral("入住"), {}); }},
+             [] {
+                 const Booking read = Bookings::byKey(1).value.value_or(Booking{});
+                 return Bookings::modify(read, QStringLiteral("3"), {}, QStringLiteral("2024-05-01 19:00"), {});
+             }},
+            {"booking state", "update", "DinnerList",
+             [] { return Bookings::setState(1, QStringLiteral("预订"), {}, QStringLiteral("入住"), {}); }},
             {"booking removed", "delete", "DinnerList", [] { return Bookings::remove(1); }},
             {"client added", "insert", "Client", [] { return Clients::add(sampleClient()); }},
             {"client amended", "update", "Client",
@@ -70,6 +74,14 @@ private slots:
                  Client c = sampleClient();
                  c.key = 1;
                  return Clients::amend(c);
+             }},
+            {"client amended as read", "update", "Client",
+             [] {
+                 Client c = sampleClient();
+                 c.key = 1;
+                 Client changed = c;
+                 changed.name = QStringLiteral("李四");
+                 return WriteResult(Clients::amendAsRead(c, changed));
              }},
             {"client removed", "delete", "Client", [] { return Clients::remove(QStringLiteral("1")); }},
             {"client type removed", "delete", "ClientType", [] { return ClientTypes::remove(QStringLiteral("经理")); }},
@@ -112,7 +124,7 @@ private slots:
     void takenWriteCarriesNone() {
         TestHome home;
         fill();
-        const WriteResult result = Bookings::setState(1, QStringLiteral("入住"), {});
+        const WriteResult result = Bookings::setState(1, QStringLiteral("预订"), {}, QStringLiteral("入住"), {});
         QVERIFY(result);
         QVERIFY(result.error.isEmpty());
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/stores/loaded.h"
-#include "core/stores/writeresult.h"
 #include "core/stores/uniqueadd.h"
+#include "core/stores/writeresult.h"
 
 #include <QList>
 #include <QString>
