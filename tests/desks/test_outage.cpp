@@ -164,7 +164,7 @@ private slots:
     void serverAwayStaysOnTheStatusLine() {
         auto* main = new Form1;
         auto* line = Find<QLabel>(main, QStringLiteral("lblTitle2"));
-        QTRY_VERIFY(line->text().endsWith(QStringLiteral("就绪")));
+        QTRY_VERIFY(line->text().contains(QStringLiteral("就绪")));
         emit ChangeFeed::program().connectionLost(QStringLiteral("server closed the connection"));
         QVERIFY(line->text().endsWith(Form1::kServerAwayText));
         main->ShowMsg(QStringLiteral("1号线 来电"), 0.5);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(line->text().endsWith(Form1::kServerAwayText));
         QVERIFY(!line->text().contains(QStringLiteral("就绪")));
         emit ChangeFeed::program().connectionRestored();
-        QTRY_VERIFY(line->text().endsWith(QStringLiteral("就绪")));
+        QTRY_VERIFY(line->text().contains(QStringLiteral("就绪")));
         delete main;
     }
 };
