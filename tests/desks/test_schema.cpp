@@ -30,6 +30,16 @@ enum class Shape {
 };
 
 // The open database made over in `shape`, with three bookings (rooms 301, 101, 201 in that order).
+// Keys are 64-bit on both engines: a key past 32 bits (a file copied in) is stored and read back.
+void takesWideKeys() {
+    const qint64 wide = 5000000000LL;
+    QVERIFY(ExecSql(QStringLiteral("insert into Client (客户编号, 姓名) values (?, ?)"), {wide, QStringLiteral("甲")}));
+    QVERIFY(ExecSql(QStringLiteral("update DinnerList set %1=? where 房间='102'").arg(Schema::BookingKey), {wide}));
+    QCOMPARE(Column(QStringLiteral("select 客户编号 from Client where 姓名='甲'")), QStringList{QString::number(wide)});
+    QCOMPARE(Column(QStringLiteral("select %1 from DinnerList where 房间='102'").arg(Schema::BookingKey)),
+             QStringList{QString::number(wide)});
+}
+
 void makeShape(Shape shape) {
     if (shape != Shape::Unversioned) {
         for (const Schema::Table& t : Schema::tables())
@@ -104,6 +114,8 @@ private slots:
     void newDatabaseIsAtTheCurrentVersion() {
         QCOMPARE(Schema::version(), std::optional<int>(Schema::currentVersion()));
         QVERIFY(Schema::currentVersion() >= 1);
+        AddBooking(SampleBooking(QStringLiteral("1"), QStringLiteral("102"), QStringLiteral("2024-05-01 19:00")));
+        takesWideKeys();
     }
 
     void upgradesFromEveryEarlierShape_data() {
@@ -138,6 +150,7 @@ private slots:
         QVERIFY2(OpenProgramDatabase(false, &problem), qPrintable(problem));
         QCOMPARE(roomsByKey(), QStringLiteral("301,101,201,102"));
         QCOMPARE(Schema::version(), std::optional<int>(Schema::currentVersion()));
+        takesWideKeys();
     }
 
     // A database of a newer lhdesk: refused with both versions named, not a byte changed.
