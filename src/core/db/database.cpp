@@ -306,9 +306,43 @@ Recordset::Recordset(QSqlDatabase db, QString sql, QVariantList values)
     if (m.hasMatch()) m_table = m.captured(1);
 }
 
+// The texts of one column as read so far: equal values read again share one QString (and its
+// memory) instead of each row holding a copy. A large result repeats most of its columns' values
+// (states, rooms, types, operators, times, the clients' names and phones), so its rows take a
+// fraction of the memory and most texts are found rather than converted and allocated. A column
+// whose values hardly repeat (remarks) stops being pooled once that shows.
+class ColumnTexts {
+public:
+    QString text(const char* utf8, int bytes) {
+        if (m_off || bytes > kLongest) return QString::fromUtf8(utf8, bytes);
+        const QByteArray key = QByteArray::fromRawData(utf8, bytes);
+        if (auto it = m_seen.constFind(key); it != m_seen.constEnd()) {
+            ++m_found;
+            return *it;
+        }
+        QString text = QString::fromUtf8(utf8, bytes);
+        if (m_seen.size() < kMostKept) {
+            m_seen.insert(QByteArray(utf8, bytes), text);
+        } else if (m_found < m_seen.size()) {
+            // Full, and most values were new: this column does not repeat enough to be worth it.
+            m_off = true;
+            QHash<QByteArray, QString>().swap(m_seen);
+        }
+        return text;
+    }
+
+private:
+    static constexpr int kLongest = 96;    // bytes: longer texts are remarks, seldom repeated
+    static constexpr int kMostKept = 4096; // distinct values kept per column
+    QHash<QByteArray, QString> m_seen;
+    qsizetype m_found = 0;
+    bool m_off = false;
+};
+
 struct Recordset::Direct {
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
+    std::vector<ColumnTexts> texts; // one per column of the result, made on first read
 };
 
 namespace {
@@ -396,8 +430,11 @@ QVariant Recordset::directValue(int position) const {
 QString Recordset::directText(int position) const {
     sqlite3_stmt* st = m_direct->statement;
     const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, position));
-    QString text = utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(st, position)) : QString();
-    return text.isNull() ? QString(QLatin1String("")) : text;
+    const int bytes = sqlite3_column_bytes(st, position);
+    if (!utf8 || bytes == 0) return QString(QLatin1String(""));
+    std::vector<ColumnTexts>& texts = m_direct->texts;
+    if (texts.size() <= std::size_t(position)) texts.resize(std::size_t(sqlite3_column_count(st)));
+    return texts[std::size_t(position)].text(utf8, bytes);
 }
 
 QString Recordset::variantText(const QVariant& v) {
