@@ -148,9 +148,11 @@ void Form3::buildControls() {
         MakeClientView(Frame13, QStringLiteral("msgClientOfAccept"), QRect(54, y2, 948, 198), ClientLayout::Candidates);
     msgClientOfAccept->hide();
 
-    // Tab order: phone first, then as the operator fills a booking.
-    QWidget* order[] = {txtClient[1], txtClient[0], txtClient[2], cboClientType, txtClient[3], txtClient[4],
-                        cboNum,       dtpStartTime, txtClient[5], txtClient[6],  cmdOK};
+    // Tab order: phone first, then as the operator fills a booking: the rooms are chosen last, just
+    // before 预 订.
+    QWidget* order[] = {txtClient[1], txtClient[0], txtClient[2], cboClientType, txtClient[3],
+                        txtClient[4], cboNum,       dtpStartTime, txtClient[5],  txtClient[6],
+                        msgTitle,     Command2,     Command3,     msgTitle1,     cmdOK};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -218,6 +220,10 @@ void Form3::buildControls() {
         LastRoomGrid = 2;
         Command3_Click();
     });
+    // From the keyboard: Enter or Space in the room list adds the highlighted room, Delete in the
+    // chosen rooms takes the highlighted one out.
+    msgTitle->installEventFilter(this);
+    msgTitle1->installEventFilter(this);
     connect(msgClientOfAccept, &Grid::gridClicked, this, &Form3::msgClientOfAccept_Click);
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
@@ -459,6 +465,20 @@ bool Form3::eventFilter(QObject* watched, QEvent* e) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             nameSearch();
+            return true;
+        }
+    } else if ((watched == msgTitle || watched == msgTitle1) && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & ~(Qt::KeypadModifier)) return DockedScreen::eventFilter(watched, e);
+        const int key = k->key();
+        if (watched == msgTitle && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            LastRoomGrid = 1;
+            Command2_Click();
+            return true;
+        }
+        if (watched == msgTitle1 && key == Qt::Key_Delete) {
+            LastRoomGrid = 2;
+            Command3_Click();
             return true;
         }
     } else if (watched == LabRecord && e->type() == QEvent::MouseButtonRelease &&

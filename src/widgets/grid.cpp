@@ -138,6 +138,9 @@ Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
+    // Tab and Shift+Tab go on to the next and previous control, as everywhere else in a window; the
+    // arrow keys move within the list.
+    setTabKeyNavigation(false);
     applyFixedStyle();
     new FrozenColumn(this);
 

@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "core/db/changefeed.h"
+#include "core/db/database.h"
 #include "core/frontdesk/frontdesk.h"
+#include "core/rules/eventrecord.h"
 #include "core/rules/purview.h"
 #include "core/state.h"
 #include "core/system/programfolder.h"
@@ -8,14 +10,17 @@
 #include "settings/recordingsettings.h"
 #include "support/testsupport.h"
 #include "widgets/formregistry.h"
+#include "widgets/grid.h"
 #include "widgets/windowutils.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +50,7 @@ private slots:
     void screensLeftBehindAreOutOfSight();
     void menuKeyFromASmallWindow();
     void smallBodyScrolls();
+    void keyboardOnlyBooking();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -294,6 +300,114 @@ void TestMainWindow::smallBodyScrolls() {
     QCoreApplication::processEvents();
     QTRY_VERIFY(!vertical->isVisible());
     QCOMPARE(bench->geometry(), QRect(0, Px(1815), w->width(), w->height() - Px(2330)));
+}
+
+namespace {
+// A key pressed where the focus is, as the keyboard sends it.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus, "no control has the focus");
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// Tab (or Shift+Tab) until the control `name` has the focus; a list that keeps Tab to itself, or a
+// control Tab cannot reach, fails.
+void tabTo(const QString& name, bool back = false) {
+    for (int i = 0; i < 40; ++i) {
+        if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name) return;
+        press(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QFAIL(qPrintable(QStringLiteral("%1 not reached with %2 (the focus is on %3)")
+                         .arg(name, back ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab"),
+                              QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                          : QStringLiteral("nothing"))));
+}
+} // namespace
+
+// From a caller rung in to a saved three-room booking, then through the five screens and back,
+// with the keyboard only.
+void TestMainWindow::keyboardOnlyBooking() {
+    CurrentOperator = MakeOperatorRecord(QStringLiteral("管理员"), QStringLiteral("11111"));
+    for (const char* r : {"101", "102", "103", "104"})
+        Exec(QStringLiteral("insert into Desk (名称, 类型, 容纳人数, 备注) values (?, '标准间', '2', '')"),
+             {QString::fromUtf8(r)});
+    auto* w = new Form1;
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    press(Qt::Key_1, Qt::AltModifier);
+    QTRY_COMPARE(w->CurrentPage, qint16(1));
+    QWidget* bench = Form1::screenWidget(1);
+    QVERIFY(bench && bench->isVisible());
+
+    FrontDesk::program().handleEvent({0, CallEventType::Ringing, 0, QString()});
+    FrontDesk::program().handleEvent({0, CallEventType::CallerId, 0, QStringLiteral("13912345678")});
+    QTRY_COMPARE(Find<QLineEdit>(bench, QStringLiteral("txtClient_1"))->text(), QStringLiteral("13912345678"));
+
+    tabTo(QStringLiteral("txtClient_0"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Li Lei"));
+    tabTo(QStringLiteral("txtClient_5"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3 rooms"));
+
+    // The rooms list (by name, descending): highlighted with the arrow keys, added with Enter, Space
+    // and Enter again; each added room goes to the top of the chosen ones.
+    auto* rooms = Find<Grid>(bench, QStringLiteral("msgTitle"));
+    auto* chosen = Find<Grid>(bench, QStringLiteral("msgTitle1"));
+    const auto chosenNames = [chosen] {
+        QStringList names;
+        for (int r = 1; r < chosen->Rows(); ++r)
+            names << chosen->TextMatrix(r, 1);
+        return names;
+    };
+    tabTo(QStringLiteral("msgTitle"));
+    for (int k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+        press(Qt::Key_Down);
+        QVERIFY(rooms->Row() >= 1);
+        press(k);
+    }
+    QCOMPARE(chosenNames(), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("104")}));
+    // Tab leaves the list for >> 添加 >>, << 删除 << and the chosen rooms; Delete there takes the
+    // highlighted one out, and Shift+Tab goes back to the rooms list for another.
+    tabTo(QStringLiteral("Command2"));
+    tabTo(QStringLiteral("Command3"));
+    tabTo(QStringLiteral("msgTitle1"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Delete);
+    QCOMPARE(chosenNames(), (QStringList{QStringLiteral("103"), QStringLiteral("104")}));
+    tabTo(QStringLiteral("msgTitle"), true);
+    press(Qt::Key_End);
+    press(Qt::Key_Return);
+    QCOMPARE(chosenNames(), (QStringList{QStringLiteral("101"), QStringLiteral("103"), QStringLiteral("104")}));
+
+    tabTo(QStringLiteral("cmdOK"));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(Count(QStringLiteral("select count(*) from DinnerList")), 3);
+    QStringList stored;
+    QSqlQuery q(QStringLiteral("select 姓名, 电话1, 房间, 预订备注 from DinnerList order by 房间"), Db::connection());
+    while (q.next()) {
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Li Lei"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("13912345678"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("3 rooms"));
+        stored << q.value(2).toString();
+    }
+    QCOMPARE(stored, (QStringList{QStringLiteral("101"), QStringLiteral("103"), QStringLiteral("104")}));
+    QCOMPARE(Count(QStringLiteral("select count(*) from Client where 电话1 = ?"), {QStringLiteral("13912345678")}), 1);
+
+    // Alt+1 … Alt+5 and back: each screen shows with the focus in it, the others out of sight.
+    for (int index : {1, 2, 3, 4, 5, 1}) {
+        press(Qt::Key_0 + index, Qt::AltModifier);
+        QTRY_COMPARE(w->CurrentPage, qint16(index));
+        QCoreApplication::processEvents();
+        for (int other = 1; other <= 5; ++other) {
+            QWidget* screen = Form1::screenWidget(other);
+            if (other == index) {
+                QVERIFY2(screen && screen->isVisible(), qPrintable(QString::number(index)));
+                QVERIFY2(screen->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(index)));
+            } else {
+                QVERIFY2(!screen || !screen->isVisible(), qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
