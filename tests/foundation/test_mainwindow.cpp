@@ -303,10 +303,11 @@ void TestMainWindow::smallBodyScrolls() {
 }
 
 namespace {
-// A key pressed where the focus is, as the keyboard sends it.
+// A key pressed where the focus is (in the active window while no control has it), as the keyboard
+// sends it.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus, "no control has the focus");
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY2(focus, "no window is active");
     QTest::keyClick(focus, Qt::Key(key), modifiers);
 }
 
@@ -317,10 +318,10 @@ void tabTo(const QString& name, bool back = false) {
         if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name) return;
         press(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
     }
-    QFAIL(qPrintable(QStringLiteral("%1 not reached with %2 (the focus is on %3)")
-                         .arg(name, back ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab"),
-                              QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                          : QStringLiteral("nothing"))));
+    QFAIL(qPrintable(
+        QStringLiteral("%1 not reached with %2 (the focus is on %3)")
+            .arg(name, back ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab"),
+                 QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"))));
 }
 } // namespace
 
@@ -393,6 +394,12 @@ void TestMainWindow::keyboardOnlyBooking() {
     QCOMPARE(stored, (QStringList{QStringLiteral("101"), QStringLiteral("103"), QStringLiteral("104")}));
     QCOMPARE(Count(QStringLiteral("select count(*) from Client where 电话1 = ?"), {QStringLiteral("13912345678")}), 1);
 
+    // The offscreen platform hands the activation to the notice "添加成功！" (shown without it on a
+    // desktop) and to nothing once it closes.
+    if (!QApplication::activeWindow()) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
     // Alt+1 … Alt+5 and back: each screen shows with the focus in it, the others out of sight.
     for (int index : {1, 2, 3, 4, 5, 1}) {
         press(Qt::Key_0 + index, Qt::AltModifier);
@@ -404,7 +411,8 @@ void TestMainWindow::keyboardOnlyBooking() {
                 QVERIFY2(screen && screen->isVisible(), qPrintable(QString::number(index)));
                 QVERIFY2(screen->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(index)));
             } else {
-                QVERIFY2(!screen || !screen->isVisible(), qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
+                QVERIFY2(!screen || !screen->isVisible(),
+                         qPrintable(QStringLiteral("%1 behind %2").arg(other).arg(index)));
             }
         }
     }

@@ -7,8 +7,10 @@
 #include "widgets/grid.h"
 #include "widgets/headersort.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,7 @@ private slots:
     void rowsPastTheFetchedPart();
     void viewFetchesAsItScrolls();
     void markerFollowsItsRow();
+    void tabLeavesTheList();
 };
 
 void TestGridModel::cellsAndRoles() {
@@ -343,6 +346,46 @@ void TestGridModel::markerFollowsItsRow() {
     g.removeRowAt(2);
     QCOMPARE(g.markedRow(marker), 0);
     QCOMPARE(g.markedRow(g.rowMarker(0)), 0);
+}
+
+// Tab and Shift+Tab go from the list to the next and previous control, also while it is scrolled
+// sideways and its row-number column lies over the rows; the arrow keys move within it.
+void TestGridModel::tabLeavesTheList() {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("前"), &window);
+    auto* g = new Grid(&window);
+    auto* after = new QPushButton(QStringLiteral("后"), &window);
+    before->setGeometry(0, 0, 80, 30);
+    g->setGeometry(0, 40, 200, 200);
+    after->setGeometry(0, 250, 80, 30);
+    fill(*g, 20);
+    for (int c = 0; c < g->Cols(); ++c)
+        g->setColWidthTwips(c, 2000);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    auto* frozen = g->findChild<QTableView*>(QStringLiteral("frozenColumn"));
+    QVERIFY(frozen);
+    QTRY_VERIFY(frozen->isVisible());
+
+    before->setFocus(Qt::TabFocusReason);
+    const QList<std::pair<Qt::KeyboardModifiers, QWidget*>> walk = {
+        {Qt::NoModifier, g},
+        {Qt::NoModifier, after},
+        {Qt::ShiftModifier, g},
+        {Qt::ShiftModifier, before},
+    };
+    for (const auto& [modifiers, expected] : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(g, Qt::Key_Down);
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(g->Row(), 2);
+    QCOMPARE(QApplication::focusWidget(), g);
 }
 
 QTEST_MAIN(TestGridModel)

@@ -62,6 +62,7 @@ private slots:
     void deleteOperator_data();
     void deleteOperator();
     void openEditorOnlyComesForward();
+    void tabReachesTheButtons();
 
 private:
     frmCenterMa* openList();
@@ -403,6 +404,25 @@ void TestOperators::openEditorOnlyComesForward() {
     // The name box still holds an existing name, so adding is refused as a duplicate.
     QTest::mouseClick(Find<QPushButton>(e, "cmdOk"), Qt::LeftButton);
     QCOMPARE(MessageBox::lastText(), QStringLiteral("用户已经存在，请重新输入用户名！"));
+}
+
+// The list holds no Tab: from it Tab reaches 新建, 修改 and 删除 and comes back round to it, and
+// Shift+Tab goes the other way.
+void TestOperators::tabReachesTheButtons() {
+    frmCenterMa* list = openList();
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    users(list)->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    const QList<QWidget*> expected = {userButton(list, 0), userButton(list, 1), userButton(list, 2), users(list)};
+    QCOMPARE(reached, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), userButton(list, 2));
+    list->close();
 }
 
 QTEST_MAIN(TestOperators)
