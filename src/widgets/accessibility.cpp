@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -105,6 +106,17 @@ protected:
             auto* w = static_cast<QWidget*>(watched);
             if (w == QApplication::focusWidget() || (w->isWindow() && !QApplication::focusWidget()))
                 return CloseByEscape(w->window());
+        }
+        if (e->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+            // Enter on a focused button presses it, as Space does, in every window (Qt does so
+            // only in dialogs): a clerk who Tabs to 确 定 or 预 订 presses Enter.
+            const auto* key = static_cast<QKeyEvent*>(e);
+            auto* button = qobject_cast<QPushButton*>(watched);
+            if (button && button->isEnabled() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+                button->click();
+                return true;
+            }
         }
         if (e->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);

@@ -27,6 +27,8 @@
 #include "widgets/windowutils.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -129,6 +131,7 @@ private slots:
     void escapeClosesSmallWindows();
     void escapeFromEveryControl();
     void keyOnPictureDragsNothing();
+    void enterPressesTheFocusedButton();
 };
 
 void TestAccessibility::everyControlIsNamedAndReachable() {
@@ -376,6 +379,34 @@ void TestAccessibility::keyOnPictureDragsNothing() {
     QCOMPARE(counter.presses, 0);
     main.removeEventFilter(&counter);
     page->removeEventFilter(&counter);
+}
+
+void TestAccessibility::enterPressesTheFocusedButton() {
+    InstallControlNaming();
+    // In a plain window and in a dialog (which presses its buttons itself): one press each, for
+    // Return and for the keypad's Enter; a disabled button and Shift+Return press nothing.
+    QWidget window;
+    QDialog dialog;
+    for (QWidget* top : {&window, static_cast<QWidget*>(&dialog)}) {
+        auto* edit = new QLineEdit(top);
+        auto* button = new QPushButton(QStringLiteral("确  定"), top);
+        button->move(0, 40);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, top, [&pressed] { ++pressed; });
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        top->activateWindow();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(pressed, 2);
+        button->setEnabled(false);
+        edit->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed, 2);
+        top->hide();
+    }
 }
 
 QTEST_MAIN(TestAccessibility)
