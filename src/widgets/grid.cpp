@@ -170,7 +170,12 @@ Grid::Grid(QWidget* parent, GridRows* model) : QTableView(parent), m_model(model
     });
 }
 
-Grid::~Grid() = default;
+Grid::~Grid() {
+    // The fixed column's helper goes first: while the list is being taken apart its header and
+    // scroll bars still signal, and the helper would lay itself out over a list half destroyed.
+    for (QObject* child : children())
+        if (auto* frozen = dynamic_cast<FrozenColumn*>(child)) delete frozen;
+}
 
 void Grid::applyFixedStyle() {
     horizontalHeader()->setStyleSheet(
